@@ -1,0 +1,38 @@
+# Helpers shared by every component's CMakeLists.txt.
+
+# orv_shared_library(NAME SOURCES...)
+# A shared library with its own private copy of the runtime: everything is
+# hidden except what the library marks for export, and the symbols of the
+# static libraries it links stay local to it.
+function(orv_shared_library name)
+  add_library(${name} SHARED ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic)
+  target_link_libraries(${name} PRIVATE orvrt)
+endfunction()
+
+# orv_hide_symbols(TARGET): compile a static library's objects hidden so that
+# each shared library linking it keeps a copy of its own.
+function(orv_hide_symbols name)
+  set_target_properties(${name} PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# orv_test(NAME LABEL SOURCES... [LIBS libs...])
+# A GoogleTest program whose tests are registered with CTest under LABEL, so
+# that `ctest -L LABEL` runs one component's tests alone.
+function(orv_test name label)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS ${label}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
