@@ -1,0 +1,28 @@
+// cdbtool: the commands. Each takes its arguments after the command word and
+// returns the exit status (0 success, 1 load failure or element not found,
+// 2 usage).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cdbtool {
+
+enum ExitStatus { kSuccess = 0, kNotFound = 1, kUsage = 2 };
+
+using Args = std::vector<std::string>;
+
+int cmdCheck(const Args &args);
+int cmdVersion(const Args &args);
+int cmdModules(const Args &args);
+int cmdInstances(const Args &args);
+int cmdFields(const Args &args);
+int cmdGet(const Args &args);
+int cmdProp(const Args &args);
+int cmdSet(const Args &args);
+int cmdSave(const Args &args);
+
+// Prints "cdbtool: <message>" on standard error.
+void complain(const std::string &message);
+
+}  // namespace cdbtool
