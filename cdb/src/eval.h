@@ -1,0 +1,39 @@
+// Evaluator layer: computing expressions, cells and properties.
+// Reads and assigns the current database's cells; prints traces on standard
+// error. Every failure is a value of kind VK_ERR.
+#pragma once
+
+#include "database.h"
+#include "expr.h"
+#include "records.h"
+#include "values.h"
+
+namespace cdb {
+
+// Evaluates `expr` in a new frame with `self` (a module or instance) and the
+// argument array `args` (kArgSlots values; null: no arguments). A null
+// expression gives nil. Used by cell reads, pass 4 and CDB_prop.
+Value evalExpression(Node *expr, Record *self, const Value *args);
+
+// Computes a cell's expression with `owner` as self: sets the evaluating
+// flag, evaluates, clears the flag. Does not store. Pass 4 stores the result
+// of every parameter cell itself with cellStore.
+Value cellCompute(Cell *cell, Record *owner);
+
+// Reads a cell: its value when computed; otherwise computes it and stores
+// the result unless the field is derived or the result is nil.
+Value cellRead(Cell *cell, Record *owner);
+
+// The cell of `field` for `owner` (an instance, or a module for a global
+// field; a global field through an instance gives the module's cell and sets
+// *cellOwner to the module). Null when the pair does not match.
+Cell *cellOf(Record *owner, Field *field, Record **cellOwner);
+
+// Clears the evaluator's process-wide state (frames, flags, trace level);
+// used when a database is reset.
+void evalResetState();
+
+// The process-wide counter of names made by the built-in "new".
+extern unsigned long gNewCounter;
+
+} // namespace cdb

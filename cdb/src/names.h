@@ -1,0 +1,71 @@
+// Model layer: the name table and tokens of a database.
+// Every stored text is interned here once, so texts compare by identity.
+// Traces under "YM". Touches only the current database's account.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace cdb {
+
+// One interned text. The text follows the entry and is NUL-terminated; the
+// entry's address is the text's identity.
+struct Name {
+    Name *next;          // hash chain
+    uint32_t hash;
+    uint32_t length;
+    uint32_t count;      // uses of a counted entry; 0 for a permanent one
+    uint8_t permanent;   // entered while reading a file; lives until reset
+    char text[1];        // actually `length + 1` bytes
+};
+
+// Enters `text` (of `length` bytes, or up to its NUL when length is -1).
+// Permanent when entered by the reader (token line >= 1), counted when
+// entered by the programming interface (line 0). Traces "enter('%s', %d)".
+// Null when memory runs out.
+Name *nameEnter(const char *text, long length, bool permanent);
+// Looks a text up without entering it; null when absent.
+Name *nameFind(const char *text);
+// Removes one use of a counted text; frees it at 0. Permanent texts and
+// texts not in the table are left alone. Traces "YM_remove('%s')".
+void nameRemove(Name *name);
+// Same, for a text given by its characters.
+void nameRemoveText(const char *text);
+// The entry a text pointer handed out by the engine belongs to.
+inline Name *nameOfText(const char *text) {
+    return reinterpret_cast<Name *>(const_cast<char *>(text) - offsetof(Name, text));
+}
+
+// Token categories, as the reader makes them.
+enum TokenCategory : uint8_t {
+    TC_AREG = 0,     // argument register; code is the register number 0-9
+    TC_NUMBER = 1,
+    TC_IDENT = 2,
+    TC_KEYWORD = 3,
+    TC_OPERATOR = 4,
+    TC_STRING = 5,
+    TC_LREG = 6,     // local register; code is 0-9 for $a-$j
+};
+
+// Where a token came from: the file being read, or the programming interface.
+enum TokenOrigin : uint8_t { TO_FILE = 0, TO_USER = 1 };
+
+// A name as it came from a file (or the interface): 16 bytes, kept by value
+// in records and expression leaves. The origin's file name is the
+// database's `fileName`; "<user>" for TO_USER.
+struct Token {
+    Name *text;
+    uint32_t line;       // 0 for tokens made by the interface; the use count
+                         // of a "<user>" extern entry
+    uint8_t category;
+    uint8_t origin;
+    int16_t code;        // the reader's token code, or the register number
+};
+
+// The text of a token ("" when it has none).
+inline const char *tokenText(const Token &token) { return token.text ? token.text->text : ""; }
+
+// Makes a token, entering its text (permanent when line >= 1). On failure
+// to enter, the token's text is null and the database's out-of-memory flag is set.
+Token tokenMake(const char *text, long length, TokenCategory category, int code, uint32_t line);
+
+} // namespace cdb
