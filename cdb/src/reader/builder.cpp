@@ -1,0 +1,98 @@
+// Reader layer: the parser's actions (see builder.h).
+// Makes records through the model's constructors and links them into the
+// current database's lists; allocates the parser's stack from the runtime.
+#include "builder.h"
+
+#include <cstring>
+
+#include "gs.h"
+
+namespace cdb {
+
+bool builderBeginModule(ReaderState *rs, const Token &name, bool isClass) {
+    rs->field = nullptr;
+    rs->module = moduleNew(name, isClass);
+    if (!rs->module) return false;
+    if (!listAppend(&rs->db->declarations, rs->module)) return false;
+    return isClass || listAppend(&rs->db->modules, rs->module);
+}
+
+bool builderModuleProperty(ReaderState *rs, Property *property) {
+    return listAppend(&rs->module->properties, property) != nullptr;
+}
+
+bool builderIsa(ReaderState *rs, const Token &className) {
+    Token *kept = dbNew<Token>();
+    if (!kept) return false;
+    *kept = className;
+    return listAppend(&rs->module->isa, kept) != nullptr;
+}
+
+bool builderField(ReaderState *rs, const Token &name, bool isGlobal, Node *defaultExpr, bool derived) {
+    rs->field = fieldNew(name, isGlobal, derived, defaultExpr);
+    if (!rs->field) return false;
+    List *fields = isGlobal ? &rs->module->globalFields : &rs->module->instanceFields;
+    return listAppend(fields, rs->field) != nullptr;
+}
+
+bool builderFieldProperty(ReaderState *rs, Property *property) {
+    return listAppend(&rs->field->properties, property) != nullptr;
+}
+
+bool builderBeginInstance(ReaderState *rs, const Token &name, const Token &moduleName) {
+    rs->module = nullptr;
+    rs->field = nullptr;
+    rs->instance = instanceNew(name, moduleName);
+    if (!rs->instance) return false;
+    rs->instance->declNode = listAppend(&rs->db->declarations, rs->instance);
+    return rs->instance->declNode != nullptr;
+}
+
+bool builderParam(ReaderState *rs, const Token &name, Node *expr) {
+    Param *param = paramNew(name, expr);
+    return param && listAppend(&rs->instance->params, param);
+}
+
+bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth) {
+    if (!node) {
+        builderFailed(rs);
+        return false;
+    }
+    if (depth > kMaxExpressionDepth) {
+        reportSyntax(rs, "parser stack overflow");
+        return false;
+    }
+    out->node = node;
+    out->depth = depth;
+    return true;
+}
+
+void builderFailed(ReaderState *rs) {
+    rs->db->outOfMemory = 1;
+    reportSyntax(rs, "parse error");
+}
+
+void parserError(ReaderState *rs, const char *message) {
+    if (std::strcmp(message, "memory exhausted") == 0)
+        reportSyntax(rs, "parser stack overflow");
+    else
+        reportSyntax(rs, "parse error");
+}
+
+void *parserStackAlloc(ReaderState *rs, size_t size) {
+    void *block = GS_alloc(size);
+    if (!block) {
+        rs->parserStackFailed = true;
+        rs->db->outOfMemory = 1;
+        return nullptr;
+    }
+    rs->parserStack = block;
+    return block;
+}
+
+void parserStackFree(ReaderState *rs, void *block) {
+    if (block == rs->parserStack) rs->parserStack = nullptr;
+    GS_free(block);
+}
+
+} // namespace cdb

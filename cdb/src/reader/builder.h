@@ -1,0 +1,38 @@
+// Reader layer: what the parser's actions do with what they recognised.
+// Appends records to the current database's three lists and to their owners'
+// lists, in reading order; reports failures as syntax errors.
+#pragma once
+#include <cstddef>
+
+#include "reader_state.h"
+
+namespace cdb {
+
+// A module (`type`) or class head: the record, appended to the declaration
+// list (and, for a module, to the module list); its members follow.
+bool builderBeginModule(ReaderState *rs, const Token &name, bool isClass);
+// Members of the module being read.
+bool builderModuleProperty(ReaderState *rs, Property *property);
+bool builderIsa(ReaderState *rs, const Token &className);
+bool builderField(ReaderState *rs, const Token &name, bool isGlobal, Node *defaultExpr, bool derived);
+// A property of the field read last.
+bool builderFieldProperty(ReaderState *rs, Property *property);
+// An instance head (`object`): the record, appended to the declaration list.
+bool builderBeginInstance(ReaderState *rs, const Token &name, const Token &moduleName);
+bool builderParam(ReaderState *rs, const Token &name, Node *expr);
+
+// Accepts a node just made with the depth of its tree; false (after the
+// message) when it could not be made or is nested too deeply.
+bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth);
+// Reports a record, list entry or node that could not be made.
+void builderFailed(ReaderState *rs);
+
+// The parser's error callback: "syntax error" becomes "parse error", and
+// "memory exhausted" (the stack limit, or no memory to grow it) becomes
+// "parser stack overflow".
+void parserError(ReaderState *rs, const char *message);
+// The parser's stack blocks, tracked so that an interrupted parse frees them.
+void *parserStackAlloc(ReaderState *rs, size_t size);
+void parserStackFree(ReaderState *rs, void *block);
+
+} // namespace cdb

@@ -1,0 +1,264 @@
+/* Reader layer: the grammar of .cdb files (an LALR(1) parser made by bison).
+ * Builds records and expression trees through the model's constructors and
+ * the builder (builder.h); reports syntax errors, never recovers from them. */
+
+%define api.pure full
+%define api.prefix {cdbr_}
+%define parse.error simple
+%parse-param {cdb::ReaderState *rs} {void *scanner}
+%lex-param {void *scanner}
+%expect 0
+
+%code requires {
+#include "reader_state.h"
+}
+
+%code provides {
+int cdbr_lex(CDBR_STYPE *lval, void *scanner);
+}
+
+%code {
+#include "builder.h"
+
+// The parser's stack: 200 entries on the native stack first, then blocks of
+// the runtime allocator that the reader tracks, doubling up to 10000 entries.
+#define YYINITDEPTH kParserStackStart
+#define YYMAXDEPTH kParserStackLimit
+#define YYMALLOC(size) cdb::parserStackAlloc(rs, size)
+#define YYFREE(block) cdb::parserStackFree(rs, block)
+
+static void cdbr_error(cdb::ReaderState *rs, void *, const char *message) {
+    cdb::parserError(rs, message);
+}
+
+using namespace cdb;
+
+// Finishes a node: refuses a failed constructor (out of memory) or a tree
+// deeper than the reader allows, which ends the parse.
+#define NODE(out, made, depth) \
+    do { if (!builderNode(rs, &(out), (made), (depth))) YYABORT; } while (0)
+#define CHECK(ok) do { if (!(ok)) { builderFailed(rs); YYABORT; } } while (0)
+
+static uint32_t deeper(uint32_t a, uint32_t b) { return (a > b ? a : b) + 1; }
+}
+
+%union {
+    cdb::Token tok;
+    cdb::ExprValue expr;
+    cdb::ArgsValue args;
+    cdb::DefaultValue dflt;
+    cdb::Property *prop;
+}
+
+/* Named tokens; the scanner fills in their text and line. */
+%token <tok> T_NAME T_NUMBER T_STRING T_AREG T_LREG T_BUILTIN
+%token <tok> T_TYPE T_CLASS T_GLOBAL T_INST T_ISA T_PROP T_OBJECT T_PARAM
+%token <tok> T_IF T_ELSE T_WHILE T_SCAN T_SELF T_ERR T_NIL
+/* Operators of more than one character; T_ASSIGNOP carries its Op in `code`. */
+%token <tok> T_OROR T_ANDAND T_EQ T_NE T_LE T_GE T_SHL T_SHR T_INC T_DEC
+%token <tok> T_COLONCOLON T_ASSIGNOP
+/* Tokens no rule accepts: an illegal character or a lone "$", and a failed read. */
+%token <tok> T_ILLEGAL T_READFAILED
+/* One-character operators and punctuation. */
+%token <tok> '=' '?' ':' '|' '^' '&' '<' '>' '+' '-' '*' '/' '%' '!' '~' '#'
+%token <tok> '[' ']' '(' ')' '{' '}' '.' ',' ';' '@'
+
+/* From the loosest binding to the tightest. Level 1, the sequencing ",", is
+ * kept out of the argument lists by the grammar itself (expr versus aexpr). */
+%right '=' T_ASSIGNOP
+%right '?' ':'
+%left T_OROR
+%left T_ANDAND
+%left '|'
+%left '^'
+%left '&'
+%left T_EQ T_NE
+%left '<' T_LE '>' T_GE
+%left T_SHL T_SHR
+%left '+' '-'
+%left '*' '/' '%'
+%precedence PREFIX                  /* prefix ! ~ + - ++ -- */
+%precedence T_INC T_DEC '[' '.'     /* postfix ++ --, indexing, member */
+%precedence '#'
+
+%type <expr> expr aexpr primary
+%type <args> arglist args
+%type <dflt> field_default
+%type <prop> prop_decl
+
+%%
+
+database
+    : declaration
+    | database declaration
+    ;
+
+declaration
+    : module_decl
+    | instance_decl
+    ;
+
+module_decl
+    : module_head '{' members '}'
+    ;
+
+module_head
+    : T_TYPE T_NAME   { CHECK(builderBeginModule(rs, $2, false)); }
+    | T_CLASS T_NAME  { CHECK(builderBeginModule(rs, $2, true)); }
+    ;
+
+members
+    : member
+    | members member
+    ;
+
+member
+    : field_decl
+    | prop_decl       { CHECK(builderModuleProperty(rs, $1)); }
+    | T_ISA T_NAME    { CHECK(builderIsa(rs, $2)); }
+    ;
+
+field_decl
+    : field_head field_props
+    ;
+
+field_head
+    : T_GLOBAL T_NAME field_default  { CHECK(builderField(rs, $2, true, $3.node, $3.derived)); }
+    | T_INST T_NAME field_default    { CHECK(builderField(rs, $2, false, $3.node, $3.derived)); }
+    ;
+
+field_default
+    : %empty                  { $$.node = nullptr; $$.derived = false; }
+    | T_COLONCOLON expr       { $$.node = $2.node; $$.derived = false; }
+    | T_COLONCOLON '=' expr   { $$.node = $3.node; $$.derived = true; }
+    ;
+
+field_props
+    : %empty
+    | '{' field_prop_list '}'
+    ;
+
+field_prop_list
+    : prop_decl                  { CHECK(builderFieldProperty(rs, $1)); }
+    | field_prop_list prop_decl  { CHECK(builderFieldProperty(rs, $2)); }
+    ;
+
+prop_decl
+    : T_PROP T_NAME T_COLONCOLON expr
+        { $$ = propertyNew($2, $4.node); CHECK($$); }
+    ;
+
+instance_decl
+    : instance_head '{' params '}'
+    ;
+
+instance_head
+    : T_OBJECT T_NAME T_COLONCOLON T_NAME  { CHECK(builderBeginInstance(rs, $2, $4)); }
+    ;
+
+params
+    : %empty
+    | params param
+    ;
+
+param
+    : T_PARAM T_NAME T_COLONCOLON expr  { CHECK(builderParam(rs, $2, $4.node)); }
+    ;
+
+/* Expressions. "expr" may be a sequence joined by ","; "aexpr" may not, so
+ * that commas separate the members of argument lists and sequence literals. */
+
+expr
+    : aexpr
+    | expr ',' aexpr   { NODE($$, mkSequence($1.node, $3.node), deeper($1.depth, $3.depth)); }
+    ;
+
+aexpr
+    : aexpr '=' aexpr          { NODE($$, mkAssign($1.node, OP_ASSIGN, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr T_ASSIGNOP aexpr   { NODE($$, mkAssign($1.node, Op($2.code), $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '?' expr ':' aexpr
+        { NODE($$, mkCond($1.node, $3.node, $5.node), deeper(deeper($1.depth, $3.depth), $5.depth)); }
+    | aexpr T_OROR aexpr   { NODE($$, mkInfix($1.node, OP_OR, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr T_ANDAND aexpr { NODE($$, mkInfix($1.node, OP_AND, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '|' aexpr      { NODE($$, mkInfix($1.node, OP_BOR, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '^' aexpr      { NODE($$, mkInfix($1.node, OP_BXOR, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '&' aexpr      { NODE($$, mkInfix($1.node, OP_BAND, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr T_EQ aexpr     { NODE($$, mkInfix($1.node, OP_EQ, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr T_NE aexpr     { NODE($$, mkInfix($1.node, OP_NE, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '<' aexpr      { NODE($$, mkInfix($1.node, OP_LT, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr T_LE aexpr     { NODE($$, mkInfix($1.node, OP_LE, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '>' aexpr      { NODE($$, mkInfix($1.node, OP_GT, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr T_GE aexpr     { NODE($$, mkInfix($1.node, OP_GE, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr T_SHL aexpr    { NODE($$, mkInfix($1.node, OP_SHL, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr T_SHR aexpr    { NODE($$, mkInfix($1.node, OP_SHR, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '+' aexpr      { NODE($$, mkInfix($1.node, OP_ADD, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '-' aexpr      { NODE($$, mkInfix($1.node, OP_SUB, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '*' aexpr      { NODE($$, mkInfix($1.node, OP_MUL, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '/' aexpr      { NODE($$, mkInfix($1.node, OP_DIV, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '%' aexpr      { NODE($$, mkInfix($1.node, OP_MOD, $3.node), deeper($1.depth, $3.depth)); }
+    | '!' aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_NOT, $2.node), $2.depth + 1); }
+    | '~' aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_BNOT, $2.node), $2.depth + 1); }
+    | '+' aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_ADD, $2.node), $2.depth + 1); }
+    | '-' aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_SUB, $2.node), $2.depth + 1); }
+    | T_INC aexpr %prec PREFIX  { NODE($$, mkIncDec($2.node, OP_INC, true), $2.depth + 1); }
+    | T_DEC aexpr %prec PREFIX  { NODE($$, mkIncDec($2.node, OP_DEC, true), $2.depth + 1); }
+    | aexpr T_INC               { NODE($$, mkIncDec($1.node, OP_INC, false), $1.depth + 1); }
+    | aexpr T_DEC               { NODE($$, mkIncDec($1.node, OP_DEC, false), $1.depth + 1); }
+    | aexpr '[' expr ']'        { NODE($$, mkIndex($1.node, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr '.' T_NAME          { NODE($$, mkMember($1.node, $3, nullptr), $1.depth + 1); }
+    | aexpr '.' T_NAME '(' arglist ')'
+        { NODE($$, mkMember($1.node, $3, $5.list), deeper($1.depth, $5.depth)); }
+    | '.' T_NAME                { NODE($$, mkSelfMember($2, nullptr), 1); }
+    | '.' T_NAME '(' arglist ')'  { NODE($$, mkSelfMember($2, $4.list), $4.depth + 1); }
+    | '#' aexpr                 { NODE($$, mkTrace($2.node), $2.depth + 1); }
+    | primary
+    ;
+
+primary
+    : T_NAME      { NODE($$, mkIdent($1), 1); }
+    | T_SELF      { NODE($$, mkSelf($1.line), 1); }
+    | '@' T_NAME  { CHECK(externNoteFileUse($2)); NODE($$, mkExtern($2), 1); }
+    | T_AREG      { NODE($$, mkConstArg($1), 1); }
+    | T_LREG      { NODE($$, mkLocalReg($1), 1); }
+    | T_NUMBER    { NODE($$, mkConstNumber($1), 1); }
+    | T_STRING    { NODE($$, mkString($1), 1); }
+    | T_ERR       { NODE($$, mkConstErr($1.line), 1); }
+    | T_NIL       { NODE($$, mkConstNil($1.line), 1); }
+    | T_BUILTIN '(' arglist ')'  { NODE($$, mkBuiltin($1, $3.list), $3.depth + 1); }
+    | '(' expr ')'               { NODE($$, mkParens($2.node), $2.depth + 1); }
+    | '{' arglist '}'            { NODE($$, mkSeqLit($2.list), $2.depth + 1); }
+    | T_IF expr '{' expr '}'
+        { NODE($$, mkCond($2.node, $4.node, nullptr), deeper($2.depth, $4.depth)); }
+    | T_IF expr '{' expr '}' T_ELSE '{' expr '}'
+        { NODE($$, mkCond($2.node, $4.node, $8.node), deeper(deeper($2.depth, $4.depth), $8.depth)); }
+    | T_WHILE expr '{' expr '}'
+        { NODE($$, mkWhile($2.node, $4.node), deeper($2.depth, $4.depth)); }
+    | T_SCAN '(' T_LREG ';' expr ')' '{' expr '}'
+        {
+            ExprValue reg;
+            NODE(reg, mkLocalReg($3), 1);
+            NODE($$, mkScan(reg.node, $5.node, $8.node), deeper($5.depth, $8.depth));
+        }
+    ;
+
+arglist
+    : %empty  { $$.list = exprListNew(); $$.depth = 0; CHECK($$.list); }
+    | args
+    ;
+
+args
+    : aexpr
+        {
+            $$.list = exprListNew();
+            CHECK($$.list && exprListAppend($$.list, $1.node));
+            $$.depth = $1.depth;
+        }
+    | args ',' aexpr
+        {
+            $$ = $1;
+            CHECK(exprListAppend($$.list, $3.node));
+            if ($3.depth > $$.depth) $$.depth = $3.depth;
+        }
+    ;
+
+%%

@@ -1,0 +1,213 @@
+// Reader layer: the four build passes (see passes.h).
+// Binds names, copies classes into modules, gives instances their cells and
+// computes parameter values early; calls the model's build helpers (build.h)
+// and the evaluator's cell computation (eval.h).
+#include "passes.h"
+
+#include <vector>
+
+namespace cdb {
+namespace {
+
+const char *text(const Token &token) { return tokenText(token); }
+
+// Binds one record, reporting a taken name with `takenFormat` (which receives
+// `owner` and the record's name when `owner` is given, else only the name).
+bool bindReported(ReaderState *rs, Record *record, Scope scope, const char *takenFormat,
+                  const char *owner) {
+    BindResult result = bindingAdd(record->name.text, scope, record);
+    if (result == BIND_OK) return true;
+    const Token &name = record->name;
+    if (result == BIND_NOMEMORY)
+        reportAt(rs, name.line, "can't create binding (\"%s\"); out of memory", text(name));
+    else if (owner)
+        reportAt(rs, name.line, takenFormat, owner, text(name));
+    else
+        reportAt(rs, name.line, takenFormat, text(name));
+    return false;
+}
+
+void bindProperties(ReaderState *rs, List &properties, Scope scope, const char *owner) {
+    for (ListNode *node = properties.head; node; node = node->next)
+        bindReported(rs, static_cast<Record *>(node->item), scope,
+                     "multiple property declaration (\"%s.%s\")", owner);
+}
+
+void bindFields(ReaderState *rs, List &fields, Module *module) {
+    for (ListNode *node = fields.head; node; node = node->next) {
+        auto *field = static_cast<Field *>(node->item);
+        if (bindReported(rs, field, module, "multiple field declaration (\"%s.%s\")",
+                         text(module->name)))
+            bindProperties(rs, field->properties, field, text(field->name));
+    }
+}
+
+// Pass 1: instances and modules in the global scope, classes in the class
+// scope, then each module's or class's members in its own scope.
+void passDeclarations(ReaderState *rs) {
+    for (ListNode *node = rs->db->declarations.head; node; node = node->next) {
+        auto *record = static_cast<Record *>(node->item);
+        if (record->kind == RK_INSTANCE) {
+            bindReported(rs, record, globalScope(), "multiple object declaration (\"%s\")", nullptr);
+            continue;
+        }
+        auto *module = static_cast<Module *>(record);
+        Scope scope = module->isClass ? classScope() : globalScope();
+        if (!bindReported(rs, module, scope, "multiple type declaration (\"%s\")", nullptr))
+            continue;
+        const char *owner = text(module->name);
+        bindProperties(rs, module->properties, module, owner);
+        bindFields(rs, module->globalFields, module);
+        bindFields(rs, module->instanceFields, module);
+    }
+}
+
+void reportClassMemory(ReaderState *rs, const Module *cls) {
+    reportAt(rs, cls->name.line, "ran out of memory; class (\"%s\")", text(cls->name));
+}
+
+// Appends a class's fields of one kind to the module's list, binding each in
+// the module's scope.
+void inheritFields(ReaderState *rs, Module *module, const Module *cls, const List &from, List &to) {
+    for (ListNode *node = from.head; node; node = node->next) {
+        auto *field = static_cast<Field *>(node->item);
+        BindResult result = bindingAdd(field->name.text, module, field);
+        if (result == BIND_TAKEN)
+            reportAt(rs, field->name.line, "multiple field declaration (\"%s.%s\")",
+                     text(module->name), text(field->name));
+        else if (result == BIND_NOMEMORY || !listAppend(&to, field))
+            reportClassMemory(rs, cls);
+    }
+}
+
+// Binds a copy of each property of the class in the module's scope; a name
+// the module already has (its own, or one inherited first) keeps its binding.
+void inheritProperties(ReaderState *rs, Module *module, const Module *cls) {
+    for (ListNode *node = cls->properties.head; node; node = node->next) {
+        auto *original = static_cast<Property *>(node->item);
+        if (bindingFind(original->name.text, module)) continue;
+        Property *copy = propertyCopy(original);
+        if (!copy || bindingAdd(copy->name.text, module, copy) != BIND_OK) {
+            if (copy) dbDelete(copy);
+            reportClassMemory(rs, cls);
+        }
+    }
+}
+
+// Copies the class named by `className` into the module, and then the
+// classes of its own `isa` list, depth first in list order. Each class is
+// copied at most once per module (its mark); a work stack instead of
+// recursion, since `isa` chains may be as long as the file.
+void inheritClass(ReaderState *rs, Module *module, const Token &className) {
+    struct Pending {
+        Module *cls;
+        ListNode *nextIsa;
+    };
+    std::vector<Pending> stack;
+    auto copyClass = [&](const Token &name) {
+        Binding *binding = bindingFind(name.text, classScope());
+        if (!binding) {
+            reportAt(rs, name.line, "undefined class (\"%s\")", text(name));
+            return;
+        }
+        auto *cls = static_cast<Module *>(binding->record);
+        if (cls->inheritMark == module) return;
+        cls->inheritMark = module;
+        inheritFields(rs, module, cls, cls->globalFields, module->globalFields);
+        inheritFields(rs, module, cls, cls->instanceFields, module->instanceFields);
+        inheritProperties(rs, module, cls);
+        stack.push_back({cls, cls->isa.head});
+    };
+    copyClass(className);
+    while (!stack.empty()) {
+        ListNode *next = stack.back().nextIsa;
+        if (!next) {
+            stack.pop_back();
+            continue;
+        }
+        stack.back().nextIsa = next->next;
+        copyClass(*static_cast<Token *>(next->item));
+    }
+}
+
+// Pass 2: each module inherits its classes, then numbers its fields and makes
+// its global cells.
+void passModules(ReaderState *rs) {
+    for (ListNode *node = rs->db->modules.head; node; node = node->next) {
+        auto *module = static_cast<Module *>(node->item);
+        for (ListNode *isa = module->isa.head; isa; isa = isa->next)
+            inheritClass(rs, module, *static_cast<Token *>(isa->item));
+        if (!moduleBuildCells(module)) reportBare(rs, "can't create binding for type; out of memory");
+    }
+}
+
+// Pass 3, for one instance: its module, its cells, its parameters.
+void buildInstance(ReaderState *rs, Instance *instance) {
+    const Token &moduleName = instance->moduleName;
+    Binding *binding = bindingFind(moduleName.text, globalScope());
+    if (!binding || binding->record->kind != RK_MODULE) {
+        reportAt(rs, moduleName.line, "undefined type (\"%s\")", text(moduleName));
+        return;
+    }
+    auto *module = static_cast<Module *>(binding->record);
+    if (!instanceAttach(instance, module)) {
+        reportAt(rs, instance->name.line, "can't create binding (\"%s\"); out of memory",
+                 text(module->name));
+        return;
+    }
+    for (ListNode *node = instance->params.head; node; node = node->next) {
+        auto *param = static_cast<Param *>(node->item);
+        Binding *fieldBinding = bindingFind(param->name.text, module);
+        auto *field = fieldBinding && fieldBinding->record->kind == RK_FIELD
+                          ? static_cast<Field *>(fieldBinding->record) : nullptr;
+        Cell *cell = field && !field->isGlobal ? instanceCellForField(instance, field) : nullptr;
+        if (!cell) {
+            reportAt(rs, param->name.line, "undefined instance field (\"%s.%s\")",
+                     text(module->name), text(param->name));
+            return;
+        }
+        if (cell->field) {
+            reportAt(rs, param->name.line, "multiple parameter (\"%s.%s\")",
+                     text(module->name), text(param->name));
+            return;
+        }
+        cellInit(cell, field, param->expr, true);
+    }
+    instanceFillDefaults(instance);
+}
+
+void passInstances(ReaderState *rs) {
+    for (ListNode *node = rs->db->declarations.head; node; node = node->next) {
+        auto *record = static_cast<Record *>(node->item);
+        if (record->kind == RK_INSTANCE) buildInstance(rs, static_cast<Instance *>(record));
+    }
+}
+
+// Pass 4: parameter values are computed at once, in reading order, and kept
+// (also for a derived field); defaults wait for their first read.
+void passEarlyValues(ReaderState *rs) {
+    for (ListNode *node = rs->db->declarations.head; node; node = node->next) {
+        auto *record = static_cast<Record *>(node->item);
+        if (record->kind != RK_INSTANCE) continue;
+        auto *instance = static_cast<Instance *>(record);
+        for (uint32_t slot = 0; slot < instance->cellCount; ++slot) {
+            Cell *cell = &instance->cells[slot];
+            if (cell->fromParam) cellStore(cell, cellCompute(cell, instance));
+        }
+    }
+}
+
+} // namespace
+
+bool runBuildPasses(ReaderState *rs) {
+    passDeclarations(rs);
+    if (rs->db->loadError) return false;
+    passModules(rs);
+    if (rs->db->loadError) return false;
+    passInstances(rs);
+    if (rs->db->loadError) return false;
+    passEarlyValues(rs);
+    return !rs->db->loadError;
+}
+
+} // namespace cdb

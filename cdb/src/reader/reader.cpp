@@ -1,0 +1,84 @@
+// Reader layer: one load from reset to the loaded flag (see reader.h).
+// Runs the generated scanner and parser over the stream, then the passes;
+// frees what the scanner and parser held whatever way the parse ends.
+#include "reader.h"
+
+#include <cstring>
+
+#include "gs.h"
+#include "passes.h"
+#include "scan_support.h"
+
+int cdbr_lex_init_extra(cdb::ReaderState *extra, yyscan_t *scanner);
+int cdbr_lex_destroy(yyscan_t scanner);
+void cdbr_set_in(FILE *stream, yyscan_t scanner);
+
+namespace cdb {
+namespace {
+
+// A load runs property scripts (pass 4), and a script's change hook may call
+// back into the host; a load started from there would reset the database
+// under the running one, so it is refused.
+bool gLoading = false;
+
+// The name messages use, kept in the database so that tokens may refer to it
+// after the caller's text is gone.
+const char *keepFileName(const char *name) {
+    size_t length = std::strlen(name);
+    auto *copy = static_cast<char *>(dbAlloc(length + 1));
+    if (!copy) return name;
+    std::memcpy(copy, name, length + 1);
+    return copy;
+}
+
+void parseStream(ReaderState *rs) {
+    yyscan_t scanner = nullptr;
+    if (cdbr_lex_init_extra(rs, &scanner) != 0) {
+        reportBare(rs, "input in flex scanner failed");
+        return;
+    }
+    cdbr_set_in(rs->input, scanner);
+    int result = 0;
+    try {
+        result = cdbr_parse(rs, scanner);
+    } catch (const ScanFailure &) {
+        result = 1;
+        if (rs->parserStack) GS_free(rs->parserStack);
+        rs->parserStack = nullptr;
+        if (!rs->db->loadError) reportBare(rs, "input in flex scanner failed");
+    }
+    cdbr_lex_destroy(scanner);
+    if (rs->orphanBlock) GS_free(rs->orphanBlock);
+    rs->orphanBlock = nullptr;
+    if (result != 0 && !rs->db->loadError) reportSyntax(rs, "parse error");
+}
+
+} // namespace
+
+bool readerBusy() { return gLoading; }
+
+int readerLoad(Db *db, FILE *stream, const char *name) {
+    if (!db || gLoading) return -1;
+    db->loaded = 0;
+    if (!stream) return -1;
+    if (!name) name = "";
+    gLoading = true;
+    int result = -1;
+    if (dbReset(db)) {
+        db->loadError = 0;
+        db->fileName = keepFileName(name);
+        ReaderState rs;
+        rs.db = db;
+        rs.input = stream;
+        rs.fileName = db->fileName;
+        parseStream(&rs);
+        if (!db->loadError && runBuildPasses(&rs)) {
+            db->loaded = 1;
+            result = 0;
+        }
+    }
+    gLoading = false;
+    return result;
+}
+
+} // namespace cdb

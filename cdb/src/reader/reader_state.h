@@ -1,0 +1,76 @@
+// Reader layer: the state one load shares between the scanner and the parser.
+// Lives on the stack of the load that reads; touches the current database only
+// through the model's constructors (model.h).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "model.h"
+
+namespace cdb {
+
+// Expression trees deeper than this are refused while they are built, with the
+// parser's stack message: the evaluator and the printer walk trees recursively,
+// and a left-grouping chain (a + b + ... ) grows the tree without growing the
+// parser's stack. The same figure as the parser's stack limit, so every nesting
+// the stack allows is accepted.
+constexpr uint32_t kMaxExpressionDepth = 10000;
+
+// The parser's stack: starts at 200 entries and doubles up to 10000; deeper
+// input gets "parser stack overflow" instead of more memory.
+constexpr int kParserStackStart = 200;
+constexpr int kParserStackLimit = 10000;
+
+struct ReaderState {
+    Db *db = nullptr;
+    FILE *input = nullptr;
+    const char *fileName = "";
+    uint32_t line = 1;               // the line counter: line feeds seen + 1
+
+    bool inputFailed = false;        // reading the stream failed: the load ends
+    bool atEnd = false;              // the scanner handed out the end of the input
+    const char *lastText = "";       // text of the last token, for syntax messages
+
+    // The declaration whose members are being read (declarations do not nest).
+    Module *module = nullptr;
+    Field *field = nullptr;
+    Instance *instance = nullptr;
+
+    // Blocks the generated scanner and parser hold, so that a load that stops
+    // in the middle can still give them back.
+    void *parserStack = nullptr;     // the parser's stack once it left its first array
+    bool parserStackFailed = false;  // growing it ran out of memory
+    void *orphanBlock = nullptr;     // a scanner buffer whose growth failed
+};
+
+// An expression being built, with the depth of its tree.
+struct ExprValue {
+    Node *node;
+    uint32_t depth;
+};
+
+// An argument or element list being built, with the depth of its deepest member.
+struct ArgsValue {
+    ExprList *list;
+    uint32_t depth;
+};
+
+// A field default: the expression (null when absent) and the "::" "=" mark.
+struct DefaultValue {
+    Node *node;
+    bool derived;
+};
+
+// Writes " *** ERR <file>, line <n>: <message>" on standard error and sets the
+// database's load-error flag.
+void reportAt(ReaderState *rs, uint32_t line, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The same for messages written without the location prefix.
+void reportBare(ReaderState *rs, const char *message);
+
+// Reports a syntax error at the reader's current line: "parse error" and the
+// like, formatted "%s (\"%s\")" with the last token's text, or "unexpected end
+// of file" at the end of the input.
+void reportSyntax(ReaderState *rs, const char *message);
+
+} // namespace cdb

@@ -1,0 +1,178 @@
+// Reader layer: the scanner's actions (see scan_support.h).
+// Enters texts in the current database's name table and reads the load's
+// stream; the scanner's buffers come from the runtime allocator.
+#include "scan_support.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "gs.h"
+
+int cdbr_get_lineno(yyscan_t);   // declared by the generated scanner
+cdb::ReaderState *cdbr_get_extra(yyscan_t);
+
+namespace cdb {
+namespace {
+
+// The reserved words, sorted for a binary search; the names of the built-in
+// functions are read as T_BUILTIN.
+struct ReservedWord {
+    const char *text;
+    int code;
+};
+constexpr ReservedWord kReservedWords[] = {
+    {"ceil", T_BUILTIN},  {"class", T_CLASS},   {"else", T_ELSE},       {"err", T_ERR},
+    {"float", T_BUILTIN}, {"floati", T_BUILTIN}, {"floor", T_BUILTIN},  {"global", T_GLOBAL},
+    {"if", T_IF},         {"inst", T_INST},     {"int", T_BUILTIN},     {"isa", T_ISA},
+    {"new", T_BUILTIN},   {"nil", T_NIL},       {"object", T_OBJECT},   {"param", T_PARAM},
+    {"prop", T_PROP},     {"remove", T_BUILTIN}, {"round", T_BUILTIN},  {"scan", T_SCAN},
+    {"self", T_SELF},     {"trunc", T_BUILTIN}, {"type", T_TYPE},       {"while", T_WHILE},
+};
+constexpr size_t kReservedCount = sizeof kReservedWords / sizeof kReservedWords[0];
+static_assert(kReservedCount == 24);
+constexpr size_t kLongestReserved = 6;
+
+// The token code of a reserved word, or 0.
+int reservedCode(const char *text, size_t length) {
+    if (length > kLongestReserved) return 0;
+    size_t low = 0, high = kReservedCount;
+    while (low < high) {
+        size_t middle = (low + high) / 2;
+        int order = std::strcmp(text, kReservedWords[middle].text);
+        if (order == 0) return kReservedWords[middle].code;
+        if (order < 0) high = middle; else low = middle + 1;
+    }
+    return 0;
+}
+
+Token makeToken(ReaderState *rs, Name *text, TokenCategory category, int code) {
+    Token token;
+    token.text = text;
+    token.line = rs->line;
+    token.category = category;
+    token.origin = TO_FILE;
+    token.code = int16_t(code);
+    return token;
+}
+
+// The token for an entered text; a text that cannot be entered (no memory)
+// makes no token, and the parser reports the illegal one in its place.
+int namedToken(ReaderState *rs, const char *text, size_t length, TokenCategory category,
+               int code, CDBR_STYPE *lval) {
+    Name *name = nameEnter(text, long(length), true);
+    if (!name) {
+        lval->tok = makeToken(rs, nullptr, category, T_ILLEGAL);
+        return T_ILLEGAL;
+    }
+    lval->tok = makeToken(rs, name, category, code);
+    return code;
+}
+
+void noteOutOfMemory() {
+    if (Db *db = currentDb()) db->outOfMemory = 1;
+}
+
+} // namespace
+
+int scanWord(ReaderState *rs, const char *text, size_t length, CDBR_STYPE *lval) {
+    int code = reservedCode(text, length);
+    if (code == 0) return namedToken(rs, text, length, TC_IDENT, T_NAME, lval);
+    if (code == T_BUILTIN) return namedToken(rs, text, length, TC_KEYWORD, T_BUILTIN, lval);
+    lval->tok = makeToken(rs, nullptr, TC_KEYWORD, code);
+    return code;
+}
+
+int scanText(ReaderState *rs, const char *text, size_t length, TokenCategory category,
+             int code, CDBR_STYPE *lval) {
+    return namedToken(rs, text, length, category, code, lval);
+}
+
+// Backslashes count only before a double quote or the end of the contents:
+// a run of n there becomes n/2; every other backslash stays as it is.
+int scanString(ReaderState *rs, char *text, size_t length, CDBR_STYPE *lval) {
+    const char *in = text + 1;
+    const char *end = text + length - 1;
+    char *out = text;
+    while (in < end) {
+        if (*in != '\\') {
+            *out++ = *in++;
+            continue;
+        }
+        const char *run = in;
+        while (in < end && *in == '\\') ++in;
+        size_t count = size_t(in - run);
+        if (in == end || *in == '"') count /= 2;
+        std::memset(out, '\\', count);   // out never passes the run it rewrites
+        out += count;
+        if (in < end && *in == '"') {
+            *out++ = '"';
+            ++in;
+        }
+    }
+    *out = '\0';
+    return namedToken(rs, text, size_t(out - text), TC_STRING, T_STRING, lval);
+}
+
+int scanRegister(ReaderState *rs, const char *text, TokenCategory category, int number,
+                 int code, CDBR_STYPE *lval) {
+    int result = namedToken(rs, text, 2, category, code, lval);
+    if (result == code) lval->tok.code = int16_t(number);
+    return result;
+}
+
+int scanOperator(ReaderState *rs, int code, CDBR_STYPE *lval) {
+    lval->tok = makeToken(rs, nullptr, TC_OPERATOR, code);
+    return code;
+}
+
+int scanAssignment(ReaderState *rs, Op op, CDBR_STYPE *lval) {
+    lval->tok = makeToken(rs, nullptr, TC_OPERATOR, op);
+    return T_ASSIGNOP;
+}
+
+int scanEnd(ReaderState *rs) {
+    if (rs->inputFailed) return T_READFAILED;
+    rs->atEnd = true;
+    rs->lastText = "";
+    return 0;
+}
+
+int scanRead(ReaderState *rs, char *buffer, size_t size) {
+    size_t count;
+    while ((count = std::fread(buffer, 1, size, rs->input)) == 0 && std::ferror(rs->input)) {
+        if (errno != EINTR) {
+            rs->inputFailed = true;
+            return 0;
+        }
+        errno = 0;
+        std::clearerr(rs->input);
+    }
+    return int(count);
+}
+
+void scanFatal(yyscan_t scanner, const char *) {
+    if (scanner) cdbr_get_extra(scanner)->inputFailed = true;
+    throw ScanFailure{};
+}
+
+void *scanAlloc(size_t size) {
+    void *block = GS_alloc(size);
+    if (!block) noteOutOfMemory();
+    return block;
+}
+
+void *scanGrow(void *block, size_t size, ReaderState *rs) {
+    if (!block) return scanAlloc(size);
+    void *grown = GS_grow(block, size);
+    if (!grown) {
+        // The scanner drops its pointer to the old block before it gives up;
+        // keep it so that the load can still free it.
+        if (rs) rs->orphanBlock = block;
+        noteOutOfMemory();
+    }
+    return grown;
+}
+
+void scanRelease(void *block) { GS_free(block); }
+
+} // namespace cdb

@@ -1,0 +1,42 @@
+// Reader layer: what the scanner's actions call (see scanner.l).
+// Turns matched texts into tokens for the parser, entering their texts in the
+// current database's name table; feeds the scanner from the load's stream.
+#pragma once
+#include <cstddef>
+
+#include "grammar.hpp"
+
+typedef void *yyscan_t;
+
+namespace cdb {
+
+// A letter or underscore word: one of the 24 reserved words, else an identifier.
+int scanWord(ReaderState *rs, const char *text, size_t length, CDBR_STYPE *lval);
+// A number or other text kept as it was read.
+int scanText(ReaderState *rs, const char *text, size_t length, TokenCategory category,
+             int code, CDBR_STYPE *lval);
+// A complete string literal, quotes included; its contents replace `text`.
+int scanString(ReaderState *rs, char *text, size_t length, CDBR_STYPE *lval);
+// "$0".."$9" (argument registers) and "$a".."$j" (local registers).
+int scanRegister(ReaderState *rs, const char *text, TokenCategory category, int number,
+                 int code, CDBR_STYPE *lval);
+// Operators and punctuation (the reader's own texts; nothing is entered).
+int scanOperator(ReaderState *rs, int code, CDBR_STYPE *lval);
+// A compound assignment operator: one token kind carrying its operator.
+int scanAssignment(ReaderState *rs, Op op, CDBR_STYPE *lval);
+// The end of the input (or a failed read, which no rule accepts).
+int scanEnd(ReaderState *rs);
+
+// Fills the scanner's buffer from the load's stream; 0 at the end of the
+// input and after a read error (which it records).
+int scanRead(ReaderState *rs, char *buffer, size_t size);
+// The scanner cannot go on (its memory ran out): abandons the parse.
+[[noreturn]] void scanFatal(yyscan_t scanner, const char *message);
+// Thrown by scanFatal and caught by the reader around the parse.
+struct ScanFailure {};
+
+void *scanAlloc(size_t size);
+void *scanGrow(void *block, size_t size, ReaderState *rs);
+void scanRelease(void *block);
+
+} // namespace cdb
