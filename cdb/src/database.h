@@ -81,13 +81,21 @@ void setCurrentDb(Db *db);
 // array, cursors, flags); null when memory runs out. Does not change the
 // current database.
 Db *dbCreate();
-// Frees a database and everything charged to it.
+// Frees a database and everything charged to it; the previous current
+// database stays current unless it was this one.
 void dbDestroy(Db *db);
+// True for a database made by dbCreate and not yet destroyed.
+bool dbIsLive(const Db *db);
 // What a load does first: frees declarations, names, bindings, cells and all
 // blocks of the account, and makes empty declaration, module and extern
 // lists. The tool and version texts, the bound integer and float arguments,
 // the flags other than `loaded`/`loadError`/`outOfMemory`, and the host
 // callback survive. False when the empty tables cannot be made.
 bool dbReset(Db *db);
+
+
+// Set-up of the context's tables for the current database (dbCreate, dbReset).
+bool namesInit(Db *db);
+bool bindingsInit(Db *db);
 
 } // namespace cdb

@@ -29,6 +29,10 @@ Value cellRead(Cell *cell, Record *owner);
 // *cellOwner to the module). Null when the pair does not match.
 Cell *cellOf(Record *owner, Field *field, Record **cellOwner);
 
+// True while an evaluation runs (a host callback may call back into the
+// engine then; loading or deleting the database must be refused).
+bool evalBusy();
+
 // Clears the evaluator's process-wide state (frames, flags, trace level);
 // used when a database is reset.
 void evalResetState();

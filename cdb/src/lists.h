@@ -28,6 +28,15 @@ void listRemoveNode(List *list, ListNode *node);
 // The node holding `item`, searched from the head; null when absent.
 ListNode *listFind(const List *list, const void *item);
 
+// A walk in progress over a list (the evaluator's `scan`, the interface's
+// cursors). While registered, removing the node it stands on moves it on.
+struct ListWalk {
+    ListNode *position;   // the next node to visit
+    ListWalk *outer;      // the walk registered before this one
+};
+void listWalkRegister(ListWalk *walk);
+void listWalkUnregister(ListWalk *walk);   // walks end in reverse order
+
 // The expressions of an argument list or of a sequence literal, in order.
 // A sequence value's payload is one of these; `desc` is its descriptor once
 // it has crossed the interface.

@@ -37,8 +37,9 @@ struct Module;
 struct Field : Record {
     uint16_t isGlobal;
     uint16_t derived;     // default written "::" "=": computed on every read
-    uint32_t slot;        // slot in the declaring module; inherited fields
-                          // take their slot from the module's binding
+    uint32_t slot;        // slot in the module that numbered it last; a field
+                          // inherited by several modules has its slot in each
+                          // module's binding (bindings.h), which is what counts
     Node *defaultExpr;    // may be null: cells read as nil
     List properties;      // Property*
 };

@@ -1,0 +1,79 @@
+// Interface layer: reading and storing field values and binding property
+// arguments (CDB_get, CDB_set, CDB_bind).
+#include "api.h"
+#include "changes.h"
+#include "convert.h"
+#include "eval.h"
+
+using namespace cdb;
+
+namespace {
+
+// The cell an (owner, field) pair names and the record that owns it.
+Cell *cellOfElems(CDB_Elem *owner, CDB_Elem *field, Record **ownerRecord, Record **cellOwner) {
+    Record *ownerRec = recordOfElem(owner);
+    Record *fieldRec = recordOfElem(field);
+    if (!ownerRec || !fieldRec || fieldRec->kind != RK_FIELD) return nullptr;
+    if (ownerRec->kind != RK_MODULE && ownerRec->kind != RK_INSTANCE) return nullptr;
+    *ownerRecord = ownerRec;
+    return cellOf(ownerRec, static_cast<Field *>(fieldRec), cellOwner);
+}
+
+} // namespace
+
+extern "C" {
+
+int CDB_get(CDB_Elem *owner, CDB_Elem *field, CDB_Value *out) {
+    if (traceOn(gTraceCD, kTraceEntry))
+        GT_trace(&gTraceCD, "CDB_get(0x%lx, 0x%lx, 0x%lx)\n", traceAddress(owner), traceAddress(field),
+                 traceAddress(out));
+    if (!loadedDb()) return CDB_NOTLOADED;
+    Record *ownerRecord = nullptr, *cellOwner = nullptr;
+    Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner);
+    if (!cell || !out) return CDB_INVALID;
+    Value value = cell->evaluating ? valErr() : cellRead(cell, cellOwner);
+    valueToCdb(value, out);
+    traceValue("CDB_get : ", tokenText(ownerRecord->name), tokenText(cell->field->name), value);
+    return CDB_OK;
+}
+
+int CDB_set(CDB_Elem *owner, CDB_Elem *field, CDB_Value *value) {
+    if (traceOn(gTraceCD, kTraceEntry))
+        GT_trace(&gTraceCD, "CDB_set(0x%lx, 0x%lx, 0x%lx)\n", traceAddress(owner), traceAddress(field),
+                 traceAddress(value));
+    if (!loadedDb()) return CDB_NOTLOADED;
+    Record *ownerRecord = nullptr, *cellOwner = nullptr;
+    Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner);
+    if (!cell || !value) return CDB_INVALID;
+    Value converted;
+    if (valueFromCdb(value, &converted) != CDB_OK) return CDB_INVALID;
+    Value previous = cellValue(cell);
+    cellStore(cell, converted);
+    if (changeLogOn()) changeLogSet(cellOwner, cell->field, converted);
+    traceValue("CDB_set : ", tokenText(ownerRecord->name), tokenText(cell->field->name), converted);
+    valueRelease(previous);
+    return CDB_OK;
+}
+
+int CDB_bind(int count, CDB_Value *values) {
+    if (traceOn(gTraceCD, kTraceEntry))
+        GT_trace(&gTraceCD, "CDB_bind(0x%lx, 0x%lx)\n", (unsigned long)count, traceAddress(values));
+    Db *db = currentDb();
+    if (!db) return CDB_FAILURE;
+    if (count < 0 || count > kMaxArgs || (count > 0 && !values)) return CDB_INVALID;
+    // Stale descriptors are refused before anything is entered.
+    for (int i = 0; i < count; ++i) {
+        int tag = values[i].tag;
+        if (tag == CDB_TAG_REFERENCE && !recordOfDesc(values[i].desc)) return CDB_INVALID;
+        if (tag == CDB_TAG_SEQUENCE && !sequenceOfDesc(values[i].desc)) return CDB_INVALID;
+    }
+    Value converted[kArgSlots];
+    converted[0] = valInt(count);
+    for (int slot = 1; slot < kArgSlots; ++slot) converted[slot] = valNil();
+    for (int i = 0; i < count; ++i)
+        if (valueFromCdb(&values[i], &converted[i + 1]) != CDB_OK) converted[i + 1] = valErr();
+    for (int slot = 0; slot < kArgSlots; ++slot) db->args[slot] = converted[slot];
+    return CDB_OK;
+}
+
+} // extern "C"

@@ -1,0 +1,104 @@
+// Model layer: the binding table of the current database (see bindings.h).
+// Open addressing with linear probing and backward-shift removal; doubles
+// before it is half full, so lookups stay constant time.
+#include "bindings.h"
+
+#include "database.h"
+#include "memory.h"
+
+namespace cdb {
+namespace {
+
+constexpr uint32_t kFirstCapacity = 256;   // power of two; doubled at half full
+
+// The two scopes of the database itself, and the extern index's two scopes.
+// Distinct addresses; nothing is stored in them.
+char gOwnScopes[4];
+
+uint32_t hashPair(const Name *name, Scope scope) {
+    uint64_t key = reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull ^
+                   reinterpret_cast<uintptr_t>(scope) * 0xC2B2AE3D27D4EB4Full;
+    return uint32_t(key >> 32) ^ uint32_t(key);
+}
+
+Binding *probe(Db *db, const Name *name, Scope scope) {
+    uint32_t mask = db->bindingCapacity - 1;
+    for (uint32_t i = hashPair(name, scope) & mask;; i = (i + 1) & mask) {
+        Binding *b = &db->bindings[i];
+        if (!b->name || (b->name == name && b->scope == scope)) return b;
+    }
+}
+
+bool grow(Db *db) {
+    uint32_t oldCapacity = db->bindingCapacity;
+    Binding *old = db->bindings;
+    auto *fresh = static_cast<Binding *>(dbAlloc(sizeof(Binding) * oldCapacity * 2));
+    if (!fresh) return false;
+    db->bindings = fresh;
+    db->bindingCapacity = oldCapacity * 2;
+    for (uint32_t i = 0; i < oldCapacity; ++i)
+        if (old[i].name) *probe(db, old[i].name, old[i].scope) = old[i];
+    dbFree(old, sizeof(Binding) * oldCapacity);
+    return true;
+}
+
+} // namespace
+
+Scope globalScope() { return &gOwnScopes[0]; }
+Scope classScope() { return &gOwnScopes[1]; }
+Scope externFileScope() { return &gOwnScopes[2]; }
+Scope externUserScope() { return &gOwnScopes[3]; }
+
+bool bindingsInit(Db *db) {
+    db->bindings = static_cast<Binding *>(dbAlloc(sizeof(Binding) * kFirstCapacity));
+    if (!db->bindings) return false;
+    db->bindingCapacity = kFirstCapacity;
+    db->bindingCount = 0;
+    return true;
+}
+
+BindResult bindingAdd(Name *name, Scope scope, Record *record) {
+    Db *db = currentDb();
+    if (!db || !name || !db->bindings) return BIND_NOMEMORY;
+    Binding *slot = probe(db, name, scope);
+    if (slot->name) return BIND_TAKEN;
+    if ((db->bindingCount + 1) * 2 > db->bindingCapacity) {
+        if (!grow(db)) return BIND_NOMEMORY;
+        slot = probe(db, name, scope);
+    }
+    slot->name = name;
+    slot->scope = scope;
+    slot->record = record;
+    slot->slot = 0;
+    ++db->bindingCount;
+    return BIND_OK;
+}
+
+Binding *bindingFind(const Name *name, Scope scope) {
+    Db *db = currentDb();
+    if (!db || !name || !db->bindings) return nullptr;
+    Binding *b = probe(db, name, scope);
+    return b->name ? b : nullptr;
+}
+
+void bindingRemove(const Name *name, Scope scope) {
+    Db *db = currentDb();
+    if (!db || !name || !db->bindings) return;
+    Binding *hole = probe(db, name, scope);
+    if (!hole->name) return;
+    uint32_t mask = db->bindingCapacity - 1;
+    uint32_t i = uint32_t(hole - db->bindings);
+    // Backward shift: pull later entries of the probe run into the hole.
+    for (uint32_t j = (i + 1) & mask; db->bindings[j].name; j = (j + 1) & mask) {
+        uint32_t home = hashPair(db->bindings[j].name, db->bindings[j].scope) & mask;
+        bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
+        if (movable) {
+            db->bindings[i] = db->bindings[j];
+            i = j;
+        }
+    }
+    db->bindings[i] = Binding{};
+    --db->bindingCount;
+}
+
+} // namespace cdb

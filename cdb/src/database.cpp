@@ -1,0 +1,114 @@
+// Model layer: the database context, its creation, reset and deletion.
+// Owns the notion of the current database; every other module reaches the
+// context through currentDb().
+#include "database.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bindings.h"
+#include "builtins.h"
+#include "descriptors.h"
+#include "gs.h"
+#include "names.h"
+
+namespace cdb {
+namespace {
+
+Db *gCurrent = nullptr;
+std::vector<Db *> gLiveDbs;   // handles given out and not deleted (few)
+
+void clearLists(Db *db) {
+    db->declarations = List{};
+    db->modules = List{};
+    db->externs = List{};
+    db->pendingRemoval = List{};
+    for (int kind = 0; kind < kScanKinds; ++kind) db->cursors[kind] = ScanCursor{};
+}
+
+// Empty tables in a fresh account; false when memory runs out.
+bool setUpTables(Db *db) {
+    memInit(&db->memory);
+    clearLists(db);
+    return namesInit(db) && bindingsInit(db);
+}
+
+} // namespace
+
+Db *currentDb() { return gCurrent; }
+void setCurrentDb(Db *db) { gCurrent = db; }
+
+bool dbIsLive(const Db *db) {
+    for (Db *live : gLiveDbs)
+        if (live == db) return true;
+    return false;
+}
+
+Db *dbCreate() {
+    auto *db = static_cast<Db *>(GS_alloc(sizeof(Db)));
+    if (!db) return nullptr;
+    std::memset(static_cast<void *>(db), 0, sizeof(Db));
+    db->changeLog = 1;
+    db->diagLevel = 65535;
+    db->args[0] = valInt(0);
+    for (int slot = 1; slot < kArgSlots; ++slot) db->args[slot] = valNil();
+
+    Db *previous = gCurrent;
+    gCurrent = db;
+    bool ready = setUpTables(db);
+    if (ready) builtinsRegister();
+    gCurrent = previous;
+    if (!ready) {
+        memFreeAll(&db->memory);
+        GS_free(db);
+        return nullptr;
+    }
+    gLiveDbs.push_back(db);
+    return db;
+}
+
+void dbDestroy(Db *db) {
+    if (!db) return;
+    Db *previous = gCurrent;
+    gCurrent = db;
+    descReleaseAll(db);
+    memFreeAll(&db->memory);
+    gCurrent = previous == db ? nullptr : previous;
+    for (size_t i = 0; i < gLiveDbs.size(); ++i)
+        if (gLiveDbs[i] == db) gLiveDbs.erase(gLiveDbs.begin() + long(i));
+    GS_free(db);
+}
+
+bool dbReset(Db *db) {
+    // Bound string and extern arguments point into the name table: keep
+    // their texts and enter them again; references and sequences point at
+    // records of the old content and become nil.
+    std::string keptTexts[kArgSlots];
+    for (int slot = 1; slot < kArgSlots; ++slot) {
+        Value &arg = db->args[slot];
+        if (arg.kind == VK_STRING || arg.kind == VK_EXTERN) keptTexts[slot] = arg.text->text;
+        else if (arg.kind == VK_REF || arg.kind == VK_SEQ || arg.kind == VK_CELLREF) arg = valNil();
+    }
+    Db *previous = gCurrent;
+    gCurrent = db;
+    descReleaseAll(db);
+    memFreeAll(&db->memory);
+    db->nameBuckets = nullptr;
+    db->bindings = nullptr;
+    db->loaded = 0;
+    db->loadError = 0;
+    db->outOfMemory = 0;
+    bool ready = setUpTables(db);
+    for (int slot = 1; slot < kArgSlots; ++slot) {
+        Value &arg = db->args[slot];
+        if (arg.kind != VK_STRING && arg.kind != VK_EXTERN) continue;
+        Name *text = ready ? nameEnter(keptTexts[slot].c_str(), long(keptTexts[slot].size()), false) : nullptr;
+        if (text) arg.text = text;
+        else arg = valNil();
+    }
+    gCurrent = previous;
+    return ready;
+}
+
+} // namespace cdb

@@ -1,0 +1,420 @@
+// Evaluator layer: computing expressions, cells and properties (eval.h).
+// Recursion over the tree is counted and stops at kMaxEvalDepth with err,
+// so no input can exhaust the native stack. Traces go to standard error.
+#include "eval.h"
+
+#include <cstdio>
+
+#include "bindings.h"
+#include "builtins.h"
+#include "changes.h"
+#include "eval_ops.h"
+#include "printer.h"
+#include "textout.h"
+
+namespace cdb {
+namespace {
+
+// Deeper evaluation (nested nodes, cell reads, property calls) gives err
+// instead of trusting the native stack; a property link costs about four
+// levels, so chains of a few hundred fields or properties still work.
+constexpr int kMaxEvalDepth = 2000;
+constexpr int kLocalRegisters = 10;          // "$a" to "$j"
+// A failing-expression trace prints the whole current expression; beyond
+// this many characters it ends in "..." so huge trees cannot flood the stream.
+constexpr size_t kMaxTracedChars = 16384;
+
+struct Frame {
+    Node *root;          // the expression the frame computes
+    Record *self;
+    const Value *args;   // kArgSlots values
+    Cell locals[kLocalRegisters];
+    Frame *outer;
+};
+
+Frame *gFrame = nullptr;
+bool gAssigning = false;         // the target of an assignment is being evaluated
+Record *gTargetOwner = nullptr;  // owner of the last field reached as a target
+int gTraceLevel = 0;
+int gDepth = 0;
+
+const Value kNoArgs[kArgSlots] = {valInt(0), valNil(), valNil(), valNil(), valNil(),
+                                  valNil(),  valNil(), valNil(), valNil(), valNil()};
+
+Value evalNode(Node *node);
+
+bool tracing() {
+    Db *db = currentDb();
+    return db && db->diagLevel != 0;
+}
+
+void traceExprLine(int level, const Node *node) {
+    TextOut out;
+    textOutInit(&out, stderr);
+    textOutSetIndent(&out, 4 * level);
+    printExpr(&out, node, kMaxTracedChars);
+    textOutNewline(&out);
+    std::fflush(stderr);
+}
+
+void traceValueLine(int level, const Value &value) {
+    TextOut out;
+    textOutInit(&out, stderr);
+    textOutSetIndent(&out, 4 * level);
+    textOutWrite(&out, "==> ");
+    printValue(&out, value, kMaxTracedChars);
+    textOutNewline(&out);
+    std::fflush(stderr);
+}
+
+// The three lines printed for every node whose value is err.
+void traceFailure(const Node *node) {
+    if (!tracing()) return;
+    traceExprLine(gTraceLevel, gFrame ? gFrame->root : node);
+    traceExprLine(gTraceLevel + 1, node);
+    traceValueLine(gTraceLevel + 1, valErr());
+}
+
+// Evaluates with the assignment flag cleared (operands that are read) or
+// set (the target of an assignment, increment, decrement or scan).
+Value evalRead(Node *node) {
+    bool saved = gAssigning;
+    gAssigning = false;
+    Value value = evalNode(node);
+    gAssigning = saved;
+    return value;
+}
+
+Value evalTarget(Node *node) {
+    bool saved = gAssigning;
+    gAssigning = true;
+    Value value = evalNode(node);
+    gAssigning = saved;
+    return value;
+}
+
+// The current value of a cell reached as a target (computing a field).
+Value readTargetCell(Cell *cell, Record *owner) {
+    if (!cell->field) return cellValue(cell);   // a local register
+    if (cell->evaluating) {
+        cell->evaluating = 0;
+        return valErr();
+    }
+    return cellRead(cell, owner);
+}
+
+// The cell of a field bound at `slot` in the scope of `owner`, and the
+// record that owns it; null when the pair does not fit.
+Cell *cellAtSlot(Record *owner, Field *field, uint32_t slot, Record **cellOwner) {
+    Module *module;
+    if (owner->kind == RK_INSTANCE) {
+        auto *instance = static_cast<Instance *>(owner);
+        if (!field->isGlobal) {
+            if (!instance->cells || slot >= instance->cellCount) return nullptr;
+            *cellOwner = instance;
+            return &instance->cells[slot];
+        }
+        module = instance->module;
+    } else if (owner->kind == RK_MODULE) {
+        if (!field->isGlobal) return nullptr;
+        module = static_cast<Module *>(owner);
+    } else {
+        return nullptr;
+    }
+    if (!module || !module->globalCells || slot >= module->globalFields.count) return nullptr;
+    *cellOwner = module;
+    return &module->globalCells[slot];
+}
+
+Value fieldAccess(Record *owner, Field *field, uint32_t slot) {
+    Record *cellOwner = nullptr;
+    Cell *cell = cellAtSlot(owner, field, slot, &cellOwner);
+    if (!cell) return valErr();
+    if (gAssigning) {
+        gTargetOwner = cellOwner;
+        return valCell(cell);
+    }
+    if (cell->evaluating) {   // read again during its own computation: a cycle
+        cell->evaluating = 0;
+        return valErr();
+    }
+    return cellRead(cell, cellOwner);
+}
+
+// Slot 0 the number of expressions; slots 1-9 the first nine values.
+void buildArgs(ExprList *list, Value *argv) {
+    argv[0] = valInt(list ? int32_t(list->count) : 0);
+    int slot = 1;
+    for (ExprCell *cell = list ? list->first : nullptr; cell && slot < kArgSlots; cell = cell->next)
+        argv[slot++] = evalRead(cell->node);
+    while (slot < kArgSlots) argv[slot++] = valNil();
+}
+
+Value callProperty(Property *property, Record *self, ExprList *args) {
+    if (property->active) {   // already running further up: no recursion
+        property->active = 0;
+        return valErr();
+    }
+    property->active = 1;
+    Value argv[kArgSlots];
+    buildArgs(args, argv);
+    Value result = evalExpression(property->expr, self, argv);
+    property->active = 0;
+    return result;
+}
+
+Value evalMember(MemberNode *member) {
+    Value object;
+    if (member->object) {
+        object = evalNode(member->object);
+        if (gAssigning && object.kind == VK_CELLREF) object = readTargetCell(object.cell, gTargetOwner);
+    } else {
+        object = gFrame->self ? valRef(gFrame->self) : valNil();
+    }
+    if (object.kind != VK_REF || object.ref->removed) return valErr();
+    Module *scope = recordScope(object.ref);
+    if (!scope) return valErr();
+    Binding *binding = bindingFind(member->name, scope);
+    if (!binding) return valNil();
+    Record *record = binding->record;
+    if (record->kind == RK_FIELD) return fieldAccess(object.ref, static_cast<Field *>(record), binding->slot);
+    if (record->kind == RK_PROPERTY) {
+        bool saved = gAssigning;
+        gAssigning = false;
+        Value result = callProperty(static_cast<Property *>(record), object.ref, member->args);
+        gAssigning = saved;
+        return result;
+    }
+    return valErr();
+}
+
+Value evalBuiltin(CallNode *call) {
+    Value argv[kArgSlots];
+    buildArgs(call->args, argv);
+    BuiltinFxn fxn = builtinFind(call->name->text);
+    return fxn ? fxn(argv) : valErr();
+}
+
+Value evalInfix(BinaryNode *node) {
+    Value left = evalRead(node->a);
+    if (node->op == OP_AND && left.kind == VK_INT && left.i == 0) return left;
+    if (node->op == OP_OR && left.kind == VK_INT && left.i != 0) return left;
+    Value right = evalRead(node->b);
+    return applyInfix(Op(node->op), left, right);
+}
+
+Value evalAssign(BinaryNode *node) {
+    Value value = evalRead(node->b);
+    Value target = evalTarget(node->a);
+    if (target.kind != VK_CELLREF) return valErr();
+    Cell *cell = target.cell;
+    Record *owner = gTargetOwner;
+    Value result = value;
+    if (node->op != OP_ASSIGN) {
+        Value current = evalRead(node->a);   // computes an uncomputed field
+        if (current.kind != VK_INT || value.kind != VK_INT) return valErr();
+        result = applyInfix(opOfCompound(Op(node->op)), current, value);
+        if (result.kind == VK_ERR) return result;
+    }
+    Value previous = cellValue(cell);
+    cellStore(cell, result);
+    if (cell->field) changeNotify(owner, cell->field, result, previous);
+    return result;
+}
+
+Value evalIncDec(UnaryNode *node) {
+    Value target = evalTarget(node->a);
+    if (target.kind != VK_CELLREF) return valErr();
+    Cell *cell = target.cell;
+    Value current = readTargetCell(cell, gTargetOwner);
+    if (current.kind != VK_INT) return valErr();
+    uint32_t step = node->op == OP_INC ? 1u : uint32_t(-1);
+    Value next = valInt(int32_t(uint32_t(current.i) + step));
+    cellStore(cell, next);
+    return node->aux ? next : current;
+}
+
+Value evalIndex(BinaryNode *node) {
+    Value index = evalRead(node->b);
+    Value sequence = evalRead(node->a);
+    if (sequence.kind != VK_SEQ || index.kind != VK_INT || index.i < 0) return valErr();
+    Node *element = exprListAt(sequence.seq, uint32_t(index.i));
+    return element ? evalRead(element) : valErr();
+}
+
+Value evalCond(TernaryNode *node) {
+    Value cond = evalRead(node->a);
+    if (cond.kind != VK_INT) return valErr();
+    if (cond.i != 0) return evalNode(node->b);
+    return node->c ? evalNode(node->c) : valInt(0);
+}
+
+Value evalWhile(BinaryNode *node) {
+    for (;;) {
+        Value cond = evalRead(node->a);
+        if (cond.kind != VK_INT) return valErr();
+        if (cond.i == 0) return valInt(0);
+        if (evalRead(node->b).kind == VK_ERR) return valErr();
+    }
+}
+
+// Runs the body once per element of a record list; only the elements there
+// at the start are visited, so a body that creates instances cannot make the
+// walk endless. Removal of the node being visited moves the walk on.
+Value scanRecords(List *list, Cell *reg, Node *body) {
+    Value last = valNil();
+    ListWalk walk{list->head, nullptr};
+    listWalkRegister(&walk);
+    for (uint32_t left = list->count; walk.position && left > 0; --left) {
+        ListNode *node = walk.position;
+        walk.position = node->next;
+        cellStore(reg, valRef(static_cast<Record *>(node->item)));
+        last = evalRead(body);
+        if (last.kind == VK_ERR) break;
+    }
+    listWalkUnregister(&walk);
+    return last;
+}
+
+Value evalScan(TernaryNode *node) {
+    Value collection = evalRead(node->b);
+    Value reg = evalTarget(node->a);
+    if (reg.kind != VK_CELLREF) return valErr();
+    Cell *cell = reg.cell;
+    if (collection.kind == VK_NIL) return scanRecords(&currentDb()->modules, cell, node->c);
+    if (collection.kind == VK_REF && collection.ref->kind == RK_MODULE)
+        return scanRecords(&static_cast<Module *>(collection.ref)->instances, cell, node->c);
+    if (collection.kind != VK_SEQ) return valErr();
+    Value last = valNil();
+    for (ExprCell *element = collection.seq->first; element; element = element->next) {
+        cellStore(cell, evalRead(element->node));
+        last = evalRead(node->c);
+        if (last.kind == VK_ERR) break;
+    }
+    return last;
+}
+
+Value evalTrace(UnaryNode *node) {
+    if (!tracing()) return evalNode(node->a);
+    ++gTraceLevel;
+    traceExprLine(gTraceLevel, node->a);
+    Value value = evalNode(node->a);
+    --gTraceLevel;
+    traceValueLine(gTraceLevel + 1, value);
+    return value;
+}
+
+Value evalConst(LeafNode *leaf) {
+    switch (leaf->op) {
+    case CK_AREG: return leaf->aux < kArgSlots ? gFrame->args[leaf->aux] : valErr();
+    case CK_NUMBER: return convertNumber(leaf->text->text);
+    case CK_NIL: return valNil();
+    default: return valErr();
+    }
+}
+
+Value evalIdent(LeafNode *leaf) {
+    if (!leaf->text) return gFrame->self ? valRef(gFrame->self) : valNil();
+    Binding *binding = bindingFind(leaf->text, globalScope());
+    return binding ? valRef(binding->record) : valNil();
+}
+
+Value evalLocal(LeafNode *leaf) {
+    if (leaf->aux >= kLocalRegisters) return valErr();
+    Cell *cell = &gFrame->locals[leaf->aux];
+    return gAssigning ? valCell(cell) : cellValue(cell);
+}
+
+Value dispatch(Node *node) {
+    switch (node->kind) {
+    case NK_ASSIGN: return evalAssign(static_cast<BinaryNode *>(node));
+    case NK_BUILTIN: return evalBuiltin(static_cast<CallNode *>(node));
+    case NK_INFIX: return evalInfix(static_cast<BinaryNode *>(node));
+    case NK_TRACE: return evalTrace(static_cast<UnaryNode *>(node));
+    case NK_COND: return evalCond(static_cast<TernaryNode *>(node));
+    case NK_SEQUENCE: {
+        auto *sequence = static_cast<BinaryNode *>(node);
+        evalRead(sequence->a);
+        return evalNode(sequence->b);
+    }
+    case NK_CONST: return evalConst(static_cast<LeafNode *>(node));
+    case NK_INDEX: return evalIndex(static_cast<BinaryNode *>(node));
+    case NK_INCDEC: return evalIncDec(static_cast<UnaryNode *>(node));
+    case NK_EXTERN: return valExtern(static_cast<LeafNode *>(node)->text);
+    case NK_PARENS: return evalNode(static_cast<UnaryNode *>(node)->a);
+    case NK_IDENT: return evalIdent(static_cast<LeafNode *>(node));
+    case NK_SCAN: return evalScan(static_cast<TernaryNode *>(node));
+    case NK_MEMBER: return evalMember(static_cast<MemberNode *>(node));
+    case NK_SEQLIT: return valSeq(static_cast<SeqLitNode *>(node)->elements);
+    case NK_STRING: return valString(static_cast<LeafNode *>(node)->text);
+    case NK_PREFIX: {
+        auto *prefix = static_cast<UnaryNode *>(node);
+        return applyPrefix(Op(prefix->op), evalRead(prefix->a));
+    }
+    case NK_LREG: return evalLocal(static_cast<LeafNode *>(node));
+    case NK_WHILE: return evalWhile(static_cast<BinaryNode *>(node));
+    default: return valErr();
+    }
+}
+
+Value evalNode(Node *node) {
+    if (!node) return valNil();
+    Value value = ++gDepth > kMaxEvalDepth ? valErr() : dispatch(node);
+    --gDepth;
+    if (value.kind == VK_ERR) traceFailure(node);
+    return value;
+}
+
+} // namespace
+
+Value evalExpression(Node *expr, Record *self, const Value *args) {
+    if (!expr) return valNil();
+    Frame frame;
+    frame.root = expr;
+    frame.self = self;
+    frame.args = args ? args : kNoArgs;
+    for (Cell &local : frame.locals) cellInit(&local, nullptr, nullptr, false);
+    frame.outer = gFrame;
+    gFrame = &frame;
+    bool savedAssigning = gAssigning;
+    gAssigning = false;
+    Value value = evalNode(expr);
+    gAssigning = savedAssigning;
+    gFrame = frame.outer;
+    return value;
+}
+
+Value cellCompute(Cell *cell, Record *owner) {
+    cell->evaluating = 1;
+    Value value = evalExpression(cell->expr, owner, nullptr);
+    cell->evaluating = 0;
+    return value;
+}
+
+Value cellRead(Cell *cell, Record *owner) {
+    Value value = cellValue(cell);
+    if (value.kind != VK_NIL) return value;
+    value = cellCompute(cell, owner);
+    if (!cell->field || !cell->field->derived) cellStore(cell, value);
+    return value;
+}
+
+Cell *cellOf(Record *owner, Field *field, Record **cellOwner) {
+    Module *scope = recordScope(owner);
+    if (!scope || owner->removed) return nullptr;
+    Binding *binding = bindingFind(field->name.text, scope);
+    if (!binding || binding->record != field) return nullptr;
+    return cellAtSlot(owner, field, binding->slot, cellOwner);
+}
+
+bool evalBusy() { return gFrame != nullptr; }
+
+void evalResetState() {
+    gFrame = nullptr;
+    gAssigning = false;
+    gTargetOwner = nullptr;
+    gTraceLevel = 0;
+    gDepth = 0;
+}
+
+} // namespace cdb

@@ -1,0 +1,102 @@
+// Model layer: the memory account of a database (see memory.h).
+// Blocks come from the runtime allocator and are linked into the account of
+// the current database; small objects are carved from chunks and recycled.
+#include "memory.h"
+
+#include <cstring>
+
+#include "database.h"
+#include "gs.h"
+
+namespace cdb {
+namespace {
+
+size_t roundUp8(size_t size) { return (size + 7) & ~size_t(7); }
+
+// A block of its own, linked into the account; null when the runtime fails.
+void *blockAlloc(MemoryAccount *account, size_t size) {
+    auto *header = static_cast<BlockHeader *>(GS_alloc(sizeof(BlockHeader) + size));
+    if (!header) return nullptr;
+    header->size = size;
+    header->prev = &account->blocks;
+    header->next = account->blocks.next;
+    account->blocks.next->prev = header;
+    account->blocks.next = header;
+    account->bytesInUse += size;
+    return header + 1;
+}
+
+void blockFree(MemoryAccount *account, void *block) {
+    BlockHeader *header = static_cast<BlockHeader *>(block) - 1;
+    header->prev->next = header->next;
+    header->next->prev = header->prev;
+    account->bytesInUse -= header->size;
+    GS_free(header);
+}
+
+// Carves `size` (a multiple of 8) bytes from the current chunk, starting a
+// new chunk when it is used up.
+void *chunkCarve(MemoryAccount *account, size_t size) {
+    if (size_t(account->chunkEnd - account->chunkNext) < size) {
+        size_t chunkSize = account->nextChunkSize;
+        void *chunk = blockAlloc(account, chunkSize);
+        if (!chunk) return nullptr;
+        if (account->nextChunkSize < kChunkMax) account->nextChunkSize *= 2;
+        account->chunkNext = static_cast<char *>(chunk);
+        account->chunkEnd = account->chunkNext + chunkSize;
+    }
+    void *result = account->chunkNext;
+    account->chunkNext += size;
+    return result;
+}
+
+} // namespace
+
+void memInit(MemoryAccount *account) {
+    std::memset(account, 0, sizeof *account);
+    account->blocks.prev = account->blocks.next = &account->blocks;
+    account->nextChunkSize = kChunkMin;
+}
+
+void memFreeAll(MemoryAccount *account) {
+    while (account->blocks.next != &account->blocks) blockFree(account, account->blocks.next + 1);
+    memInit(account);
+}
+
+void *dbAlloc(size_t size) {
+    Db *db = currentDb();
+    if (!db) return nullptr;
+    MemoryAccount *account = &db->memory;
+    size_t rounded = roundUp8(size ? size : 1);
+    void *result;
+    if (rounded > kSmallLimit) {
+        result = blockAlloc(account, rounded);   // GS_alloc clears it
+    } else {
+        void **freeList = &account->freeLists[rounded / 8 - 1];
+        if (*freeList) {
+            result = *freeList;
+            *freeList = *static_cast<void **>(result);
+        } else {
+            result = chunkCarve(account, rounded);
+        }
+        if (result) std::memset(result, 0, rounded);
+    }
+    if (!result) db->outOfMemory = 1;
+    return result;
+}
+
+void dbFree(void *block, size_t size) {
+    Db *db = currentDb();
+    if (!block || !db) return;
+    MemoryAccount *account = &db->memory;
+    size_t rounded = roundUp8(size ? size : 1);
+    if (rounded > kSmallLimit) {
+        blockFree(account, block);
+        return;
+    }
+    void **freeList = &account->freeLists[rounded / 8 - 1];
+    *static_cast<void **>(block) = *freeList;
+    *freeList = block;
+}
+
+} // namespace cdb
