@@ -1,0 +1,195 @@
+// Converter layer: the conversion driver. Loads the application, the original
+// seed and the new seed one after the other into the converter's private
+// engine, writes the script, the backup and tcfopts.dat in the current
+// directory, and prints progress to standard output.
+#include "convert.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "cdb.h"
+#include "changes.h"
+#include "conversion.h"
+#include "device.h"
+#include "paths.h"
+#include "pkb.h"
+#include "platform.h"
+#include "quarn.h"
+#include "script.h"
+#include "text_stream.h"
+#include "version.h"
+
+namespace {
+
+// The engine's start/stop pair for one database at a time; an early return
+// stops it, so every conversion leaves the private engine as it found it.
+class EngineSession {
+public:
+    EngineSession() { start(); }
+    ~EngineSession() { stop(); }
+    void start() {
+        CDB_init();
+        running_ = true;
+    }
+    void stop() {
+        if (running_) CDB_exit();
+        running_ = false;
+    }
+
+private:
+    bool running_ = false;
+};
+
+// Closes and deletes the unfinished script on every return, unless kept.
+class ScriptGuard {
+public:
+    ~ScriptGuard() {
+        if (!kept_) UPD_discardScript();
+    }
+    void keep() { kept_ = true; }
+
+private:
+    bool kept_ = false;
+};
+
+bool loadedHasBridge() {
+    CDB_Elem bridge;
+    return CDB_find("BRIDGE", nullptr, &bridge) == 0;
+}
+
+// rename() that fails instead of replacing an existing `to`.
+bool renameWithoutReplacing(const char *from, const char *to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;  // EINVAL: the file system cannot promise it
+    return access(to, F_OK) != 0 && errno == ENOENT && std::rename(from, to) == 0;
+}
+
+// Renames the application database to its time-stamped backup; a failure is
+// only a warning. An existing file of the backup's name is never replaced.
+int saveBackup(const char *application) {
+    OwnedText backup;
+    if (UPD_backupName(application, backup) != 0) return -2;
+    std::printf("Saving original %s in %s\n", application, backup.get());
+    if (!renameWithoutReplacing(application, backup.get())) {
+        std::printf("Warning: Could not save a backup of %s\n", application);
+        std::printf("The generated quarn script is going to rewrite %s when", application);
+        std::printf(" it runs\n");
+    }
+    return 0;
+}
+
+// Prints where the script was written: the current directory with slashes.
+void printScriptPlace() {
+    char folder[PATH_MAX];
+    if (getcwd(folder, sizeof folder) == nullptr) folder[0] = '\0';
+    for (char *c = folder; *c != '\0'; c++)
+        if (*c == '\\') *c = '/';
+    std::printf("Creating TCF file: %s/%s\n", folder, UPD_scriptFileName());
+}
+
+// Steps from the script's creation to its trailer; any failure leaves no
+// script behind and the application database untouched.
+int writeScript(Conversion &conv, EngineSession &engine) {
+    if (int status = UPD_openScript(); status != 0) {
+        std::printf("Can't open a new TCF file.\n");
+        return status;
+    }
+    ScriptGuard guard;
+    conv.script = UPD_script();
+
+    if (int status = UPD_appBaseName(conv.application, conv.baseName); status != 0) return status;
+    conv.configName = UPD_joinText({conv.baseName.get(), "cfg"});
+    if (!conv.configName) return -2;
+
+    std::printf("Loading application CDB file\n");
+    if (CDB_namedLoad(conv.input) != 0) return 23;
+    if (loadedHasBridge()) {
+        std::printf("\n********\nOrvane Bridge is not supported\n********\n\n");
+        return 34;
+    }
+    if (int status = UPD_deviceName(conv); status != 0) return status;
+    std::printf("Device name: %s\n", conv.deviceName);
+    if (int status = UPD_newSeedPath(conv); status != 0) return status;
+    if (int status = UPD_writePlatformSection(conv); status != 0) return status;
+
+    std::printf("Generating PKB files\n");
+    if (int status = UPD_writePkbSources(conv.application, conv.configName.get()); status != 0)
+        return status;
+
+    ChangeSet changes;
+    if (int status = UPD_collectChanges(changes); status != 0) return status == 35 ? 35 : 36;
+
+    std::printf("Unloading the application CDB file\n");
+    engine.stop();
+    engine.start();
+    std::printf("Loading original seed: %s\n", conv.originalSeed.get());
+    if (CDB_namedLoad(conv.originalSeed.get()) != 0) return 21;
+    std::printf("Finding user changes\n");
+    if (UPD_findChanges(changes, conv.deviceName) != 0) return 36;
+    engine.stop();
+
+    engine.start();
+    std::printf("Loading new seed file\n");
+    std::printf("New seed: %s\n", conv.newSeed.get());
+    if (CDB_namedLoad(conv.newSeed.get()) != 0) {
+        std::printf("Couldn't open %s\n", conv.newSeed.get());
+        return 25;
+    }
+    std::printf("Applying changes\n");
+    conv.script->write("\n/* applying user changes */\n");
+    if (UPD_applyChanges(changes) != 0) return 36;
+
+    // The trailer is written (and the file checked) before the backup, so a
+    // script that did not reach the disk whole never replaces the database.
+    if (int status = UPD_finishScript(); status != 0) return status;
+    if (int status = saveBackup(conv.application); status != 0) return status;
+    engine.stop();
+    guard.keep();
+    return 0;
+}
+
+}  // namespace
+
+int UPD_convert(const char *application, const char *root, const char *input) {
+    if (UPD_rememberApplication(application) != 0) return -2;
+    EngineSession engine;
+    Conversion conv;
+    conv.application = application;
+    conv.root = root;
+    conv.input = input;
+
+    char version[kVersionTextSize];
+    if (CDB_getVersion(input, version) != 0 ||
+        UPD_splitVersion(version, conv.seedName, conv.versionWord) != 0) {
+        std::printf("CDB file %s contains an incorrect version string\n", input);
+        return 26;
+    }
+    std::printf("Application: %s\n", input);
+
+    int status = UPD_findOriginalSeed(conv);
+    if (status == 0) status = UPD_compareVersions(input, conv.originalSeed.get());
+    if (status != 0) {
+        if (status == 20 && CDB_namedLoad(input) == 0 && loadedHasBridge()) {
+            std::printf("\n********\nOrvane Bridge is not supported");
+            std::printf("\n********\n\n");
+            status = 34;
+        }
+        return status;
+    }
+    std::printf("Original seed file: %s\n", conv.originalSeed.get());
+
+    if (status = writeScript(conv, engine); status != 0) return status;
+
+    printScriptPlace();
+    UPD_closeScript();
+    std::printf("Quarn search path information is required for running the ");
+    std::printf("generated tcf file.\n");
+    std::printf("The search path info for the Quarn.exe command line has been ");
+    std::printf("saved in\ntcfopts.dat.\n");
+    return UPD_writeTcfOpts(root);
+}

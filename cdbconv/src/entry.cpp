@@ -1,0 +1,103 @@
+// Converter layer: the exported entry point. Normalises the caller's path
+// buffers, silences standard error, moves into the application's folder,
+// runs the conversion driver and then Quarn. The only symbol the library
+// exports.
+#include "cdbconv.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "convert.h"
+#include "owned_text.h"
+#include "paths.h"
+#include "quarn.h"
+#include "script.h"
+
+namespace {
+
+// The converter's own paths for one call: the caller's texts, or, when the
+// application path is relative and names a folder, the relative ones anchored
+// at the directory the call started in (the driver changes directory before
+// it reads them).
+struct CallPaths {
+    const char *input;
+    const char *application;
+    const char *root;
+    OwnedText ownInput, ownApplication, ownRoot;
+};
+
+int anchor(const char *folder, const char *path, OwnedText &own, const char *&use) {
+    use = path;
+    if (path[0] == '/') return 0;
+    own = UPD_joinText({folder, "/", path});
+    if (!own) return -2;
+    use = own.get();
+    return 0;
+}
+
+int anchorRelativePaths(CallPaths &paths) {
+    if (paths.application[0] == '/' || UPD_lastComponent(paths.application) == paths.application)
+        return 0;
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr) return 0;
+    if (anchor(here, paths.application, paths.ownApplication, paths.application) != 0 ||
+        anchor(here, paths.input, paths.ownInput, paths.input) != 0 ||
+        anchor(here, paths.root, paths.ownRoot, paths.root) != 0)
+        return -2;
+    return 0;
+}
+
+int outOfMemory() {
+    std::printf("Memory allocation failed in UPD_cdbupd2!\n");
+    return -2;
+}
+
+}  // namespace
+
+extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *seed) {
+    for (char *buffer : {input, application, seed})
+        if (buffer != nullptr) UPD_slashes(buffer);
+    CallPaths paths{input ? input : "", application ? application : "", nullptr, {}, {}, {}};
+
+    OwnedText root;
+    int status = UPD_installationRoot(seed ? seed : "", root);
+    if (status == 24) {
+        std::fputs("A new CDB seed cannot be found\n", stderr);
+        return 24;
+    }
+    if (status != 0) return outOfMemory();
+    paths.root = root.get();
+
+    if (std::freopen("/dev/null", "w", stderr) == nullptr)
+        std::fprintf(stderr, "%s: fatal error closing stderr\n", UPD_rememberedApplication());
+
+    FILE *file = std::fopen(paths.input, "r");
+    if (file == nullptr) {
+        std::printf("Error: %s cannot be found\n", paths.input);
+        return 22;
+    }
+    std::fclose(file);
+
+    if (anchorRelativePaths(paths) != 0) return outOfMemory();
+    OwnedText folder;
+    if (UPD_folderOf(paths.application, folder) != 0) return outOfMemory();
+    if (folder && chdir(folder.get()) != 0) {
+        // The script must be written beside the application; elsewhere it would
+        // be a script nobody asked for.
+        std::printf("Error: can't open %s.\n", folder.get());
+        return 30;
+    }
+
+    status = UPD_convert(paths.application, paths.root, paths.input);
+    if (status != 0) {
+        if (status == -2) std::printf("Memory allocation failed in update!\n");
+        return status;
+    }
+
+    OwnedText scriptPath;
+    if (UPD_replaceLastThree(paths.application, scriptPath) != 0) return outOfMemory();
+    status = UPD_runQuarn(paths.root, scriptPath.get());
+    return status == -2 ? outOfMemory() : status;
+}

@@ -1,0 +1,87 @@
+// Converter layer: names derived from the driver's path arguments. Reads the
+// clock for the backup stamp; touches no file.
+#include "paths.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "gs.h"
+
+namespace {
+constexpr const char kPackages[] = "packages";
+}
+
+void UPD_slashes(char *text) {
+    for (; *text != '\0'; text++)
+        if (*text == '\\') *text = '/';
+}
+
+int UPD_installationRoot(const char *seed, OwnedText &root) {
+    const char *last = nullptr;
+    for (const char *at = std::strstr(seed, kPackages); at != nullptr;
+         at = std::strstr(at + 1, kPackages))
+        last = at;
+    if (last == nullptr) return 24;
+    root = UPD_copyText(seed);
+    if (!root) return -2;
+    root.get()[last - seed] = '\0';
+    return 0;
+}
+
+const char *UPD_lastComponent(const char *path) {
+    const char *name = path;
+    for (const char *at = path; *at != '\0'; at++)
+        if (*at == '/' || *at == '\\') name = at + 1;
+    return name;
+}
+
+int UPD_folderOf(const char *path, OwnedText &folder) {
+    const char *slash = std::strrchr(path, '/');
+    folder.reset();
+    if (slash == nullptr) return 0;
+    folder = slash == path ? UPD_copyText("/") : UPD_copyText(path);
+    if (!folder) return -2;
+    if (slash != path) folder.get()[slash - path] = '\0';
+    return 0;
+}
+
+int UPD_replaceLastThree(const char *name, OwnedText &out) {
+    size_t length = std::strlen(name);
+    size_t keep = length >= 3 ? length - 3 : 0;
+    out = UPD_joinText({name, "tcf"});
+    if (!out) return -2;
+    std::memcpy(out.get() + keep, "tcf", 4);
+    return 0;
+}
+
+int UPD_appBaseName(const char *path, OwnedText &base) {
+    if (path == nullptr) return 32;
+    const char *name = UPD_lastComponent(path);
+    const char *dot = std::strrchr(name, '.');
+    if (dot == nullptr) return 32;
+    base = UPD_copyText(name);
+    if (!base) return -2;
+    base.get()[dot - name] = '\0';
+    return 0;
+}
+
+void UPD_timeStamp(char *buffer) {
+    std::time_t now = std::time(nullptr);
+    char text[64] = "";
+    struct tm local;
+    if (localtime_r(&now, &local) != nullptr) asctime_r(&local, text);
+    size_t length = std::strcspn(text, "\n");
+    if (length > kTimeStampMax) length = kTimeStampMax;
+    for (size_t i = 0; i < length; i++) {
+        char c = text[i];
+        buffer[i] = c == ' ' ? '_' : c == ':' ? '.' : c;
+    }
+    buffer[length] = '\0';
+}
+
+int UPD_backupName(const char *application, OwnedText &backup) {
+    char stamp[kTimeStampMax + 1];
+    UPD_timeStamp(stamp);
+    backup = UPD_joinText({application, ".", stamp});
+    return backup ? 0 : -2;
+}

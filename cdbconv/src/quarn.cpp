@@ -1,0 +1,60 @@
+// Converter layer: tcfopts.dat and the Quarn process. Writes one file in the
+// current directory and spawns Quarn with an argument vector (never a shell).
+#include "quarn.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "owned_text.h"
+
+extern char **environ;
+
+namespace {
+constexpr const char kTcfOpts[] = "tcfopts.dat";
+}
+
+int UPD_writeTcfOpts(const char *root) {
+    FILE *file = std::fopen(kTcfOpts, "w+b");
+    if (file == nullptr) {
+        std::printf("Error: can't open %s.\n", kTcfOpts);
+        return 31;
+    }
+    std::fputs("# Add the following to the Quarn command line\n", file);
+    std::fprintf(file, "-Dconfig.importPath=\"%spackages\"\n", root);
+    bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || failed) {
+        std::printf("Error: can't open %s.\n", kTcfOpts);
+        return 31;
+    }
+    return 0;
+}
+
+int UPD_runQuarn(const char *root, const char *scriptPath) {
+    OwnedText program = UPD_joinText({root, "ynktools/quarn"});
+    OwnedText importPath = UPD_joinText({"-Dconfig.importPath=", root, "packages"});
+    if (!program || !importPath) return -2;
+    char *argv[] = {program.get(), importPath.get(), const_cast<char *>(scriptPath), nullptr};
+
+    // Quarn gets no console input and none of the caller's other descriptors;
+    // its output joins the converter's progress.
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return 33;
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    std::fflush(nullptr);
+    pid_t child;
+    int failed = posix_spawn(&child, program.get(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return 33;
+
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return 0;
+}

@@ -1,0 +1,67 @@
+// Converter layer: version lines and the original seed. Reads file headers
+// through the engine (CDB_getVersion) and opens the seed only to check it.
+#include "version.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cdb.h"
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Reads a version text and ends it at its first carriage-return/line-feed
+// pair, which becomes a single line feed.
+void readComparableVersion(const char *file, char *text) {
+    if (CDB_getVersion(file, text) != 0) text[0] = '\0';
+    if (char *pair = std::strstr(text, "\r\n")) std::strcpy(pair, "\n");
+}
+
+}  // namespace
+
+int UPD_splitVersion(const char *text, char *seedName, char *versionWord) {
+    const char *dot = std::strchr(text, '.');
+    const char *space = std::strchr(text, ' ');
+    if (dot == nullptr || space == nullptr) return 26;
+    size_t seedLength = static_cast<size_t>(dot - text);
+    if (seedLength >= kSeedNameSize) return 26;  // no seed has so long a name
+    std::memcpy(seedName, text, seedLength);
+    seedName[seedLength] = '\0';
+
+    const char *word = space + 1;
+    while (isBlank(*word)) word++;
+    size_t wordLength = 0;
+    while (word[wordLength] != '\0' && !isBlank(word[wordLength])) wordLength++;
+    if (wordLength >= kVersionWordSize) wordLength = kVersionWordSize - 1;
+    std::memcpy(versionWord, word, wordLength);
+    versionWord[wordLength] = '\0';
+    return 0;
+}
+
+int UPD_findOriginalSeed(Conversion &conv) {
+    conv.originalSeed = UPD_joinText({conv.root, "packages/kor/orvane/config/update/",
+                                      conv.versionWord, "/", conv.seedName, ".cdb"});
+    if (!conv.originalSeed) return -2;
+    FILE *seed = std::fopen(conv.originalSeed.get(), "r");
+    if (seed == nullptr) {
+        std::printf("Error: Seed file %s cannot be found\nCheck if the ", conv.originalSeed.get());
+        std::printf("directory %spackages/kor/orvane/config/update/", conv.root);
+        std::printf("%s exists. If not, unzip the file ", conv.versionWord);
+        std::printf("update.zip, available in 'update' directory and try again\n");
+        return 20;
+    }
+    std::fclose(seed);
+    return 0;
+}
+
+int UPD_compareVersions(const char *applicationFile, const char *seedFile) {
+    char application[kVersionTextSize];
+    char seed[kVersionTextSize];
+    readComparableVersion(applicationFile, application);
+    readComparableVersion(seedFile, seed);
+    if (std::strcmp(application, seed) == 0) return 0;
+    const char *cdb = std::strstr(application, "cdb");
+    if (cdb != nullptr && std::strlen(cdb) >= 6 && cdb[4] == '5' && cdb[5] == '.') return 28;
+    return 27;
+}

@@ -1,0 +1,376 @@
+// Converter tests through the shipped library: every status the driver
+// produces, the files it leaves, its progress texts and the Quarn call.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+// One conversion's world: an installation under prod/, the application
+// work/app.cdb made from seed k95xx 1.00, and a log for the Quarn stand-in.
+struct World {
+    World() {
+        install.addOriginalSeed("1.00", "k95xx", fixture("seed_old.cdb"));
+        install.addNewSeed("k95xx", fixture("seed_new.cdb"));
+        writeFile(app, fixture("app.cdb"));
+    }
+    ConversionCall call() const {
+        return {app.string(), app.string(), install.seedArg(), "", log.string(), {}, {}};
+    }
+    // The names in the work folder, sorted.
+    std::vector<std::string> workFiles() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(work))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string quarnLog() const { return fs::exists(log) ? readFile(log) : ""; }
+    std::string root() const { return install.root.string() + "/"; }
+    std::string originalSeed(const std::string &version = "1.00") const {
+        return root() + "packages/kor/orvane/config/update/" + version + "/k95xx.cdb";
+    }
+    std::string newSeed() const { return root() + "packages/kor/orvane/config/cdb/k95xx.cdb"; }
+
+    Scratch scratch;
+    Install install{scratch.path() / "prod"};
+    fs::path work = scratch.path() / "work";
+    fs::path app = work / "app.cdb";
+    fs::path log = scratch.path() / "quarn.log";
+};
+
+bool endsWith(const std::string &text, const std::string &tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+const std::string kTrailer =
+    "// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\n"
+    "\n"
+    "if (config.hasReportedError == false) {\n"
+    "    prog.gen();\n}\n";
+
+// A failing conversion: its status, the end of its progress text, and the
+// promise that the work folder holds what it held before (only `kept`).
+struct FailureCase {
+    const char *name;
+    std::function<void(World &, ConversionCall &)> prepare;
+    int status;
+    std::function<std::string(const World &)> outTail;
+    std::vector<std::string> kept = {"app.cdb"};
+};
+
+const std::string kBridge = "\n********\nOrvane Bridge is not supported\n********\n\n";
+
+std::vector<FailureCase> failureCases() {
+    auto appVersion = [](const std::string &line) {
+        return [line](World &w, ConversionCall &) {
+            writeFile(w.app, withVersionLine(fixture("app.cdb"), line));
+        };
+    };
+    auto badVersion = [](const World &w) {
+        return "CDB file " + w.app.string() + " contains an incorrect version string\n";
+    };
+    return {
+        {"original seed missing", appVersion("//# k95xx.cdb 9.99\n"), 20,
+         [](const World &w) {
+             return "Application: " + w.app.string() + "\nError: Seed file " + w.originalSeed("9.99") +
+                    " cannot be found\nCheck if the directory " + w.root() +
+                    "packages/kor/orvane/config/update/9.99 exists. If not, unzip the file "
+                    "update.zip, available in 'update' directory and try again\n";
+         }},
+        {"original seed does not load",
+         [](World &w, ConversionCall &) {
+             w.install.addOriginalSeed("1.00", "k95xx", fixture("broken.cdb"));
+         },
+         21, [](const World &w) { return "Loading original seed: " + w.originalSeed() + "\n"; }},
+        {"input missing",
+         [](World &w, ConversionCall &c) { c.input = (w.work / "none.cdb").string(); }, 22,
+         [](const World &w) { return "Error: " + (w.work / "none.cdb").string() + " cannot be found\n"; }},
+        {"input does not load",
+         [](World &w, ConversionCall &) { writeFile(w.app, fixture("broken.cdb")); }, 23,
+         [](const World &) { return std::string("Loading application CDB file\n"); }},
+        {"seed path without packages",
+         [](World &w, ConversionCall &c) { c.seed = (w.install.root / "kor/config/cdb/").string(); },
+         24, [](const World &) { return std::string(); }},
+        {"new seed missing",
+         [](World &w, ConversionCall &) {
+             fs::remove(w.install.root / "packages/kor/orvane/config/cdb/k95xx.cdb");
+         },
+         25, [](const World &w) { return "New seed: " + w.newSeed() + "\nCouldn't open " + w.newSeed() + "\n"; }},
+        {"no version line", appVersion(""), 26, badVersion},
+        {"version line without a dot", appVersion("//# k95xxcdb 100\n"), 26, badVersion},
+        {"version line without a space", appVersion("//# k95xx.cdb\n"), 26, badVersion},
+        {"seed name too long", appVersion("//# " + std::string(50, 'k') + ".cdb 1.00\n"), 26, badVersion},
+        {"version differs", appVersion("//# k95xx.cdb 1.00 C95\n"), 27,
+         [](const World &w) { return "Application: " + w.app.string() + "\n"; }},
+        {"version differs in a 5.x database",
+         [](World &w, ConversionCall &) {
+             w.install.addOriginalSeed("5.00", "k95xx",
+                                       withVersionLine(fixture("seed_old.cdb"), "//# k95xx.cdb 5.00\n"));
+             writeFile(w.app, withVersionLine(fixture("app.cdb"), "//# k95xx.cdb 5.00 C95\n"));
+         },
+         28, [](const World &w) { return "Application: " + w.app.string() + "\n"; }},
+        {"script exists",
+         [](World &w, ConversionCall &) { writeFile(w.work / "app.tcf", "// mine\n"); }, 29,
+         [](const World &) {
+             return std::string("Error: The file app.tcf already exists.\nCan't open a new TCF file.\n");
+         },
+         {"app.cdb", "app.tcf"}},
+        {"script name is a dangling link",
+         [](World &w, ConversionCall &) {
+             fs::create_symlink(w.scratch.path() / "elsewhere.tcf", w.work / "app.tcf");
+         },
+         29,
+         [](const World &) {
+             return std::string("Error: The file app.tcf already exists.\nCan't open a new TCF file.\n");
+         },
+         {"app.cdb", "app.tcf"}},
+        {"script cannot be created",
+         [](World &w, ConversionCall &c) { c.application = (w.work / (std::string(252, 'a') + ".cdb")).string(); },
+         30,
+         [](const World &) {
+             return "Error: can't open " + std::string(252, 'a') + ".tcf.\nCan't open a new TCF file.\n";
+         }},
+        {"application without extension",
+         [](World &w, ConversionCall &c) { c.application = (w.work / "app").string(); }, 32,
+         [](const World &w) { return "Original seed file: " + w.originalSeed() + "\n"; }},
+        {"bridge module", [](World &w, ConversionCall &) { writeFile(w.app, fixture("app_bridge.cdb")); },
+         34, [](const World &) { return "Loading application CDB file\n" + kBridge; }},
+        {"bridge module without original seed",
+         [](World &w, ConversionCall &) {
+             writeFile(w.app, withVersionLine(fixture("app_bridge.cdb"), "//# k95xx.cdb 9.99\n"));
+         },
+         34, [](const World &) { return "try again\n" + kBridge; }},
+        {"unsupported seed",
+         [](World &w, ConversionCall &) {
+             w.install.addOriginalSeed("1.00", "k99zz",
+                                       withVersionLine(fixture("seed_old.cdb"), "//# k99zz.cdb 1.00\n"));
+             writeFile(w.app, withVersionLine(fixture("app.cdb"), "//# k99zz.cdb 1.00\n"));
+         },
+         34, [](const World &) { return std::string("Loading application CDB file\nError: k99zz CDB is not supported.\n"); }},
+    };
+}
+
+TEST(Driver, FailuresReturnTheirStatusAndChangeNothing) {
+    for (const FailureCase &c : failureCases()) {
+        SCOPED_TRACE(c.name);
+        World w;
+        ConversionCall call = w.call();
+        c.prepare(w, call);
+        std::string appBefore = readFile(w.app);
+        std::string scriptBefore = fs::exists(w.work / "app.tcf") ? readFile(w.work / "app.tcf") : "";
+
+        ConversionRun run = runConversion(call);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(endsWith(run.out, c.outTail(w))) << run.out;
+        EXPECT_EQ(w.workFiles(), c.kept);
+        EXPECT_EQ(readFile(w.app), appBefore);
+        if (!scriptBefore.empty()) {
+            EXPECT_EQ(readFile(w.work / "app.tcf"), scriptBefore);
+        }
+        EXPECT_EQ(w.quarnLog(), "");
+    }
+}
+
+TEST(Driver, SeedPathWithoutPackagesIsReportedOnStandardError) {
+    World w;
+    ConversionCall call = w.call();
+    call.seed = "/opt/kor/config/cdb/";
+    ConversionRun run = runConversion(call);
+    EXPECT_EQ(run.status, 24);
+    EXPECT_EQ(run.err, "A new CDB seed cannot be found\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(Driver, StandardErrorIsSilencedForTheRestOfTheProcess) {
+    World w;
+    ConversionCall call = w.call();
+    call.input = (w.work / "none.cdb").string();
+    call.after = [] { std::fputs("late\n", stderr); };
+    ConversionRun run = runConversion(call);
+    EXPECT_EQ(run.status, 22);
+    EXPECT_EQ(run.err, "");  // nothing reaches the old standard error after the switch
+}
+
+TEST(Driver, ConvertsAndRunsQuarnOnce) {
+    World w;
+    ConversionRun run = runConversion(w.call());
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    std::vector<std::string> files = w.workFiles();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[1], "app.tcf");
+    EXPECT_EQ(files[2], "tcfopts.dat");
+    const std::string backup = files[0];
+    EXPECT_TRUE(std::regex_match(
+        backup, std::regex("app\\.cdb\\.(Mon|Tue|Wed|Thu|Fri|Sat|Sun)_"
+                           "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)_[_1-3][0-9]_"
+                           "[0-2][0-9]\\.[0-5][0-9]\\.[0-6][0-9]_[0-9]{4}")))
+        << backup;
+    EXPECT_EQ(readFile(w.work / backup), fixture("app.cdb"));
+
+    EXPECT_EQ(readFile(w.work / "app.tcf"), "\n/* applying user changes */\n" + kTrailer);
+    EXPECT_EQ(readFile(w.work / "tcfopts.dat"),
+              "# Add the following to the Quarn command line\n"
+              "-Dconfig.importPath=\"" + w.root() + "packages\"\n");
+
+    const std::string script = (w.work / "app.tcf").string();
+    EXPECT_EQ(w.quarnLog(), "call\ncwd " + w.work.string() + "\narg " + w.root() + "ynktools/quarn\n" +
+                                "arg -Dconfig.importPath=" + w.root() + "packages\narg " + script + "\n");
+
+    const std::string app = w.app.string();
+    EXPECT_EQ(run.out,
+              "Application: " + app + "\n"
+              "Original seed file: " + w.originalSeed() + "\n"
+              "Loading application CDB file\n"
+              "Device name: 9579\n"
+              "Generating PKB files\n"
+              "Unloading the application CDB file\n"
+              "Loading original seed: " + w.originalSeed() + "\n"
+              "Finding user changes\n"
+              "Loading new seed file\n"
+              "New seed: " + w.newSeed() + "\n"
+              "Applying changes\n"
+              "Saving original " + app + " in " + (w.work / backup).string() + "\n"
+              "Creating TCF file: " + w.work.string() + "/app.tcf\n"
+              "Quarn search path information is required for running the generated tcf file.\n"
+              "The search path info for the Quarn.exe command line has been saved in\n"
+              "tcfopts.dat.\n"
+              "quarn: would run " + script + " with the import path " + w.root() + "packages\n");
+}
+
+TEST(Driver, SecondConversionStopsAtTheExistingScript) {
+    World w;
+    ASSERT_EQ(runConversion(w.call()).status, 0);
+    // Quarn would have generated a new app.cdb; put one there and convert again.
+    writeFile(w.app, fixture("app.cdb"));
+    fs::remove(w.work / "tcfopts.dat");
+    std::vector<std::string> before = w.workFiles();
+    std::string script = readFile(w.work / "app.tcf");
+    std::string log = w.quarnLog();
+
+    ConversionRun run = runConversion(w.call());
+    EXPECT_EQ(run.status, 29);
+    EXPECT_EQ(w.workFiles(), before);
+    EXPECT_EQ(readFile(w.work / "app.tcf"), script);
+    EXPECT_EQ(w.quarnLog(), log);
+}
+
+TEST(Driver, VersionLineWithCarriageReturnMatchesItsSeed) {
+    World w;
+    writeFile(w.app, withVersionLine(fixture("app.cdb"), "//# k95xx.cdb 1.00\r\n"));
+    ConversionRun run = runConversion(w.call());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("Original seed file: " + w.originalSeed() + "\n"), std::string::npos);
+}
+
+TEST(Driver, RootComesFromTheLastPackages) {
+    Scratch scratch;
+    Install install(scratch.path() / "packages/prod");
+    install.addOriginalSeed("1.00", "k95xx", fixture("seed_old.cdb"));
+    install.addNewSeed("k95xx", fixture("seed_new.cdb"));
+    fs::path app = scratch.path() / "work/app.cdb";
+    writeFile(app, fixture("app.cdb"));
+
+    ConversionRun run = runConversion({app.string(), app.string(), install.seedArg(), "", "", {}, {}});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(readFile(scratch.path() / "work/tcfopts.dat"),
+              "# Add the following to the Quarn command line\n"
+              "-Dconfig.importPath=\"" + (scratch.path() / "packages/prod/packages").string() + "\"\n");
+}
+
+TEST(Driver, BackslashesBecomeSlashesInTheCallersBuffers) {
+    World w;
+    auto backslashed = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    ConversionCall call = w.call();
+    call.input = backslashed(call.input);
+    call.application = backslashed(call.application);
+    call.seed = backslashed(call.seed);
+    ConversionRun run = runConversion(call);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.input, w.app.string());
+    EXPECT_EQ(run.application, w.app.string());
+    EXPECT_EQ(run.seed, w.install.seedArg());
+}
+
+TEST(Driver, ApplicationWithoutFolderConvertsInTheCurrentFolder) {
+    World w;
+    ConversionCall call = w.call();
+    call.input = "app.cdb";
+    call.application = "app.cdb";
+    call.cwd = w.work.string();
+    ConversionRun run = runConversion(call);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(fs::exists(w.work / "app.tcf"));
+    EXPECT_EQ(w.quarnLog(), "call\ncwd " + w.work.string() + "\narg " + w.root() + "ynktools/quarn\n" +
+                                "arg -Dconfig.importPath=" + w.root() + "packages\narg app.tcf\n");
+}
+
+// A relative application path with a folder: the driver moves into that folder,
+// so Quarn must get a script path that is right from there.
+TEST(Driver, RelativeApplicationInAFolderGivesQuarnAWorkingPath) {
+    World w;
+    ConversionCall call = w.call();
+    call.input = "work/app.cdb";
+    call.application = "work/app.cdb";
+    call.cwd = w.scratch.path().string();
+    ConversionRun run = runConversion(call);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(w.workFiles().size(), 3u);  // backup, script, tcfopts.dat
+    EXPECT_FALSE(fs::exists(w.app));
+    EXPECT_NE(w.quarnLog().find("cwd " + w.work.string() + "\n"), std::string::npos);
+    EXPECT_TRUE(endsWith(w.quarnLog(), "arg " + (w.work / "app.tcf").string() + "\n")) << w.quarnLog();
+}
+
+TEST(Driver, ScriptNameReplacesTheLastThreeCharacters) {
+    World w;
+    ConversionCall call = w.call();
+    call.application = (w.work / "app.x").string();
+    ConversionRun run = runConversion(call);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(fs::exists(w.work / "aptcf"));
+    EXPECT_NE(run.out.find("Creating TCF file: " + w.work.string() + "/aptcf\n"), std::string::npos);
+}
+
+TEST(Driver, OptionsFileThatCannotBeWrittenGives31) {
+    World w;
+    fs::create_directories(w.work / "tcfopts.dat");
+    ConversionRun run = runConversion(w.call());
+    EXPECT_EQ(run.status, 31);
+    EXPECT_TRUE(endsWith(run.out, "tcfopts.dat.\nError: can't open tcfopts.dat.\n")) << run.out;
+    EXPECT_TRUE(fs::exists(w.work / "app.tcf"));  // the script itself was finished
+    EXPECT_EQ(w.quarnLog(), "");
+}
+
+TEST(Driver, QuarnThatCannotStartGives33) {
+    const std::vector<std::pair<const char *, std::function<void(World &)>>> cases = {
+        {"missing", [](World &w) { fs::remove(w.install.root / "ynktools/quarn"); }},
+        {"not executable",
+         [](World &w) {
+             fs::permissions(w.install.root / "ynktools/quarn", fs::perms::owner_read | fs::perms::group_read);
+         }},
+    };
+    for (const auto &[name, prepare] : cases) {
+        SCOPED_TRACE(name);
+        World w;
+        prepare(w);
+        ConversionRun run = runConversion(w.call());
+        EXPECT_EQ(run.status, 33);
+        EXPECT_TRUE(fs::exists(w.work / "app.tcf"));
+        EXPECT_TRUE(endsWith(run.out, "tcfopts.dat.\n")) << run.out;
+    }
+}
+
+}  // namespace
