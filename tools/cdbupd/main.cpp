@@ -1,0 +1,121 @@
+// cdbupd: converts a legacy application database from a shell through
+// libcdbconv.so (UPD_cdbupd2). Parses the command line, makes the paths
+// absolute and reports the converter's status on its own copy of standard
+// error, since the converter silences the process's one.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cdbconv.h"
+#include "status_text.h"
+
+namespace {
+
+constexpr const char kUsage[] = "usage: cdbupd --root INSTALL_ROOT [--input FILE] APPLICATION.cdb\n";
+constexpr const char kHelp[] =
+    "Converts a legacy application database into a .tcf script on top of the\n"
+    "current seeds of an installation, then runs Quarn on the script.\n"
+    "\n"
+    "  --root INSTALL_ROOT  the installation folder (the one holding packages/\n"
+    "                       and ynktools/)\n"
+    "  --input FILE         the database to read, when it is not the application\n"
+    "                       database itself (for example a prepared copy)\n"
+    "  --help               show this text\n"
+    "\n"
+    "The script, tcfopts.dat and the time-stamped backup of the application\n"
+    "database are written beside APPLICATION.cdb.\n"
+    "Exit status: 0 converted, 1 the conversion failed, 2 usage error.\n";
+
+struct Options {
+    std::string root;
+    std::string input;
+    std::string application;
+};
+
+int usageError(const std::string &problem) {
+    std::fprintf(stderr, "cdbupd: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+// Reads the command line into `options`: -1 to go on, otherwise the exit status.
+int parseArguments(int argc, char **argv, Options &options) {
+    bool sawRoot = false, sawInput = false;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--root" || arg == "--input") {
+            if (i + 1 >= argc) return usageError(arg + " needs a value");
+            (arg == "--root" ? options.root : options.input) = argv[++i];
+            (arg == "--root" ? sawRoot : sawInput) = true;
+        } else if (arg.rfind("--root=", 0) == 0 || arg.rfind("--input=", 0) == 0) {
+            bool isRoot = arg[2] == 'r';
+            (isRoot ? options.root : options.input) = arg.substr(arg.find('=') + 1);
+            (isRoot ? sawRoot : sawInput) = true;
+        } else if (arg == "--") {
+            for (i++; i < argc; i++) positional.push_back(argv[i]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (!sawRoot || options.root.empty()) return usageError("--root INSTALL_ROOT is required");
+    if (sawInput && options.input.empty()) return usageError("--input needs a file");
+    if (positional.size() != 1) return usageError("name exactly one application database");
+    if (positional[0].empty()) return usageError("the application database name is empty");
+    options.application = positional[0];
+    return -1;
+}
+
+// The converter moves into the application's folder before it reads its
+// arguments, so it is handed absolute paths.
+std::string absolute(const std::string &path) {
+    return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+std::vector<char> writable(const std::string &text) {
+    return std::vector<char>(text.c_str(), text.c_str() + text.size() + 1);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    if (int status = parseArguments(argc, argv, options); status >= 0) return status;
+
+    std::string root, applicationPath, inputPath;
+    try {
+        root = absolute(options.root);
+        applicationPath = absolute(options.application);
+        inputPath = options.input.empty() ? applicationPath : absolute(options.input);
+    } catch (const std::filesystem::filesystem_error &error) {
+        std::fprintf(stderr, "cdbupd: cannot make the paths absolute: %s\n", error.what());
+        return 1;
+    }
+    if (root.back() != '/') root += '/';
+    std::vector<char> application = writable(applicationPath);
+    std::vector<char> input = writable(inputPath);
+    std::vector<char> seed = writable(root + "packages/kor/orvane/config/cdb/");
+
+    int errorFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    FILE *errors = errorFd >= 0 ? fdopen(errorFd, "w") : nullptr;
+
+    int status = UPD_cdbupd2(input.data(), application.data(), seed.data());
+    std::fflush(stdout);
+    if (status == 0) return 0;
+    if (errors != nullptr) {
+        std::fprintf(errors, "cdbupd: %s (status %d)\n", cdbupdStatusText(status), status);
+        std::fclose(errors);
+    }
+    return 1;
+}

@@ -1,0 +1,41 @@
+// cdbupd: converter status texts. Pure data; the same words the legacy update
+// tool shows for each status.
+#include "status_text.h"
+
+namespace {
+
+struct StatusText {
+    int status;
+    const char *text;
+};
+
+constexpr StatusText kTexts[] = {
+    {-2, "Out of memory"},
+    {3, "Error reading/writing configuration files"},
+    {4, "Corrupt original application CDB file"},
+    {20, "Old seed CDB not found"},
+    {21, "Old seed CDB cannot be loaded"},
+    {22, "Original app CDB not found"},
+    {23, "App CDB cannot be loaded"},
+    {24, "New CDB seed cannot be found"},
+    {25, "New CDB seed cannot be loaded"},
+    {26, "CDB has incorrect version string"},
+    {27, "Seed and app versions don't match"},
+    {28, "App CDB is ORVANE 5.x CDB"},
+    {29, "TCF file already exists"},
+    {30, "Cannot open TCF file"},
+    {31, "Cannot open configuration file"},
+    {32, "App file doesn't have extension"},
+    {33, "Quarn execution failed"},
+    {34, "Seed CDB not supported"},
+    {35, "Required parameter is missing"},
+    {36, "Internal error, possible bug"},
+};
+
+}  // namespace
+
+const char *cdbupdStatusText(int status) {
+    for (const StatusText &entry : kTexts)
+        if (entry.status == status) return entry.text;
+    return "Internal error, possible bug";
+}

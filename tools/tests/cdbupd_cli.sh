@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# cdbupd from the outside: usage handling, exit statuses, the messages on its
+# own standard error, absolute paths for the converter, and a conversion of
+# every sample application of the sample installation.
+# usage: cdbupd_cli.sh CDBUPD FIXTURES_DIR EXAMPLES_DIR
+set -u
+tool=$1
+fx=$2
+examples=$3
+passed=0
+failed=0
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+ok() { passed=$((passed + 1)); }
+fail() {
+    failed=$((failed + 1))
+    echo "FAIL $1"
+    shift
+    for line in "$@"; do echo "  $line"; done
+}
+
+# run ARGS...: runs cdbupd from $scratch; sets rc, out, err
+run() {
+    out=$(cd "$scratch" && "$tool" "$@" 2>"$scratch/err")
+    rc=$?
+    err=$(cat "$scratch/err")
+}
+
+# expect NAME STATUS ERR_TEXT: checks the last run's exit status and standard
+# error ("" means empty, "*" means anything)
+expect() {
+    if [ "$rc" = "$2" ] && { [ "$3" = "*" ] || [ "$err" = "$3" ]; }; then
+        ok
+    else
+        fail "$1" "exit $rc (want $2)" "stderr: $err" "want:   $3" "stdout: $out"
+    fi
+}
+
+# has NAME TEXT FILE_OR_VALUE: the value contains TEXT
+has() {
+    case "$3" in
+        *"$2"*) ok ;;
+        *) fail "$1" "lacks: $2" "in: $3" ;;
+    esac
+}
+
+# install ROOT: a small installation built from the converter's fixtures
+install() {
+    mkdir -p "$1/ynktools" "$1/packages/kor/orvane/config/update/1.00" "$1/packages/kor/orvane/config/cdb"
+    cp "$examples/install/ynktools/quarn" "$1/ynktools/quarn"
+    cp "$fx/seed_old.cdb" "$1/packages/kor/orvane/config/update/1.00/k95xx.cdb"
+    cp "$fx/seed_new.cdb" "$1/packages/kor/orvane/config/cdb/k95xx.cdb"
+}
+
+usage="usage: cdbupd --root INSTALL_ROOT [--input FILE] APPLICATION.cdb"
+
+# Usage.
+run --help
+expect help 0 ""
+has help-text "$usage" "$out"
+run
+expect no-arguments 2 "cdbupd: --root INSTALL_ROOT is required
+$usage"
+run --root prod
+expect no-application 2 "cdbupd: name exactly one application database
+$usage"
+run --root prod a.cdb b.cdb
+expect two-applications 2 "*"
+run --root
+expect root-without-value 2 "cdbupd: --root needs a value
+$usage"
+run --root prod --verbose a.cdb
+expect unknown-option 2 "cdbupd: unknown option --verbose
+$usage"
+run --root prod --input "" a.cdb
+expect empty-input 2 "*"
+
+# A conversion with relative paths: the converter gets absolute ones.
+install "$scratch/prod"
+mkdir -p "$scratch/work"
+cp "$fx/app.cdb" "$scratch/work/app.cdb"
+export ORVANE_QUARN_LOG="$scratch/quarn.log"
+run --root prod/ work/app.cdb
+expect convert 0 ""
+has convert-progress "Creating TCF file: $scratch/work/app.tcf" "$out"
+has convert-quarn "quarn: would run $scratch/work/app.tcf" "$out"
+has convert-options "-Dconfig.importPath=\"$scratch/prod/packages\"" "$(cat "$scratch/work/tcfopts.dat")"
+has convert-log "arg $scratch/work/app.tcf" "$(cat "$scratch/quarn.log")"
+backups=$(ls "$scratch/work" | grep -c '^app\.cdb\.')
+[ "$backups" = 1 ] && ok || fail convert-backup "backups: $backups"
+
+# Again, with the database back in place: the script exists.
+cp "$fx/app.cdb" "$scratch/work/app.cdb"
+run --root "$scratch/prod" "$scratch/work/app.cdb"
+expect script-exists 1 "cdbupd: TCF file already exists (status 29)"
+[ "$(grep -c '^call$' "$scratch/quarn.log")" = 1 ] && ok || fail quarn-once "$(cat "$scratch/quarn.log")"
+
+# A separate input file; the application names folder, script and backup.
+mkdir -p "$scratch/other"
+cp "$fx/app.cdb" "$scratch/copy.cdb"
+cp "$fx/app.cdb" "$scratch/other/proj.cdb"
+run --root prod --input copy.cdb other/proj.cdb
+expect input-file 0 ""
+has input-file-progress "Application: $scratch/copy.cdb" "$out"
+[ -f "$scratch/other/proj.tcf" ] && [ ! -f "$scratch/other/proj.cdb" ] && ok ||
+    fail input-file-files "$(ls "$scratch/other")"
+
+# Failures and their texts.
+run --root prod work/none.cdb
+expect missing-application 1 "cdbupd: Original app CDB not found (status 22)"
+sed 's|^//# k95xx.cdb 1.00|//# k95xx.cdb 9.99|' "$fx/app.cdb" >"$scratch/work/old.cdb"
+run --root prod work/old.cdb
+expect no-original-seed 1 "cdbupd: Old seed CDB not found (status 20)"
+sed 's|^//# k95xx.cdb 1.00|//# k95xx.cdb 1.00 C95|' "$fx/app.cdb" >"$scratch/work/other.cdb"
+run --root prod work/other.cdb
+expect version-differs 1 "cdbupd: Seed and app versions don't match (status 27)"
+cp "$fx/app.cdb" "$scratch/work/noext"
+run --root prod work/noext
+expect no-extension 1 "cdbupd: App file doesn't have extension (status 32)"
+run --root "$scratch/nowhere" work/other.cdb
+expect no-installation 1 "cdbupd: Old seed CDB not found (status 20)"
+unset ORVANE_QUARN_LOG
+
+# Every sample application converts against the sample installation.
+for sample in "$examples"/apps/*.cdb; do
+    [ -e "$sample" ] || continue
+    name=$(basename "$sample")
+    dir="$scratch/samples/${name%.cdb}"
+    mkdir -p "$dir"
+    cp "$sample" "$dir/$name"
+    run --root "$examples/install" "$dir/$name"
+    expect "sample-$name" 0 ""
+    [ -f "$dir/${name%.cdb}.tcf" ] && ok || fail "sample-$name-script" "$(ls "$dir")"
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
