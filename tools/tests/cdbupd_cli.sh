@@ -4,9 +4,9 @@
 # every sample application of the sample installation.
 # usage: cdbupd_cli.sh CDBUPD FIXTURES_DIR EXAMPLES_DIR
 set -u
-tool=$1
-fx=$2
-examples=$3
+tool=$(realpath "$1")
+fx=$(realpath "$2")
+examples=$(realpath "$3")
 passed=0
 failed=0
 scratch=$(mktemp -d)
