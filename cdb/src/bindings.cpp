@@ -49,17 +49,22 @@ Scope classScope() { return &gOwnScopes[1]; }
 Scope externFileScope() { return &gOwnScopes[2]; }
 Scope externUserScope() { return &gOwnScopes[3]; }
 
+// The table is made by the first binding, so that a reset cannot fail.
 bool bindingsInit(Db *db) {
-    db->bindings = static_cast<Binding *>(dbAlloc(sizeof(Binding) * kFirstCapacity));
-    if (!db->bindings) return false;
-    db->bindingCapacity = kFirstCapacity;
+    db->bindings = nullptr;
+    db->bindingCapacity = 0;
     db->bindingCount = 0;
     return true;
 }
 
 BindResult bindingAdd(Name *name, Scope scope, Record *record) {
     Db *db = currentDb();
-    if (!db || !name || !db->bindings) return BIND_NOMEMORY;
+    if (!db || !name) return BIND_NOMEMORY;
+    if (!db->bindings) {
+        db->bindings = static_cast<Binding *>(dbAlloc(sizeof(Binding) * kFirstCapacity));
+        if (!db->bindings) return BIND_NOMEMORY;
+        db->bindingCapacity = kFirstCapacity;
+    }
     Binding *slot = probe(db, name, scope);
     if (slot->name) return BIND_TAKEN;
     if ((db->bindingCount + 1) * 2 > db->bindingCapacity) {

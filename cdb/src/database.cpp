@@ -10,6 +10,7 @@
 #include "bindings.h"
 #include "builtins.h"
 #include "descriptors.h"
+#include "eval.h"
 #include "gs.h"
 #include "names.h"
 
@@ -81,6 +82,9 @@ void dbDestroy(Db *db) {
 }
 
 bool dbReset(Db *db) {
+    // A host callback reached from a running script may not reset the
+    // database the script is working on.
+    if (evalBusy()) return false;
     // Bound string and extern arguments point into the name table: keep
     // their texts and enter them again; references and sequences point at
     // records of the old content and become nil.

@@ -90,7 +90,8 @@ bool dbIsLive(const Db *db);
 // blocks of the account, and makes empty declaration, module and extern
 // lists. The tool and version texts, the bound integer and float arguments,
 // the flags other than `loaded`/`loadError`/`outOfMemory`, and the host
-// callback survive. False when the empty tables cannot be made.
+// callback survive. The tables are made again by their first entries, so
+// a reset needs no memory. False (and nothing changes) while an evaluation runs.
 bool dbReset(Db *db);
 
 

@@ -4,6 +4,7 @@
 #include "eval.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "bindings.h"
 #include "builtins.h"
@@ -16,8 +17,9 @@ namespace cdb {
 namespace {
 
 // Deeper evaluation (nested nodes, cell reads, property calls) gives err
-// instead of trusting the native stack; a property link costs about four
-// levels, so chains of a few hundred fields or properties still work.
+// instead of trusting the native stack. Parentheses and left-grouping chains
+// of operators and sequencing do not count (they are walked in loops); a
+// field or property link costs about four levels.
 constexpr int kMaxEvalDepth = 2000;
 constexpr int kLocalRegisters = 10;          // "$a" to "$j"
 // A failing-expression trace prints the whole current expression; beyond
@@ -37,11 +39,33 @@ bool gAssigning = false;         // the target of an assignment is being evaluat
 Record *gTargetOwner = nullptr;  // owner of the last field reached as a target
 int gTraceLevel = 0;
 int gDepth = 0;
+bool gTooDeep = false;           // the depth limit tripped in this outermost evaluation
 
 const Value kNoArgs[kArgSlots] = {valInt(0), valNil(), valNil(), valNil(), valNil(),
                                   valNil(),  valNil(), valNil(), valNil(), valNil()};
 
 Value evalNode(Node *node);
+
+// The nodes of a chain being walked: a few on the native stack, longer
+// chains on the heap (evaluating a short chain allocates nothing).
+template <typename T> class Chain {
+public:
+    explicit Chain(T *root) { push(root); }
+    void push(T *node) {
+        if (size_ < kInline) inline_[size_] = node;
+        else heap_.push_back(node);
+        ++size_;
+    }
+    T *operator[](size_t i) const { return i < kInline ? inline_[i] : heap_[i - kInline]; }
+    T *back() const { return (*this)[size_ - 1]; }
+    size_t size() const { return size_; }
+
+private:
+    static constexpr size_t kInline = 16;
+    T *inline_[kInline];
+    std::vector<T *> heap_;
+    size_t size_ = 0;
+};
 
 bool tracing() {
     Db *db = currentDb();
@@ -69,7 +93,9 @@ void traceValueLine(int level, const Value &value) {
 
 // The three lines printed for every node whose value is err.
 void traceFailure(const Node *node) {
-    if (!tracing()) return;
+    // Past the depth limit every enclosing node fails; their traces would
+    // repeat the whole expression thousands of times, so they are left out.
+    if (!tracing() || gTooDeep) return;
     traceExprLine(gTraceLevel, gFrame ? gFrame->root : node);
     traceExprLine(gTraceLevel + 1, node);
     traceValueLine(gTraceLevel + 1, valErr());
@@ -195,12 +221,49 @@ Value evalBuiltin(CallNode *call) {
     return fxn ? fxn(argv) : valErr();
 }
 
-Value evalInfix(BinaryNode *node) {
-    Value left = evalRead(node->a);
+// One infix operator on an already computed left operand.
+Value applyInfixNode(BinaryNode *node, const Value &left) {
     if (node->op == OP_AND && left.kind == VK_INT && left.i == 0) return left;
     if (node->op == OP_OR && left.kind == VK_INT && left.i != 0) return left;
     Value right = evalRead(node->b);
     return applyInfix(Op(node->op), left, right);
+}
+
+// A left-grouping chain (a + b - c ...) is walked down its left operands
+// without recursion, so chains as long as the parser allows are computed.
+// Every inner node that fails is traced as its own evaluation would be;
+// the root is traced by evalNode.
+Value evalInfix(BinaryNode *root) {
+    Chain<BinaryNode> spine(root);
+    while (spine.back()->a->kind == NK_INFIX) spine.push(static_cast<BinaryNode *>(spine.back()->a));
+    Value value = evalRead(spine.back()->a);
+    for (size_t i = spine.size(); i-- > 0;) {
+        value = applyInfixNode(spine[i], value);
+        if (i > 0 && value.kind == VK_ERR) traceFailure(spine[i]);
+    }
+    return value;
+}
+
+// A chain of sequencing (a, b, c ...) likewise; the last second part keeps
+// the assignment flag, the others are read.
+Value evalSequence(BinaryNode *root) {
+    Chain<BinaryNode> spine(root);
+    while (spine.back()->a->kind == NK_SEQUENCE) spine.push(static_cast<BinaryNode *>(spine.back()->a));
+    evalRead(spine.back()->a);
+    for (size_t i = spine.size(); i-- > 1;) {
+        if (evalRead(spine[i]->b).kind == VK_ERR) traceFailure(spine[i]);
+    }
+    return evalNode(root->b);
+}
+
+// Parentheses inside parentheses are unwrapped in a loop.
+Value evalParens(UnaryNode *root) {
+    Chain<UnaryNode> wrappers(root);
+    while (wrappers.back()->a->kind == NK_PARENS) wrappers.push(static_cast<UnaryNode *>(wrappers.back()->a));
+    Value value = evalNode(wrappers.back()->a);
+    if (value.kind == VK_ERR)
+        for (size_t i = wrappers.size(); i-- > 1;) traceFailure(wrappers[i]);
+    return value;
 }
 
 Value evalAssign(BinaryNode *node) {
@@ -332,16 +395,12 @@ Value dispatch(Node *node) {
     case NK_INFIX: return evalInfix(static_cast<BinaryNode *>(node));
     case NK_TRACE: return evalTrace(static_cast<UnaryNode *>(node));
     case NK_COND: return evalCond(static_cast<TernaryNode *>(node));
-    case NK_SEQUENCE: {
-        auto *sequence = static_cast<BinaryNode *>(node);
-        evalRead(sequence->a);
-        return evalNode(sequence->b);
-    }
+    case NK_SEQUENCE: return evalSequence(static_cast<BinaryNode *>(node));
     case NK_CONST: return evalConst(static_cast<LeafNode *>(node));
     case NK_INDEX: return evalIndex(static_cast<BinaryNode *>(node));
     case NK_INCDEC: return evalIncDec(static_cast<UnaryNode *>(node));
     case NK_EXTERN: return valExtern(static_cast<LeafNode *>(node)->text);
-    case NK_PARENS: return evalNode(static_cast<UnaryNode *>(node)->a);
+    case NK_PARENS: return evalParens(static_cast<UnaryNode *>(node));
     case NK_IDENT: return evalIdent(static_cast<LeafNode *>(node));
     case NK_SCAN: return evalScan(static_cast<TernaryNode *>(node));
     case NK_MEMBER: return evalMember(static_cast<MemberNode *>(node));
@@ -359,9 +418,16 @@ Value dispatch(Node *node) {
 
 Value evalNode(Node *node) {
     if (!node) return valNil();
-    Value value = ++gDepth > kMaxEvalDepth ? valErr() : dispatch(node);
-    --gDepth;
-    if (value.kind == VK_ERR) traceFailure(node);
+    Value value;
+    if (++gDepth > kMaxEvalDepth) {
+        value = valErr();
+        traceFailure(node);
+        gTooDeep = true;
+    } else {
+        value = dispatch(node);
+        if (value.kind == VK_ERR) traceFailure(node);
+    }
+    if (--gDepth == 0) gTooDeep = false;
     return value;
 }
 

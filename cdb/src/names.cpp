@@ -71,10 +71,10 @@ void unlinkAndFree(Db *db, Name *name) {
 
 } // namespace
 
+// The table is made by the first entry, so that a reset cannot fail.
 bool namesInit(Db *db) {
-    db->nameBuckets = static_cast<Name **>(dbAlloc(sizeof(Name *) * kFirstBuckets));
-    if (!db->nameBuckets) return false;
-    db->nameBucketCount = kFirstBuckets;
+    db->nameBuckets = nullptr;
+    db->nameBucketCount = 0;
     db->nameCount = 0;
     return true;
 }
@@ -88,7 +88,11 @@ Name *nameEnter(const char *text, long length, bool permanent) {
         return nullptr;
     }
     uint32_t hash = hashText(text, len);
-    if (!db->nameBuckets) return nullptr;
+    if (!db->nameBuckets) {
+        db->nameBuckets = static_cast<Name **>(dbAlloc(sizeof(Name *) * kFirstBuckets));
+        if (!db->nameBuckets) return nullptr;
+        db->nameBucketCount = kFirstBuckets;
+    }
     Name *entry = lookup(db, text, len, hash);
     if (entry) {
         if (traceOn(gTraceYM, 0)) GT_trace(&gTraceYM, "enter('%s', %d)\n", entry->text, permanent ? 1 : 0);

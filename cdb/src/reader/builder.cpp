@@ -82,7 +82,6 @@ void parserError(ReaderState *rs, const char *message) {
 void *parserStackAlloc(ReaderState *rs, size_t size) {
     void *block = GS_alloc(size);
     if (!block) {
-        rs->parserStackFailed = true;
         rs->db->outOfMemory = 1;
         return nullptr;
     }

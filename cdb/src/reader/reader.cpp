@@ -21,6 +21,8 @@ namespace {
 // under the running one, so it is refused.
 bool gLoading = false;
 
+const char kNoMemoryForLoad[] = "can't reset database; out of memory";
+
 // The name messages use, kept in the database so that tokens may refer to it
 // after the caller's text is gone.
 const char *keepFileName(const char *name) {
@@ -34,6 +36,7 @@ const char *keepFileName(const char *name) {
 void parseStream(ReaderState *rs) {
     yyscan_t scanner = nullptr;
     if (cdbr_lex_init_extra(rs, &scanner) != 0) {
+        scanReleaseAll();
         reportBare(rs, "input in flex scanner failed");
         return;
     }
@@ -48,8 +51,7 @@ void parseStream(ReaderState *rs) {
         if (!rs->db->loadError) reportBare(rs, "input in flex scanner failed");
     }
     cdbr_lex_destroy(scanner);
-    if (rs->orphanBlock) GS_free(rs->orphanBlock);
-    rs->orphanBlock = nullptr;
+    scanReleaseAll();
     if (result != 0 && !rs->db->loadError) reportSyntax(rs, "parse error");
 }
 
@@ -64,7 +66,13 @@ int readerLoad(Db *db, FILE *stream, const char *name) {
     if (!name) name = "";
     gLoading = true;
     int result = -1;
-    if (dbReset(db)) {
+    bool ready = dbReset(db);
+    if (!ready && db->outOfMemory) {
+        // Not even empty tables could be made: no token can be read.
+        std::fprintf(stderr, "%s\n", kNoMemoryForLoad);
+        db->loadError = 1;
+    }
+    if (ready) {
         db->loadError = 0;
         db->fileName = keepFileName(name);
         ReaderState rs;

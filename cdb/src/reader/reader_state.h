@@ -36,11 +36,9 @@ struct ReaderState {
     Field *field = nullptr;
     Instance *instance = nullptr;
 
-    // Blocks the generated scanner and parser hold, so that a load that stops
-    // in the middle can still give them back.
-    void *parserStack = nullptr;     // the parser's stack once it left its first array
-    bool parserStackFailed = false;  // growing it ran out of memory
-    void *orphanBlock = nullptr;     // a scanner buffer whose growth failed
+    // The parser's stack once it left its first array, so that a parse that
+    // stops in the middle can still give it back.
+    void *parserStack = nullptr;
 };
 
 // An expression being built, with the depth of its tree.

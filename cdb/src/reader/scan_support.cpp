@@ -8,8 +8,7 @@
 
 #include "gs.h"
 
-int cdbr_get_lineno(yyscan_t);   // declared by the generated scanner
-cdb::ReaderState *cdbr_get_extra(yyscan_t);
+cdb::ReaderState *cdbr_get_extra(yyscan_t);   // defined by the generated scanner
 
 namespace cdb {
 namespace {
@@ -70,6 +69,25 @@ int namedToken(ReaderState *rs, const char *text, size_t length, TokenCategory c
 
 void noteOutOfMemory() {
     if (Db *db = currentDb()) db->outOfMemory = 1;
+}
+
+// The blocks the scanner holds. The scanner loses track of a block when it
+// gives up half-way (a buffer record whose text could not be allocated, a
+// buffer whose growth failed), so the reader keeps its own list and frees
+// what is left after the scanner is destroyed. Loads do not nest, and a
+// scanner holds four blocks: its state, its buffer stack, one buffer record
+// and that buffer's text.
+constexpr int kScannerBlocks = 8;
+void *gScannerBlocks[kScannerBlocks];
+
+void track(void *block) {
+    for (void *&slot : gScannerBlocks)
+        if (!slot) { slot = block; return; }
+}
+
+void untrack(void *block) {
+    for (void *&slot : gScannerBlocks)
+        if (slot == block) { slot = nullptr; return; }
 }
 
 } // namespace
@@ -157,22 +175,34 @@ void scanFatal(yyscan_t scanner, const char *) {
 
 void *scanAlloc(size_t size) {
     void *block = GS_alloc(size);
-    if (!block) noteOutOfMemory();
+    if (block) track(block);
+    else noteOutOfMemory();
     return block;
 }
 
-void *scanGrow(void *block, size_t size, ReaderState *rs) {
+void *scanGrow(void *block, size_t size) {
     if (!block) return scanAlloc(size);
     void *grown = GS_grow(block, size);
     if (!grown) {
-        // The scanner drops its pointer to the old block before it gives up;
-        // keep it so that the load can still free it.
-        if (rs) rs->orphanBlock = block;
-        noteOutOfMemory();
+        noteOutOfMemory();   // the old block stays tracked
+        return nullptr;
     }
+    untrack(block);
+    track(grown);
     return grown;
 }
 
-void scanRelease(void *block) { GS_free(block); }
+void scanRelease(void *block) {
+    if (!block) return;
+    untrack(block);
+    GS_free(block);
+}
+
+void scanReleaseAll() {
+    for (void *&slot : gScannerBlocks) {
+        GS_free(slot);
+        slot = nullptr;
+    }
+}
 
 } // namespace cdb

@@ -35,8 +35,11 @@ int scanRead(ReaderState *rs, char *buffer, size_t size);
 // Thrown by scanFatal and caught by the reader around the parse.
 struct ScanFailure {};
 
+// The scanner's memory: blocks of the runtime allocator, tracked so that
+// scanReleaseAll can free whatever an interrupted scanner left behind.
 void *scanAlloc(size_t size);
-void *scanGrow(void *block, size_t size, ReaderState *rs);
+void *scanGrow(void *block, size_t size);
 void scanRelease(void *block);
+void scanReleaseAll();
 
 } // namespace cdb
