@@ -132,7 +132,22 @@ for sample in "$examples"/apps/*.cdb; do
     run --root "$examples/install" "$dir/$name"
     expect "sample-$name" 0 ""
     [ -f "$dir/${name%.cdb}.tcf" ] && ok || fail "sample-$name-script" "$(ls "$dir")"
+    eval "out_${name%.cdb}=\$out"
 done
+
+# The new seed of each sample: k8977 applications move to a family seed,
+# revisions of the ULKA 7374 board share one seed.
+seeds="$examples/install/packages/kor/orvane/config/cdb"
+has seed-camera "New seed: $seeds/k8xxx.cdb" "${out_k8977_camera:-}"
+has seed-gateway "New seed: $seeds/k8x7x.cdb" "${out_k8977_gateway:-}"
+has seed-codec "New seed: $seeds/k33ulka7374.cdb" "${out_k33ulka7374_codec:-}"
+
+# The bridge sample is refused.
+mkdir -p "$scratch/bridge"
+cp "$examples/apps/unsupported/k95xx_bridge.cdb" "$scratch/bridge/"
+run --root "$examples/install" "$scratch/bridge/k95xx_bridge.cdb"
+expect sample-bridge 1 "cdbupd: Seed CDB not supported (status 34)"
+[ "$(ls "$scratch/bridge")" = k95xx_bridge.cdb ] && ok || fail sample-bridge-files "$(ls "$scratch/bridge")"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
