@@ -4,6 +4,7 @@
 #include "eval.h"
 
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "bindings.h"
@@ -20,17 +21,27 @@ namespace {
 // instead of trusting the native stack. Parentheses and left-grouping chains
 // of operators and sequencing do not count (they are walked in loops); a
 // field or property link costs about four levels.
-constexpr int kMaxEvalDepth = 2000;
+// A level costs about 250 bytes of native stack, so the limit stays near
+// 256 KB: safe in the 1 MB threads of a Java host.
+constexpr int kMaxEvalDepth = 1000;
 constexpr int kLocalRegisters = 10;          // "$a" to "$j"
 // A failing-expression trace prints the whole current expression; beyond
 // this many characters it ends in "..." so huge trees cannot flood the stream.
 constexpr size_t kMaxTracedChars = 16384;
 
+// The ten local registers of a frame. Taken from a pool the first time the
+// frame uses one, so frames keep off the native stack what most never use.
+struct Locals {
+    Cell cells[kLocalRegisters];
+    Locals *nextFree;
+};
+Locals *gFreeLocals = nullptr;
+
 struct Frame {
     Node *root;          // the expression the frame computes
     Record *self;
     const Value *args;   // kArgSlots values
-    Cell locals[kLocalRegisters];
+    Locals *locals;      // null until a register is used
     Frame *outer;
 };
 
@@ -45,6 +56,10 @@ const Value kNoArgs[kArgSlots] = {valInt(0), valNil(), valNil(), valNil(), valNi
                                   valNil(),  valNil(), valNil(), valNil(), valNil()};
 
 Value evalNode(Node *node);
+
+// Functions with large locals (argument arrays, frames) stay out of line so
+// that the common path through evalNode keeps a small native frame.
+#define COLD_FRAME __attribute__((noinline))
 
 // The nodes of a chain being walked: a few on the native stack, longer
 // chains on the heap (evaluating a short chain allocates nothing).
@@ -92,7 +107,7 @@ void traceValueLine(int level, const Value &value) {
 }
 
 // The three lines printed for every node whose value is err.
-void traceFailure(const Node *node) {
+COLD_FRAME void traceFailure(const Node *node) {
     // Past the depth limit every enclosing node fails; their traces would
     // repeat the whole expression thousands of times, so they are left out.
     if (!tracing() || gTooDeep) return;
@@ -176,7 +191,7 @@ void buildArgs(ExprList *list, Value *argv) {
     while (slot < kArgSlots) argv[slot++] = valNil();
 }
 
-Value callProperty(Property *property, Record *self, ExprList *args) {
+COLD_FRAME Value callProperty(Property *property, Record *self, ExprList *args) {
     if (property->active) {   // already running further up: no recursion
         property->active = 0;
         return valErr();
@@ -214,7 +229,7 @@ Value evalMember(MemberNode *member) {
     return valErr();
 }
 
-Value evalBuiltin(CallNode *call) {
+COLD_FRAME Value evalBuiltin(CallNode *call) {
     Value argv[kArgSlots];
     buildArgs(call->args, argv);
     BuiltinFxn fxn = builtinFind(call->name->text);
@@ -233,7 +248,7 @@ Value applyInfixNode(BinaryNode *node, const Value &left) {
 // without recursion, so chains as long as the parser allows are computed.
 // Every inner node that fails is traced as its own evaluation would be;
 // the root is traced by evalNode.
-Value evalInfix(BinaryNode *root) {
+COLD_FRAME Value evalInfixChain(BinaryNode *root) {
     Chain<BinaryNode> spine(root);
     while (spine.back()->a->kind == NK_INFIX) spine.push(static_cast<BinaryNode *>(spine.back()->a));
     Value value = evalRead(spine.back()->a);
@@ -244,9 +259,14 @@ Value evalInfix(BinaryNode *root) {
     return value;
 }
 
+Value evalInfix(BinaryNode *node) {
+    if (node->a->kind == NK_INFIX) return evalInfixChain(node);
+    return applyInfixNode(node, evalRead(node->a));
+}
+
 // A chain of sequencing (a, b, c ...) likewise; the last second part keeps
 // the assignment flag, the others are read.
-Value evalSequence(BinaryNode *root) {
+COLD_FRAME Value evalSequenceChain(BinaryNode *root) {
     Chain<BinaryNode> spine(root);
     while (spine.back()->a->kind == NK_SEQUENCE) spine.push(static_cast<BinaryNode *>(spine.back()->a));
     evalRead(spine.back()->a);
@@ -256,8 +276,14 @@ Value evalSequence(BinaryNode *root) {
     return evalNode(root->b);
 }
 
+Value evalSequence(BinaryNode *node) {
+    if (node->a->kind == NK_SEQUENCE) return evalSequenceChain(node);
+    evalRead(node->a);
+    return evalNode(node->b);
+}
+
 // Parentheses inside parentheses are unwrapped in a loop.
-Value evalParens(UnaryNode *root) {
+COLD_FRAME Value evalParensChain(UnaryNode *root) {
     Chain<UnaryNode> wrappers(root);
     while (wrappers.back()->a->kind == NK_PARENS) wrappers.push(static_cast<UnaryNode *>(wrappers.back()->a));
     Value value = evalNode(wrappers.back()->a);
@@ -339,7 +365,7 @@ Value scanRecords(List *list, Cell *reg, Node *body) {
     return last;
 }
 
-Value evalScan(TernaryNode *node) {
+COLD_FRAME Value evalScan(TernaryNode *node) {
     Value collection = evalRead(node->b);
     Value reg = evalTarget(node->a);
     if (reg.kind != VK_CELLREF) return valErr();
@@ -357,7 +383,7 @@ Value evalScan(TernaryNode *node) {
     return last;
 }
 
-Value evalTrace(UnaryNode *node) {
+COLD_FRAME Value evalTrace(UnaryNode *node) {
     if (!tracing()) return evalNode(node->a);
     ++gTraceLevel;
     traceExprLine(gTraceLevel, node->a);
@@ -382,9 +408,23 @@ Value evalIdent(LeafNode *leaf) {
     return binding ? valRef(binding->record) : valNil();
 }
 
+// The frame's registers, all nil when first taken; null when no memory is left.
+Locals *frameLocals(Frame *frame) {
+    if (!frame->locals) {
+        Locals *locals = gFreeLocals;
+        if (locals) gFreeLocals = locals->nextFree;
+        else locals = new (std::nothrow) Locals;
+        if (!locals) return nullptr;
+        for (Cell &cell : locals->cells) cellInit(&cell, nullptr, nullptr, false);
+        frame->locals = locals;
+    }
+    return frame->locals;
+}
+
 Value evalLocal(LeafNode *leaf) {
-    if (leaf->aux >= kLocalRegisters) return valErr();
-    Cell *cell = &gFrame->locals[leaf->aux];
+    Locals *locals = leaf->aux < kLocalRegisters ? frameLocals(gFrame) : nullptr;
+    if (!locals) return valErr();
+    Cell *cell = &locals->cells[leaf->aux];
     return gAssigning ? valCell(cell) : cellValue(cell);
 }
 
@@ -400,7 +440,10 @@ Value dispatch(Node *node) {
     case NK_INDEX: return evalIndex(static_cast<BinaryNode *>(node));
     case NK_INCDEC: return evalIncDec(static_cast<UnaryNode *>(node));
     case NK_EXTERN: return valExtern(static_cast<LeafNode *>(node)->text);
-    case NK_PARENS: return evalParens(static_cast<UnaryNode *>(node));
+    case NK_PARENS: {
+        auto *parens = static_cast<UnaryNode *>(node);
+        return parens->a->kind == NK_PARENS ? evalParensChain(parens) : evalNode(parens->a);
+    }
     case NK_IDENT: return evalIdent(static_cast<LeafNode *>(node));
     case NK_SCAN: return evalScan(static_cast<TernaryNode *>(node));
     case NK_MEMBER: return evalMember(static_cast<MemberNode *>(node));
@@ -433,13 +476,13 @@ Value evalNode(Node *node) {
 
 } // namespace
 
-Value evalExpression(Node *expr, Record *self, const Value *args) {
+COLD_FRAME Value evalExpression(Node *expr, Record *self, const Value *args) {
     if (!expr) return valNil();
     Frame frame;
     frame.root = expr;
     frame.self = self;
     frame.args = args ? args : kNoArgs;
-    for (Cell &local : frame.locals) cellInit(&local, nullptr, nullptr, false);
+    frame.locals = nullptr;
     frame.outer = gFrame;
     gFrame = &frame;
     bool savedAssigning = gAssigning;
@@ -447,6 +490,10 @@ Value evalExpression(Node *expr, Record *self, const Value *args) {
     Value value = evalNode(expr);
     gAssigning = savedAssigning;
     gFrame = frame.outer;
+    if (frame.locals) {
+        frame.locals->nextFree = gFreeLocals;
+        gFreeLocals = frame.locals;
+    }
     return value;
 }
 
