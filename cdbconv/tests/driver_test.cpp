@@ -13,39 +13,6 @@
 
 namespace {
 
-// One conversion's world: an installation under prod/, the application
-// work/app.cdb made from seed k95xx 1.00, and a log for the Quarn stand-in.
-struct World {
-    World() {
-        install.addOriginalSeed("1.00", "k95xx", fixture("seed_old.cdb"));
-        install.addNewSeed("k95xx", fixture("seed_new.cdb"));
-        writeFile(app, fixture("app.cdb"));
-    }
-    ConversionCall call() const {
-        return {app.string(), app.string(), install.seedArg(), "", log.string(), {}, {}};
-    }
-    // The names in the work folder, sorted.
-    std::vector<std::string> workFiles() const {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(work))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    std::string quarnLog() const { return fs::exists(log) ? readFile(log) : ""; }
-    std::string root() const { return install.root.string() + "/"; }
-    std::string originalSeed(const std::string &version = "1.00") const {
-        return root() + "packages/kor/orvane/config/update/" + version + "/k95xx.cdb";
-    }
-    std::string newSeed() const { return root() + "packages/kor/orvane/config/cdb/k95xx.cdb"; }
-
-    Scratch scratch;
-    Install install{scratch.path() / "prod"};
-    fs::path work = scratch.path() / "work";
-    fs::path app = work / "app.cdb";
-    fs::path log = scratch.path() / "quarn.log";
-};
-
 bool endsWith(const std::string &text, const std::string &tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -274,18 +241,12 @@ TEST(Driver, VersionLineWithCarriageReturnMatchesItsSeed) {
 }
 
 TEST(Driver, RootComesFromTheLastPackages) {
-    Scratch scratch;
-    Install install(scratch.path() / "packages/prod");
-    install.addOriginalSeed("1.00", "k95xx", fixture("seed_old.cdb"));
-    install.addNewSeed("k95xx", fixture("seed_new.cdb"));
-    fs::path app = scratch.path() / "work/app.cdb";
-    writeFile(app, fixture("app.cdb"));
-
-    ConversionRun run = runConversion({app.string(), app.string(), install.seedArg(), "", "", {}, {}});
+    World w("packages/prod");
+    ConversionRun run = runConversion(w.call());
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(readFile(scratch.path() / "work/tcfopts.dat"),
+    EXPECT_EQ(readFile(w.work / "tcfopts.dat"),
               "# Add the following to the Quarn command line\n"
-              "-Dconfig.importPath=\"" + (scratch.path() / "packages/prod/packages").string() + "\"\n");
+              "-Dconfig.importPath=\"" + (w.scratch.path() / "packages/prod/packages").string() + "\"\n");
 }
 
 TEST(Driver, BackslashesBecomeSlashesInTheCallersBuffers) {

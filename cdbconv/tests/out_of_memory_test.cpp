@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gs.h"
 #include "support.h"
@@ -29,15 +30,8 @@ TEST(OutOfMemory, EveryAllocationFailureEndsTheConversionCleanly) {
     bool sawDriver = false, sawEntry = false;
     long failAt = 0;
     for (; failAt < kSweepLimit; failAt++) {
-        Scratch scratch;
-        Install install(scratch.path() / "prod");
-        install.addOriginalSeed("1.00", "k95xx", fixture("seed_old.cdb"));
-        install.addNewSeed("k95xx", fixture("seed_new.cdb"));
-        fs::path work = scratch.path() / "work";
-        writeFile(work / "app.cdb", fixture("app.cdb"));
-        const std::string app = (work / "app.cdb").string();
-
-        ConversionCall call{app, app, install.seedArg(), "", "", {}, {}};
+        World w;
+        ConversionCall call = w.call();
         call.before = [failAt] { GS_failAfter(failAt, 1); };
         call.after = [] { std::printf("[injected %ld]", GS_failuresInjected()); };
         ConversionRun run = runConversion(call);
@@ -58,10 +52,8 @@ TEST(OutOfMemory, EveryAllocationFailureEndsTheConversionCleanly) {
         }
         // Until the script is finished (its options file announced), nothing changes.
         if (out.find("tcfopts.dat.\n") == std::string::npos) {
-            std::set<std::string> files;
-            for (const auto &entry : fs::directory_iterator(work)) files.insert(entry.path().filename());
-            EXPECT_EQ(files, std::set<std::string>{"app.cdb"}) << out;
-            EXPECT_EQ(readFile(work / "app.cdb"), fixture("app.cdb"));
+            EXPECT_EQ(w.workFiles(), std::vector<std::string>{"app.cdb"}) << out;
+            EXPECT_EQ(readFile(w.app), fixture("app.cdb"));
         }
     }
     EXPECT_LT(failAt, kSweepLimit);

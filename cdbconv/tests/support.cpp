@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -66,6 +67,37 @@ void Install::addNewSeed(const std::string &seed, const std::string &text) const
 std::string Install::seedArg() const {
     return root.string() + "/packages/kor/orvane/config/cdb/";
 }
+
+World::World(const std::string &installFolder)
+    : install(scratch.path() / installFolder),
+      work(scratch.path() / "work"),
+      app(work / "app.cdb"),
+      log(scratch.path() / "quarn.log") {
+    install.addOriginalSeed("1.00", "k95xx", fixture("seed_old.cdb"));
+    install.addNewSeed("k95xx", fixture("seed_new.cdb"));
+    writeFile(app, fixture("app.cdb"));
+}
+
+ConversionCall World::call() const {
+    return {app.string(), app.string(), install.seedArg(), "", log.string(), {}, {}};
+}
+
+std::vector<std::string> World::workFiles() const {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(work)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string World::quarnLog() const { return fs::exists(log) ? readFile(log) : ""; }
+
+std::string World::root() const { return install.root.string() + "/"; }
+
+std::string World::originalSeed(const std::string &version) const {
+    return root() + "packages/kor/orvane/config/update/" + version + "/k95xx.cdb";
+}
+
+std::string World::newSeed() const { return root() + "packages/kor/orvane/config/cdb/k95xx.cdb"; }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -38,6 +39,28 @@ struct Install {
     // The seed argument of a conversion: root + "/packages/kor/orvane/config/cdb/".
     std::string seedArg() const;
     fs::path root;
+};
+
+struct ConversionCall;
+
+// One conversion's world: an installation under `installFolder` of a scratch
+// folder, the application work/app.cdb made from seed k95xx 1.00 (with the
+// original seed 1.00 and the new seed 2.00 installed), and a log for the
+// Quarn stand-in.
+struct World {
+    explicit World(const std::string &installFolder = "prod");
+    // The arguments of a conversion of work/app.cdb, with the Quarn log.
+    ConversionCall call() const;
+    // The names in the work folder, sorted.
+    std::vector<std::string> workFiles() const;
+    std::string quarnLog() const;
+    std::string root() const;  // the installation root, ending in '/'
+    std::string originalSeed(const std::string &version = "1.00") const;
+    std::string newSeed() const;
+
+    Scratch scratch;
+    Install install;
+    fs::path work, app, log;
 };
 
 struct ConversionRun {

@@ -22,16 +22,11 @@ int readValue(CDB_Value &value) {
 }
 
 TEST(TwoEngines, ConversionLeavesTheCallersDatabaseAlone) {
-    Scratch scratch;
-    Install install(scratch.path() / "prod");
-    install.addOriginalSeed("1.00", "k95xx", fixture("seed_old.cdb"));
-    install.addNewSeed("k95xx", fixture("seed_new.cdb"));
-    fs::path app = scratch.path() / "work/app.cdb";
-    writeFile(app, fixture("app.cdb"));
-    fs::path first = scratch.path() / "first.cdb";
+    World w;
+    fs::path first = w.scratch.path() / "first.cdb";
     writeFile(first, fixture("first.cdb"));
 
-    const ConversionCall call{app.string(), app.string(), install.seedArg(), "", "", {}, {}};
+    const ConversionCall call = w.call();
     int outcome = runInChild([&] {
         CDB_init();
         if (CDB_namedLoad(first.c_str()) != 0) return 10;
