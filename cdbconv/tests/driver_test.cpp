@@ -305,6 +305,25 @@ TEST(Driver, ScriptNameReplacesTheLastThreeCharacters) {
     EXPECT_NE(run.out.find("Creating TCF file: " + w.work.string() + "/aptcf\n"), std::string::npos);
 }
 
+// The input is a prepared copy and the application database is gone: the
+// backup cannot be made, which is a warning and not a failure.
+TEST(Driver, BackupThatCannotBeMadeIsOnlyAWarning) {
+    World w;
+    fs::path copy = w.scratch.path() / "copy.cdb";
+    fs::rename(w.app, copy);
+    ConversionCall call = w.call();
+    call.input = copy.string();
+    ConversionRun run = runConversion(call);
+    EXPECT_EQ(run.status, 0);
+    const std::string app = w.app.string();
+    EXPECT_NE(run.out.find("Warning: Could not save a backup of " + app + "\n"
+                           "The generated quarn script is going to rewrite " + app + " when it runs\n"
+                           "Creating TCF file: "),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(w.workFiles(), (std::vector<std::string>{"app.tcf", "tcfopts.dat"}));
+}
+
 TEST(Driver, OptionsFileThatCannotBeWrittenGives31) {
     World w;
     fs::create_directories(w.work / "tcfopts.dat");
