@@ -13,6 +13,8 @@ namespace {
 
 size_t roundUp8(size_t size) { return (size + 7) & ~size_t(7); }
 
+bool gBlockPerAllocation = false;   // tests of failed allocations only
+
 // A block of its own, linked into the account; null when the runtime fails.
 void *blockAlloc(MemoryAccount *account, size_t size) {
     auto *header = static_cast<BlockHeader *>(GS_alloc(sizeof(BlockHeader) + size));
@@ -52,6 +54,8 @@ void *chunkCarve(MemoryAccount *account, size_t size) {
 
 } // namespace
 
+void memSetBlockPerAllocation(bool on) { gBlockPerAllocation = on; }
+
 void memInit(MemoryAccount *account) {
     std::memset(account, 0, sizeof *account);
     account->blocks.prev = account->blocks.next = &account->blocks;
@@ -69,7 +73,7 @@ void *dbAlloc(size_t size) {
     MemoryAccount *account = &db->memory;
     size_t rounded = roundUp8(size ? size : 1);
     void *result;
-    if (rounded > kSmallLimit) {
+    if (rounded > kSmallLimit || gBlockPerAllocation) {
         result = blockAlloc(account, rounded);   // GS_alloc clears it
     } else {
         void **freeList = &account->freeLists[rounded / 8 - 1];
@@ -90,7 +94,7 @@ void dbFree(void *block, size_t size) {
     if (!block || !db) return;
     MemoryAccount *account = &db->memory;
     size_t rounded = roundUp8(size ? size : 1);
-    if (rounded > kSmallLimit) {
+    if (rounded > kSmallLimit || gBlockPerAllocation) {
         blockFree(account, block);
         return;
     }

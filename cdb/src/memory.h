@@ -45,6 +45,11 @@ void *dbAlloc(size_t size);
 // size asked for. Null is ignored.
 void dbFree(void *block, size_t size);
 
+// For failure-injection tests: every allocation becomes a runtime block of
+// its own, so that GS_failAfter can fail each one. Switch it only while no
+// database exists.
+void memSetBlockPerAllocation(bool on);
+
 // Typed helpers.
 template <typename T> T *dbNew() { return static_cast<T *>(dbAlloc(sizeof(T))); }
 template <typename T> void dbDelete(T *object) { dbFree(object, sizeof(T)); }
