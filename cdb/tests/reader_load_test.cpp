@@ -192,6 +192,22 @@ TEST_F(ReaderLoad, ClassesAreCopiedIntoEachModuleOnce) {
     EXPECT_EQ(fields, "a b c level id ");
 }
 
+TEST_F(ReaderLoad, ClassChainsAndCyclesEndWithoutRecursion) {
+    // Each class names the next; the last one carries the field.
+    std::string chain;
+    const int length = 20000;
+    for (int i = 0; i < length; ++i)
+        chain += "class C" + std::to_string(i) + " { isa C" + std::to_string(i + 1) + " }\n";
+    chain += "class C" + std::to_string(length) + " { global deepest :: 42 }\ntype T { isa C0 }\n";
+    ASSERT_EQ(loadText(chain), 0);
+    expectInt(get("T", "deepest"), 42, "field at the end of the chain");
+
+    // Classes that name each other are copied once each.
+    ASSERT_EQ(loadText("class A { isa B global a :: 1 }\nclass B { isa A global b :: 2 }\ntype T { isa A }"), 0);
+    expectInt(get("T", "a"), 1, "T.a");
+    expectInt(get("T", "b"), 2, "T.b");
+}
+
 TEST_F(ReaderLoad, LexicalFormsReadAsTheirValues) {
     ASSERT_EQ(loadText("type T {\n"
                        "  global quote :: \"say \\\"hi\\\"\"\n"

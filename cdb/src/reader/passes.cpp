@@ -4,8 +4,6 @@
 // and the evaluator's cell computation (eval.h).
 #include "passes.h"
 
-#include <vector>
-
 namespace cdb {
 namespace {
 
@@ -94,16 +92,19 @@ void inheritProperties(ReaderState *rs, Module *module, const Module *cls) {
     }
 }
 
+// A class whose own `isa` list is still being walked.
+struct PendingClass {
+    Module *cls;
+    ListNode *nextIsa;
+    PendingClass *below;
+};
+
 // Copies the class named by `className` into the module, and then the
 // classes of its own `isa` list, depth first in list order. Each class is
-// copied at most once per module (its mark); a work stack instead of
-// recursion, since `isa` chains may be as long as the file.
+// copied at most once per module (its mark). A work stack in the database's
+// memory instead of recursion, since `isa` chains may be as long as the file.
 void inheritClass(ReaderState *rs, Module *module, const Token &className) {
-    struct Pending {
-        Module *cls;
-        ListNode *nextIsa;
-    };
-    std::vector<Pending> stack;
+    PendingClass *top = nullptr;
     auto copyClass = [&](const Token &name) {
         Binding *binding = bindingFind(name.text, classScope());
         if (!binding) {
@@ -116,16 +117,25 @@ void inheritClass(ReaderState *rs, Module *module, const Token &className) {
         inheritFields(rs, module, cls, cls->globalFields, module->globalFields);
         inheritFields(rs, module, cls, cls->instanceFields, module->instanceFields);
         inheritProperties(rs, module, cls);
-        stack.push_back({cls, cls->isa.head});
+        if (!cls->isa.head) return;
+        auto *pending = dbNew<PendingClass>();
+        if (!pending) {
+            reportClassMemory(rs, cls);
+            return;
+        }
+        *pending = {cls, cls->isa.head, top};
+        top = pending;
     };
     copyClass(className);
-    while (!stack.empty()) {
-        ListNode *next = stack.back().nextIsa;
+    while (top) {
+        ListNode *next = top->nextIsa;
         if (!next) {
-            stack.pop_back();
+            PendingClass *done = top;
+            top = top->below;
+            dbDelete(done);
             continue;
         }
-        stack.back().nextIsa = next->next;
+        top->nextIsa = next->next;
         copyClass(*static_cast<Token *>(next->item));
     }
 }

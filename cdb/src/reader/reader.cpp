@@ -60,9 +60,8 @@ void parseStream(ReaderState *rs) {
 bool readerBusy() { return gLoading; }
 
 int readerLoad(Db *db, FILE *stream, const char *name) {
-    if (!db || gLoading) return -1;
+    if (!db || !stream || gLoading) return -1;   // a missing stream changes nothing
     db->loaded = 0;
-    if (!stream) return -1;
     if (!name) name = "";
     gLoading = true;
     int result = -1;
