@@ -63,7 +63,10 @@ int readerLoad(Db *db, FILE *stream, const char *name) {
     if (!db || !stream || gLoading) return -1;   // a missing stream changes nothing
     db->loaded = 0;
     if (!name) name = "";
-    gLoading = true;
+    struct LoadingMark {
+        LoadingMark() { gLoading = true; }
+        ~LoadingMark() { gLoading = false; }
+    } loading;
     int result = -1;
     bool ready = dbReset(db);
     if (!ready && db->outOfMemory) {
@@ -84,7 +87,6 @@ int readerLoad(Db *db, FILE *stream, const char *name) {
             result = 0;
         }
     }
-    gLoading = false;
     return result;
 }
 

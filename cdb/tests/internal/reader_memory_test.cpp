@@ -26,13 +26,13 @@ int loadText(const std::string &text, std::string *messages) {
 // instances, parameters and extern names.
 std::string everyPartOfTheReader() {
     std::string text = "class C { global g :: 1 inst i :: @sym prop P :: \"p\" }\n"
-                       "type T { isa C global big :: \"" + std::string(40000, 'b') + "\"\n"
+                       "type T { isa C global big :: \"" + std::string(20000, 'b') + "\"\n"
                        " inst deep :: ";
     for (int i = 0; i < 300; ++i) text += "(";
     text += "5";
     for (int i = 0; i < 300; ++i) text += ")";
     text += "\n inst x :: 2 }\n";
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 8; ++i)
         text += "object o" + std::to_string(i) + " :: T { param x :: " + std::to_string(i) + " }\n";
     return text;
 }
@@ -68,11 +68,13 @@ protected:
     size_t baseline = 0;
     void SetUp() override {
         baseline = GS_size();
+        cdb::memSetBlockPerAllocation(true);   // so that every allocation can fail
         CDB_init();
     }
     void TearDown() override {
         GS_failAfter(-1, 0);
         CDB_exit();
+        cdb::memSetBlockPerAllocation(false);
         EXPECT_EQ(GS_size(), baseline) << "blocks left behind";
     }
 
@@ -105,7 +107,7 @@ TEST_F(ReaderMemory, EveryAllocationOfALoadMayFail) {
     const std::string text = everyPartOfTheReader();
     long after = 0;
     while (loadFailingAt(after, 1, text)) ++after;
-    EXPECT_GT(after, 5);   // the load does allocate, or this test tests nothing
+    EXPECT_GT(after, 200);   // every token, node and record is an allocation of its own
 }
 
 TEST_F(ReaderMemory, AllAllocationsFailFromSomePointOn) {
