@@ -80,10 +80,10 @@ void *dbAlloc(size_t size) {
         if (*freeList) {
             result = *freeList;
             *freeList = *static_cast<void **>(result);
+            std::memset(result, 0, rounded);
         } else {
-            result = chunkCarve(account, rounded);
+            result = chunkCarve(account, rounded);   // chunks come cleared from GS_alloc
         }
-        if (result) std::memset(result, 0, rounded);
     }
     if (!result) db->outOfMemory = 1;
     return result;

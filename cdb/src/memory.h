@@ -19,7 +19,8 @@ struct BlockHeader {
 
 // Small objects are carved from arena chunks; freed ones go to a free list
 // per 8-byte size class and are reused. Chunks are blocks of the account.
-constexpr size_t kSmallLimit = 256;        // larger requests get a block of their own
+constexpr size_t kSmallLimit = 1024;       // larger requests get a block of their own
+                                           // (an instance's cells for ~30 fields still fit)
 constexpr size_t kSizeClasses = kSmallLimit / 8;
 constexpr size_t kChunkMin = 16 * 1024;    // first chunk; later chunks double
 constexpr size_t kChunkMax = 1024 * 1024;  // chunk growth stops here to keep waste small
