@@ -4,6 +4,7 @@
 #include "database.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,15 @@ bool dbReset(Db *db) {
     std::string keptTexts[kArgSlots];
     for (int slot = 1; slot < kArgSlots; ++slot) {
         Value &arg = db->args[slot];
-        if (arg.kind == VK_STRING || arg.kind == VK_EXTERN) keptTexts[slot] = arg.text->text;
-        else if (arg.kind == VK_REF || arg.kind == VK_SEQ || arg.kind == VK_CELLREF) arg = valNil();
+        if (arg.kind == VK_STRING || arg.kind == VK_EXTERN) {
+            try {
+                keptTexts[slot] = arg.text->text;
+            } catch (const std::bad_alloc &) {
+                arg = valNil();
+            }
+        } else if (arg.kind == VK_REF || arg.kind == VK_SEQ || arg.kind == VK_CELLREF) {
+            arg = valNil();
+        }
     }
     Db *previous = gCurrent;
     gCurrent = db;

@@ -20,9 +20,9 @@ namespace {
 // Deeper evaluation (nested nodes, cell reads, property calls) gives err
 // instead of trusting the native stack. Parentheses and left-grouping chains
 // of operators and sequencing do not count (they are walked in loops); a
-// field or property link costs about four levels.
-// A level costs about 250 bytes of native stack, so the limit stays near
-// 256 KB: safe in the 1 MB threads of a Java host.
+// field or property link costs about two levels. A level costs about 250
+// bytes of native stack, so the limit stays near 256 KB: safe in the 1 MB
+// threads of a Java host.
 constexpr int kMaxEvalDepth = 1000;
 constexpr int kLocalRegisters = 10;          // "$a" to "$j"
 // A failing-expression trace prints the whole current expression; beyond
@@ -248,7 +248,7 @@ Value applyInfixNode(BinaryNode *node, const Value &left) {
 // without recursion, so chains as long as the parser allows are computed.
 // Every inner node that fails is traced as its own evaluation would be;
 // the root is traced by evalNode.
-COLD_FRAME Value evalInfixChain(BinaryNode *root) {
+Value evalInfixChainWalk(BinaryNode *root) {
     Chain<BinaryNode> spine(root);
     while (spine.back()->a->kind == NK_INFIX) spine.push(static_cast<BinaryNode *>(spine.back()->a));
     Value value = evalRead(spine.back()->a);
@@ -259,6 +259,15 @@ COLD_FRAME Value evalInfixChain(BinaryNode *root) {
     return value;
 }
 
+// The walk above needs heap memory for long chains; without it, err.
+COLD_FRAME Value evalInfixChain(BinaryNode *root) {
+    try {
+        return evalInfixChainWalk(root);
+    } catch (const std::bad_alloc &) {
+        return valErr();
+    }
+}
+
 Value evalInfix(BinaryNode *node) {
     if (node->a->kind == NK_INFIX) return evalInfixChain(node);
     return applyInfixNode(node, evalRead(node->a));
@@ -266,7 +275,7 @@ Value evalInfix(BinaryNode *node) {
 
 // A chain of sequencing (a, b, c ...) likewise; the last second part keeps
 // the assignment flag, the others are read.
-COLD_FRAME Value evalSequenceChain(BinaryNode *root) {
+Value evalSequenceChainWalk(BinaryNode *root) {
     Chain<BinaryNode> spine(root);
     while (spine.back()->a->kind == NK_SEQUENCE) spine.push(static_cast<BinaryNode *>(spine.back()->a));
     evalRead(spine.back()->a);
@@ -276,6 +285,15 @@ COLD_FRAME Value evalSequenceChain(BinaryNode *root) {
     return evalNode(root->b);
 }
 
+// The walk above needs heap memory for long chains; without it, err.
+COLD_FRAME Value evalSequenceChain(BinaryNode *root) {
+    try {
+        return evalSequenceChainWalk(root);
+    } catch (const std::bad_alloc &) {
+        return valErr();
+    }
+}
+
 Value evalSequence(BinaryNode *node) {
     if (node->a->kind == NK_SEQUENCE) return evalSequenceChain(node);
     evalRead(node->a);
@@ -283,13 +301,22 @@ Value evalSequence(BinaryNode *node) {
 }
 
 // Parentheses inside parentheses are unwrapped in a loop.
-COLD_FRAME Value evalParensChain(UnaryNode *root) {
+Value evalParensChainWalk(UnaryNode *root) {
     Chain<UnaryNode> wrappers(root);
     while (wrappers.back()->a->kind == NK_PARENS) wrappers.push(static_cast<UnaryNode *>(wrappers.back()->a));
     Value value = evalNode(wrappers.back()->a);
     if (value.kind == VK_ERR)
         for (size_t i = wrappers.size(); i-- > 1;) traceFailure(wrappers[i]);
     return value;
+}
+
+// The walk above needs heap memory for long chains; without it, err.
+COLD_FRAME Value evalParensChain(UnaryNode *root) {
+    try {
+        return evalParensChainWalk(root);
+    } catch (const std::bad_alloc &) {
+        return valErr();
+    }
 }
 
 Value evalAssign(BinaryNode *node) {

@@ -4,6 +4,7 @@
 #include "printer.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -170,21 +171,33 @@ private:
 } // namespace
 
 void printQuoted(TextOut *out, const char *text, size_t length) {
-    std::string escaped = "\"";
-    size_t backslashes = 0;
+    static const std::string kBackslashes(16, '\\');   // written in runs of up to 16
+    auto writeBackslashes = [out](size_t count) {
+        for (; count > 16; count -= 16) textOutWriteN(out, kBackslashes.data(), 16);
+        textOutWriteN(out, kBackslashes.data(), count);
+    };
+    textOutWrite(out, "\"");
+    size_t start = 0, backslashes = 0;
     for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c == '"') escaped.append(backslashes + 1, '\\');
-        backslashes = c == '\\' ? backslashes + 1 : 0;
-        escaped += c;
+        if (text[i] == '"') {
+            // One more backslash than stand before the quote.
+            textOutWriteN(out, text + start, i - start);
+            writeBackslashes(backslashes + 1);
+            start = i;
+        }
+        backslashes = text[i] == '\\' ? backslashes + 1 : 0;
     }
-    escaped.append(backslashes, '\\');
-    escaped += '"';
-    textOutWriteN(out, escaped.data(), escaped.size());
+    textOutWriteN(out, text + start, length - start);
+    writeBackslashes(backslashes);   // a closing run of backslashes is doubled
+    textOutWrite(out, "\"");
 }
 
 void printExpr(TextOut *out, const Node *node, size_t limit) {
-    Printer(out, limit).run({Piece::NODE, node, nullptr});
+    try {
+        Printer(out, limit).run({Piece::NODE, node, nullptr});
+    } catch (const std::bad_alloc &) {
+        textOutWrite(out, "...");   // no memory for the work stack: the rest is left out
+    }
 }
 
 void printValue(TextOut *out, const Value &value, size_t limit) {
@@ -198,7 +211,13 @@ void printValue(TextOut *out, const Value &value, size_t limit) {
         // A removed instance has lost its name; it reads as nil.
         textOutWrite(out, value.ref->removed ? "nil" : tokenText(value.ref->name));
         break;
-    case VK_SEQ: Printer(out, limit).run({Piece::LIST, value.seq, ", "}); break;
+    case VK_SEQ:
+        try {
+            Printer(out, limit).run({Piece::LIST, value.seq, ", "});
+        } catch (const std::bad_alloc &) {
+            textOutWrite(out, "...");
+        }
+        break;
     case VK_STRING: printQuoted(out, value.text->text, value.text->length); break;
     default: textOutWrite(out, "???"); break;
     }

@@ -52,6 +52,9 @@ TEST_F(EvalTrace, TheTraceOperatorPrintsOperandAndValueOneLevelIn) {
     EXPECT_EQ(traceOf("# .f"), "   .f\n   ==> 2.500000\n");
     EXPECT_EQ(traceOf("# .s"), "   .s\n   ==> \"a\\\"b\"\n");
     EXPECT_EQ(traceOf("# @x"), "   @x\n   ==> @x\n");
+    // Long runs of backslashes print back as they were written.
+    std::string literal = "\"a" + std::string(21, '\\') + "\"b" + std::string(40, '\\') + "\"";
+    EXPECT_EQ(traceOf("# " + literal), "   " + literal + "\n   ==> " + literal + "\n");
     EXPECT_EQ(traceOf("# T"), "   T\n   ==> T\n");
     EXPECT_EQ(traceOf("# {1, \"z\", @q}"), "   {1, \"z\", @q}\n   ==> 1, \"z\", @q\n");
     EXPECT_EQ(traceOf("# nil"), "   nil\n   ==> nil\n");
