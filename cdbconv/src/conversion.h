@@ -23,6 +23,8 @@ struct Conversion {
     OwnedText originalSeed;                  // the seed the application was made from
     char deviceName[kDeviceNameSize] = "";   // worked out by the device step
     char familySeed[kSeedNameSize] = "";     // family seed that replaces "k8977" (device step)
+    OwnedText originalChipType;              // a "k8xxx" chip type replaced by its base device;
+    bool keptOriginalChipType = false;       // released once written, but its having been kept counts
     OwnedText newSeed;                       // the current seed for the device
     OwnedText baseName;                      // application file name without extension
     OwnedText configName;                    // baseName + "cfg"

@@ -1,81 +1,190 @@
 // Converter layer: device identification and the new seed path. Reads the
-// application's GBL.CHIPTYPE through the engine; writes nothing but progress.
-// For now the device comes from the seed's family and a chip type that counts;
-// sub-type rules and the chip-type warnings join later.
+// application's GBL.CHIPTYPE and GBL.DSPSUBTYPE through the engine; prints
+// the missing-value warnings and the refusals.
 #include "device.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "cdb.h"
+#include "device_gbl.h"
 
 namespace {
 
-constexpr const char kUlkaSeed[] = "k33ulka7374";  // seeds that begin so are one family
+using DeviceText = char[kDeviceNameSize];
+static_assert(kGblTextSize == kDeviceNameSize, "a chip type that fits GBL's buffer fits the device name");
 
-// One supported seed: the device it stands for when the application names
-// no chip type of its own (null: the seed name without its first letter).
-struct SeedFamily {
+constexpr int kUnsupported = 34;
+
+void setDevice(DeviceText &device, const char *text) {
+    std::snprintf(device, kDeviceNameSize, "%s", text);
+}
+
+// "the number in decimal": an int32 needs at most 11 of the 19 characters.
+void setDeviceNumber(DeviceText &device, int32_t number) {
+    std::snprintf(device, kDeviceNameSize, "%d", static_cast<int>(number));
+}
+
+// Reads the chip type; when it counts (for some seeds "EB874" does not), it
+// becomes the device name. A chip type too long for the device name is
+// refused with its message.
+ChipType takeChipType(DeviceText &device, bool refusesEB874) {
+    GblText chip;
+    ChipType kind = UPD_readChipType(chip);
+    if (kind == ChipType::tooLong) {
+        std::printf("Error: GBL.CHIPTYPE is longer than %zu characters.\n", kGblTextSize - 1);
+        return kind;
+    }
+    if (kind != ChipType::counts) return kind;
+    if (refusesEB874 && std::strcmp(chip, "EB874") == 0) return ChipType::notCounting;
+    setDevice(device, chip);
+    return kind;
+}
+
+// One device rule per seed family; 0, or kUnsupported after a refusal.
+using DeviceRule = int (*)(Conversion &conv);
+
+int fixedDevice(Conversion &conv, const char *device) {
+    setDevice(conv.deviceName, device);
+    return 0;
+}
+
+int device95xx(Conversion &conv) { return fixedDevice(conv, "9579"); }
+int deviceUlka(Conversion &conv) { return fixedDevice(conv, "7374"); }
+int deviceWithoutLetter(Conversion &conv) { return fixedDevice(conv, conv.seedName + 1); }
+
+int device33xx(Conversion &conv) {
+    static constexpr const char *kRenamed[][2] = {
+        {"3374PG1_2", "3374v1_2"}, {"3374PG2_0", "3374v2_0"},
+        {"3374PG2_1", "3374v2_1"}, {"3374PG2_2", "3374v2_2"},
+    };
+    ChipType chip = takeChipType(conv.deviceName, false);
+    if (chip == ChipType::tooLong) return kUnsupported;
+    if (chip == ChipType::counts) {
+        for (const auto &rename : kRenamed)
+            if (std::strcmp(conv.deviceName, rename[0]) == 0) setDevice(conv.deviceName, rename[1]);
+        return 0;
+    }
+    int32_t subtype;
+    if (!UPD_readGblInteger("DSPSUBTYPE", subtype)) {
+        UPD_warnNoChipTypeOrSubtype();
+        return fixedDevice(conv, "3374");
+    }
+    if (subtype == 3342 || subtype == 3374)
+        setDeviceNumber(conv.deviceName, subtype);
+    else
+        setDevice(conv.deviceName, "3374");
+    return 0;
+}
+
+// "k8xxx": devices the new seed knows only by their base device keep their
+// chip type apart, for the platform section to set again.
+int device8xxx(Conversion &conv) {
+    ChipType chip = takeChipType(conv.deviceName, false);
+    if (chip == ChipType::tooLong) return kUnsupported;
+    if (chip != ChipType::counts) {
+        int32_t subtype;
+        if (!UPD_readGblInteger("DSPSUBTYPE", subtype)) {
+            UPD_warnNoChipTypeOrSubtype();
+            setDevice(conv.deviceName, "8947");
+        } else if (subtype == 8944 || subtype == 8644) {
+            setDevice(conv.deviceName, "8947");
+        } else if (subtype == 8044) {
+            setDevice(conv.deviceName, "8047");
+        } else {
+            setDeviceNumber(conv.deviceName, subtype);
+        }
+    }
+    const char *base = nullptr;
+    if (std::strcmp(conv.deviceName, "8977") == 0)
+        base = "8947";
+    else if (std::strcmp(conv.deviceName, "8077") == 0 || std::strcmp(conv.deviceName, "8079") == 0)
+        base = "8047";
+    if (base == nullptr) return 0;
+    conv.originalChipType = UPD_copyText(conv.deviceName);
+    if (!conv.originalChipType) return -2;
+    conv.keptOriginalChipType = true;
+    return fixedDevice(conv, base);
+}
+
+// "k86xx" and "k36xx": the chip type, or the family's device.
+int deviceByChipType(Conversion &conv, const char *familyDevice) {
+    ChipType chip = takeChipType(conv.deviceName, false);
+    if (chip == ChipType::tooLong) return kUnsupported;
+    if (chip == ChipType::missing) UPD_warnNoChipType();
+    if (chip != ChipType::counts) setDevice(conv.deviceName, familyDevice);
+    return 0;
+}
+
+int device86xx(Conversion &conv) { return deviceByChipType(conv, "8678"); }
+int device36xx(Conversion &conv) { return deviceByChipType(conv, "3647"); }
+
+// "k8x7x" and "k8977": the chip type (not "EB874"), else by subtype; the
+// board seed also maps two subtypes to its devices.
+int deviceBy8x7xSubtype(Conversion &conv, bool boardSeed) {
+    ChipType chip = takeChipType(conv.deviceName, true);
+    if (chip == ChipType::tooLong) return kUnsupported;
+    if (chip == ChipType::counts) return 0;
+    int32_t subtype;
+    if (!UPD_readGblInteger("DSPSUBTYPE", subtype)) {
+        UPD_warnNoSubtype();
+        return fixedDevice(conv, "8977");
+    }
+    if (boardSeed && subtype == 8944) return fixedDevice(conv, "8977");
+    if (boardSeed && subtype == 8044) return fixedDevice(conv, "8077");
+    setDeviceNumber(conv.deviceName, subtype);
+    return 0;
+}
+
+int device8x7x(Conversion &conv) { return deviceBy8x7xSubtype(conv, false); }
+int device8977(Conversion &conv) { return deviceBy8x7xSubtype(conv, true); }
+
+struct SeedRow {
     const char *seed;
-    const char *defaultDevice;
-    bool chipTypeCounts;  // an application chip type names the device
-    bool refusesEB874;    // the chip type "EB874" does not count
+    bool prefix;  // the seed name only has to begin with `seed`
+    DeviceRule rule;
 };
 
-constexpr SeedFamily kFamilies[] = {
-    {"k95xx", "9579", false, false}, {"k33xx", "3374", true, false},
-    {"k3349", nullptr, false, false}, {"k3387", nullptr, false, false},
-    {"k8xxx", "8947", true, false},  {"k86xx", "8678", true, false},
-    {"k8x7x", "8977", true, true},   {"k8977", "8977", true, true},
-    {"k36xx", "3647", true, false},
+// The first matching row decides.
+constexpr SeedRow kSeedRows[] = {
+    {"k95xx", false, device95xx},        {kUlkaSeed, true, deviceUlka},
+    {"k33xx", false, device33xx},        {"k3349", false, deviceWithoutLetter},
+    {"k3387", false, deviceWithoutLetter}, {"k8xxx", false, device8xxx},
+    {"k86xx", false, device86xx},        {"k8x7x", false, device8x7x},
+    {"k8977", false, device8977},        {"k36xx", false, device36xx},
 };
-
-bool startsWith(const char *text, const char *prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// The application's GBL.CHIPTYPE when it is a text that names a device.
-bool readChipType(const SeedFamily &family, char *chip) {
-    CDB_Elem gbl, field;
-    CDB_Value value;
-    if (CDB_find("GBL", nullptr, &gbl) != 0 || CDB_find("CHIPTYPE", &gbl, &field) != 0 ||
-        CDB_get(&gbl, &field, &value) != 0 || value.tag != CDB_TAG_STRING || value.sval == nullptr)
-        return false;
-    const char *text = value.sval;
-    if (text[0] == '\0' || std::strlen(text) >= kDeviceNameSize) return false;
-    if (std::strcmp(text, "custom") == 0 || std::strcmp(text, "other") == 0) return false;
-    if (family.refusesEB874 && std::strcmp(text, "EB874") == 0) return false;
-    std::strcpy(chip, text);
-    return true;
-}
 
 }  // namespace
 
+bool UPD_startsWith(const char *text, const char *prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool UPD_isUlkaSeed(const char *seedName) { return UPD_startsWith(seedName, kUlkaSeed); }
+
 int UPD_deviceName(Conversion &conv) {
-    if (startsWith(conv.seedName, kUlkaSeed)) {
-        std::strcpy(conv.deviceName, "7374");
-        return 0;
-    }
-    for (const SeedFamily &family : kFamilies) {
-        if (std::strcmp(conv.seedName, family.seed) != 0) continue;
-        if (family.defaultDevice == nullptr)
-            std::strcpy(conv.deviceName, conv.seedName + 1);
-        else if (!family.chipTypeCounts || !readChipType(family, conv.deviceName))
-            std::strcpy(conv.deviceName, family.defaultDevice);
-        return 0;
+    conv.deviceName[0] = '\0';
+    conv.originalChipType.reset();
+    conv.keptOriginalChipType = false;
+    for (const SeedRow &row : kSeedRows) {
+        bool matches = row.prefix ? UPD_startsWith(conv.seedName, row.seed)
+                                  : std::strcmp(conv.seedName, row.seed) == 0;
+        if (!matches) continue;
+        int status = row.rule(conv);
+        if (status == kUnsupported) break;
+        return status;
     }
     std::printf("Error: %s CDB is not supported.\n", conv.seedName);
-    return 34;
+    return kUnsupported;
 }
 
 int UPD_newSeedPath(Conversion &conv) {
     const char *seed = conv.seedName;
     conv.familySeed[0] = '\0';
     if (std::strcmp(seed, "k8977") == 0) {
-        bool wide = startsWith(conv.deviceName, "894") || startsWith(conv.deviceName, "804");
+        bool wide = UPD_startsWith(conv.deviceName, "894") || UPD_startsWith(conv.deviceName, "804");
         std::strcpy(conv.familySeed, wide ? "k8xxx" : "k8x7x");
         seed = conv.familySeed;
-    } else if (startsWith(seed, kUlkaSeed)) {
+    } else if (UPD_isUlkaSeed(seed)) {
         seed = kUlkaSeed;
     }
     conv.newSeed = UPD_joinText({conv.root, "packages/kor/orvane/config/cdb/", seed, ".cdb"});

@@ -1,0 +1,106 @@
+// Converter layer: the start-up register values of the generic platform
+// ("params.regs"). Reads GBL through the engine; writes the script and prints
+// the missing-register warnings.
+#include <cstdio>
+#include <cstring>
+
+#include "device.h"
+#include "device_gbl.h"
+#include "platform_parts.h"
+#include "text_stream.h"
+
+namespace {
+
+// kind 1: a numeric register; kind 0: a mode text.
+struct RegisterRow {
+    int kind;
+    const char *parameter;  // the GBL parameter
+    const char *key;        // the key under "params.regs"
+};
+
+struct RegisterTable {
+    const char *const *devices;  // device names or prefixes, null-terminated
+    bool prefix;                 // `devices` only have to begin the device name
+    const RegisterRow *rows;
+    size_t count;
+};
+
+constexpr const char *kDevices9[] = {"9", nullptr};
+constexpr const char *kDevices8x7x[] = {"8077", "8977", "8079", "8071", nullptr};
+constexpr const char *kDevices86[] = {"EN86", "86", nullptr};
+constexpr const char *kDevices3349[] = {"3349", nullptr};
+constexpr const char *kDevicesClkmd[] = {"3342", "3374", nullptr};
+constexpr const char *kDevices36[] = {"36", nullptr};
+
+constexpr RegisterRow kRows9[] = {{1, "PLLCR", "pllcr"}};
+constexpr RegisterRow kRows8x7x[] = {{0, "L2MODEOPTS", "l2Mode"}};
+constexpr RegisterRow kRows86[] = {{0, "K867XL2MODEOPTS", "l2Mode"}};
+constexpr RegisterRow kRows3349[] = {{1, "PLLM", "pllm"}, {1, "PLLDIV0", "plldiv0"}};
+constexpr RegisterRow kRowsClkmd[] = {{1, "CLKMD", "clkmd"}};
+constexpr RegisterRow kRows36[] = {
+    {1, "CLKMD", "clkmd"}, {1, "PMST", "pmst"}, {1, "SWWSR", "swwsr"}, {1, "SWCR", "swcr"}, {1, "BSCR", "bscr"},
+};
+
+template <size_t N>
+constexpr RegisterTable table(const char *const *devices, bool prefix, const RegisterRow (&rows)[N]) {
+    return {devices, prefix, rows, N};
+}
+
+// The first table whose device names match decides; none gives no rows.
+constexpr RegisterTable kTables[] = {
+    table(kDevices9, true, kRows9),         table(kDevices8x7x, false, kRows8x7x),
+    table(kDevices86, true, kRows86),       table(kDevices3349, false, kRows3349),
+    table(kDevicesClkmd, true, kRowsClkmd), table(kDevices36, true, kRows36),
+};
+
+bool matches(const RegisterTable &table, const char *deviceName) {
+    for (const char *const *device = table.devices; *device != nullptr; device++) {
+        bool hit = table.prefix ? UPD_startsWith(deviceName, *device) : std::strcmp(deviceName, *device) == 0;
+        if (hit) return true;
+    }
+    return false;
+}
+
+void writeRegister(TextStream &script, const RegisterRow &row, const char *deviceName) {
+    int32_t value;
+    if (std::strcmp(deviceName, "9579") == 0 && std::strcmp(row.parameter, "PLLCR") == 0) {
+        if (UPD_readGblInteger(row.parameter, value)) {
+            script.writef("params.regs.%s = 0x%x;\n", row.key, static_cast<unsigned>(value));
+        } else {
+            script.writef("params.regs.%s = 0xa;\n", row.key);
+            std::printf("Warning: GBL.PLLCR not found in the application ");
+            std::printf("database. Its value is set to 10.\n");
+        }
+        return;
+    }
+    if (row.kind == 0) {
+        GblText mode;
+        if (std::strcmp(row.parameter, "L2MODEOPTS") == 0) {
+            script.write("params.regs.l2Mode = \"SRAM\";\n");
+        } else if (std::strcmp(row.parameter, "K867XL2MODEOPTS") == 0) {
+            script.write("params.regs.l2Mode = \"4-way cache (0k)\";\n");
+        } else if (UPD_readGblText(row.parameter, mode) == GblTextRead::found) {
+            script.writef("params.regs.%s = \"", row.key);
+            UPD_writeScriptString(script, mode);
+            script.write("\";\n");
+        }
+        return;
+    }
+    if (UPD_readGblInteger(row.parameter, value)) {
+        script.writef("params.regs.%s = 0x%x;\n", row.key, static_cast<unsigned>(value));
+    } else {
+        std::printf("Warning: parameter GBL.%s not found in ", row.parameter);
+        std::printf("the application database\n");
+    }
+}
+
+}  // namespace
+
+void UPD_writeRegisters(TextStream &script, const char *deviceName) {
+    script.write("params.regs = {};\n");
+    for (const RegisterTable &table : kTables) {
+        if (!matches(table, deviceName)) continue;
+        for (size_t i = 0; i < table.count; i++) writeRegister(script, table.rows[i], deviceName);
+        return;
+    }
+}
