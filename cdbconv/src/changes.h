@@ -3,21 +3,18 @@
 // seed, one script statement per accepted change.
 #pragma once
 
-// The pending changes of one conversion; it owns everything it holds and
-// frees it when the conversion ends.
-class ChangeSet {
-public:
-    ChangeSet() = default;
-    ChangeSet(const ChangeSet &) = delete;
-    ChangeSet &operator=(const ChangeSet &) = delete;
-};
+#include "changes_model.h"
 
 // Application loaded: copies every value that takes part into `changes`:
-// 0, or 35 when looking up the task module fails other than "not found".
+// 0, 35 when looking up the task module fails other than "not found", -2
+// when memory runs out.
 int UPD_collectChanges(ChangeSet &changes);
-// Original seed loaded: drops the values equal to the seed and records the
-// instances only the seed has: 0 or a failure status.
+// Original seed loaded: drops the values equal to the seed, records the
+// instances only the seed has and runs the device fix-ups for `deviceName`:
+// 0, or -2 when memory runs out.
 int UPD_findChanges(ChangeSet &changes, const char *deviceName);
 // New seed loaded: applies the remaining changes through the seed's property
-// scripts and writes their statements to the script: 0 or a failure status.
+// scripts and writes their statements to the open script: 0, -1 when records
+// are left over (their module is missing), -2 when memory runs out, or the
+// engine status that ended the phase.
 int UPD_applyChanges(ChangeSet &changes);

@@ -83,6 +83,10 @@ int saveBackup(const char *application) {
     return 0;
 }
 
+// The driver's status for a failed change phase: 36, or the phase's own
+// status when memory ran out (-2) or it is the one the phase may give (`own`).
+int changeFailure(int status, int own = 36) { return status == -2 || status == own ? status : 36; }
+
 // Prints where the script was written: the current directory with slashes.
 void printScriptPlace() {
     char folder[PATH_MAX];
@@ -122,7 +126,7 @@ int writeScript(Conversion &conv, EngineSession &engine) {
         return status;
 
     ChangeSet changes;
-    if (int status = UPD_collectChanges(changes); status != 0) return status == 35 ? 35 : 36;
+    if (int status = UPD_collectChanges(changes); status != 0) return changeFailure(status, 35);
 
     std::printf("Unloading the application CDB file\n");
     engine.stop();
@@ -130,7 +134,7 @@ int writeScript(Conversion &conv, EngineSession &engine) {
     std::printf("Loading original seed: %s\n", conv.originalSeed.get());
     if (CDB_namedLoad(conv.originalSeed.get()) != 0) return 21;
     std::printf("Finding user changes\n");
-    if (UPD_findChanges(changes, conv.deviceName) != 0) return 36;
+    if (int status = UPD_findChanges(changes, conv.deviceName); status != 0) return changeFailure(status);
     engine.stop();
 
     engine.start();
@@ -142,7 +146,7 @@ int writeScript(Conversion &conv, EngineSession &engine) {
     }
     std::printf("Applying changes\n");
     conv.script->write("\n/* applying user changes */\n");
-    if (UPD_applyChanges(changes) != 0) return 36;
+    if (int status = UPD_applyChanges(changes); status != 0) return changeFailure(status);
 
     // The trailer is written (and the file checked) before the backup, so a
     // script that did not reach the disk whole never replaces the database.

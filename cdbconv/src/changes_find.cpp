@@ -1,0 +1,133 @@
+// Converter layer: the find phase. With the original seed loaded, drops the
+// values the user never changed and records the instances the user removed;
+// then runs the device fix-ups. Reads the database only.
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+
+#include "changes.h"
+#include "changes_engine.h"
+#include "changes_rules.h"
+#include "memory_rules.h"
+#include "pkb_module_set.h"
+
+namespace {
+
+bool sameText(const char *a, const char *b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+// A hasher of this file's own, so the index's code stays inside the library
+// (standard templates over standard types alone would be exported).
+struct NameHash {
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+
+// The records of the collect phase by name, so each seed module and instance
+// finds its record without a walk (applications run to thousands of them).
+class RecordIndex {
+public:
+    explicit RecordIndex(RecordList &records) {
+        for (ChangeRecord *record = records.head(); record != nullptr; record = record->next) {
+            auto &index = record->isModule() ? modules_ : instances_;
+            // The first record of a name in list order is the one that counts.
+            index.emplace(record->name(), record);
+        }
+    }
+    ChangeRecord *module(const char *name) const { return find(modules_, name); }
+    ChangeRecord *instance(const char *name) const { return find(instances_, name); }
+    void forget(ChangeRecord *record) {
+        auto &index = record->isModule() ? modules_ : instances_;
+        auto found = index.find(record->name());
+        if (found != index.end() && found->second == record) index.erase(found);
+    }
+
+private:
+    using Index = std::unordered_map<std::string_view, ChangeRecord *, NameHash>;
+    static ChangeRecord *find(const Index &index, const char *name) {
+        auto found = index.find(name);
+        return found == index.end() ? nullptr : found->second;
+    }
+    Index modules_;
+    Index instances_;
+};
+
+// Drops the fields of `record` that hold the seed's own values; `owner` is
+// the seed's module or instance, its parameters come from a scan of `kind`.
+void dropUnchanged(ChangeRecord &record, CDB_Elem &module, CDB_Elem &owner, int kind) {
+    for (CDB_Elem param : UPD_scanAll(kind, &module)) {
+        if (!UPD_keepField(owner, param)) continue;
+        FieldChange *field = record.findField(param.name);
+        if (field == nullptr) return;
+        CDB_Value seedValue;
+        if (UPD_readField(owner, param, seedValue) && UPD_sameValue(*field, seedValue)) record.dropField(field);
+    }
+}
+
+void dropIfEmpty(ChangeSet &changes, RecordIndex &index, ChangeRecord *record) {
+    if (record->fields() != nullptr) return;
+    index.forget(record);
+    changes.records.drop(record);
+}
+
+int findDeletions(ChangeSet &changes, RecordIndex &index, CDB_Elem &module) {
+    for (CDB_Elem instance : UPD_scanAll(CDB_KIND_INSTANCE, &module)) {
+        if (ChangeRecord *record = index.instance(instance.name)) {
+            dropUnchanged(*record, module, instance, CDB_KIND_INSTFIELD);
+            dropIfEmpty(changes, index, record);
+            continue;
+        }
+        InstanceChange *deletion = InstanceChange::make(instance.name, module.name);
+        if (deletion == nullptr) return -2;
+        changes.deletions.pushFront(deletion);
+    }
+    return 0;
+}
+
+int findChanges(ChangeSet &changes, const char *deviceName) {
+    PkbModuleSet chipSupport;
+    chipSupport.build();
+    RecordIndex index(changes.records);
+    for (CDB_Elem module : UPD_scanAll(CDB_KIND_MODULE, nullptr)) {
+        if (std::strcmp(module.name, "GBL") == 0) continue;
+        if (!UPD_keepField(module, module) || chipSupport.contains(module.name)) continue;
+        ChangeRecord *record = index.module(module.name);
+        if (record == nullptr) continue;
+        dropUnchanged(*record, module, module, CDB_KIND_GLOBAL);
+        dropIfEmpty(changes, index, record);
+        if (int status = findDeletions(changes, index, module); status != 0) return status;
+    }
+    return UPD_deviceFixups(changes, deviceName);
+}
+
+}  // namespace
+
+bool UPD_sameValue(const FieldChange &change, const CDB_Value &value) {
+    const CDB_Value &mine = change.value;
+    if (mine.tag != value.tag) return false;
+    switch (mine.tag) {
+    case CDB_TAG_ERR:
+    case CDB_TAG_NIL: return true;
+    case CDB_TAG_INTEGER: return mine.ival == value.ival;
+    case CDB_TAG_FLOAT: return mine.fval == value.fval;
+    case CDB_TAG_EXTERN:
+    case CDB_TAG_STRING: return sameText(mine.sval, value.sval);
+    // The two values come from databases loaded one after the other, so the
+    // same element can only be recognised by its name. A sequence carries no
+    // text of its own: two sequences count as the same (the apply phase could
+    // not replay one anyway).
+    case CDB_TAG_REFERENCE:
+    case CDB_TAG_SEQUENCE: return sameText(mine.sval, value.sval);
+    default: return false;
+    }
+}
+
+int UPD_findChanges(ChangeSet &changes, const char *deviceName) {
+    try {
+        return findChanges(changes, deviceName);
+    } catch (const std::bad_alloc &) {
+        return -2;
+    }
+}

@@ -1,0 +1,7 @@
+// Converter layer: names that changed between releases of the seeds. A fixed
+// table; no engine calls.
+#pragma once
+
+// The name to use in the new seed for `name`: its new name when the table
+// lists it, else `name` itself.
+const char *UPD_mapName(const char *name);

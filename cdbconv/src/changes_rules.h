@@ -1,0 +1,52 @@
+// Converter layer: the steps of the three change phases, shared by the
+// phase files and the memory rules. Each reads or changes the database the
+// phase has loaded; the apply steps write statements to the given stream.
+#pragma once
+
+#include "cdb.h"
+#include "changes_model.h"
+
+class TextStream;
+
+// Collect and find phases: whether a parameter of `owner` (a module or an
+// instance) takes part in the conversion. With a module as both owner and
+// parameter: whether the module takes part.
+bool UPD_keepField(CDB_Elem &owner, CDB_Elem &param);
+
+// Find phase: whether the application's value equals a value of the
+// original seed (texts compared by content, since the two were loaded apart).
+bool UPD_sameValue(const FieldChange &change, const CDB_Value &value);
+
+// The MEM parameters that always accept a replacement segment.
+bool UPD_isForcedParam(const char *module, const char *param);
+
+// Apply phase: whether a value can be applied in the new seed. A reference
+// must name an object there (directly or by its new name, which then
+// replaces the text; the element found is kept in the value); a sequence
+// never can. 1 applicable, 0 not, -2 when memory runs out.
+int UPD_resolveReference(FieldChange &change);
+
+// Apply phase: sets parameter `name` of `target` through the new seed's
+// Visible, Writable and Set properties: 0 set, -1 refused, -4 not writable,
+// -5 no such parameter, or another engine status.
+int UPD_setField(const char *name, CDB_Elem &module, CDB_Elem &target, const CDB_Value &value);
+
+// Apply phase: writes "orvane.<target>.<param> = " for a statement about
+// `param` of `target` (a module or an instance of `module`).
+void UPD_writeStatementHead(TextStream &out, CDB_Elem &module, CDB_Elem &target, CDB_Elem &param);
+
+// Apply phase: writes the statement for an applied change when the value
+// differs from `previous` (what the new seed held before), or when the rules
+// say it is written anyway; warns when the parameter's type changed.
+void UPD_emitValue(TextStream &script, FieldChange &change, CDB_Elem &module, CDB_Elem &target,
+                   CDB_Elem &param, const CDB_Value &previous);
+
+// Apply phase: creates the instance `name` of `module` in the new seed and
+// writes its create statement: 0 and the instance in `out`, -1 when the
+// module refuses, or an engine status.
+int UPD_createInstance(TextStream &script, const char *name, CDB_Elem &module, CDB_Elem &out);
+
+// Apply phase: applies every field of `record` to `target`; fields that
+// cannot be applied yet stay for the next pass. 0 or a failure status.
+int UPD_applyFields(TextStream &script, ChangeSet &changes, CDB_Elem &module, CDB_Elem &target,
+                    ChangeRecord &record, int pass);
