@@ -23,6 +23,33 @@ const std::string kTrailer =
     "if (config.hasReportedError == false) {\n"
     "    prog.gen();\n}\n";
 
+// The platform section of the fixture application (device 9579, integer
+// clock rate, no PLLCR).
+const std::string kPlatform9579 =
+    "environment[\"kor.orvane.oldMemoryNames\"] = true;\n"
+    "\n/* loading the generic platform */\n"
+    "var params = {};\n"
+    "params.clockRate = 100;\n"
+    "params.deviceName = \"9579\";\n"
+    "params.catalogName = \"kor.catalog.k9544\";\n"
+    "params.regs = {};\n"
+    "params.regs.pllcr = 0xa;\n"
+    "utils.loadPlatform(\"kor.platforms.generic\", params);\n\n"
+    "\n/* enabling Orvane components */\n"
+    "orvane.GBL.ENABLEINST = true;\n"
+    "orvane.MEM.NOMEMORYHEAPS = false;\n"
+    "orvane.QLNK.ENABLEQLNK = true;\n"
+    "orvane.HST.HOSTLINKTYPE = \"QLNK\";\n"
+    "orvane.TSK.ENABLETSK = true;\n"
+    "orvane.GBL.ENABLEALLTRC = true;\n\n"
+    "orvane.M0SARAM.createHeap = true;\n"
+    "orvane.M0SARAM.heapSize = 0x0200;\n\n"
+    "orvane.L0SARAM.createHeap = true;\n"
+    "orvane.L0SARAM.heapSize = 0x0200;\n\n"
+    "orvane.MEM.ORVANEOBJSEG = prog.get(\"L0SARAM\");\n"
+    "orvane.MEM.MALLOCSEG = prog.get(\"L0SARAM\");\n"
+    "orvane.TSK.STACKSEG = prog.get(\"L0SARAM\");\n\n";
+
 // A failing conversion: its status, the end of its progress text, and the
 // promise that the work folder holds what it held before (only `kept`).
 struct FailureCase {
@@ -185,7 +212,7 @@ TEST(Driver, ConvertsAndRunsQuarnOnce) {
         << backup;
     EXPECT_EQ(readFile(w.work / backup), fixture("app.cdb"));
 
-    EXPECT_EQ(readFile(w.work / "app.tcf"), "\n/* applying user changes */\n" + kTrailer);
+    EXPECT_EQ(readFile(w.work / "app.tcf"), kPlatform9579 + "\n/* applying user changes */\n" + kTrailer);
     EXPECT_EQ(readFile(w.work / "tcfopts.dat"),
               "# Add the following to the Quarn command line\n"
               "-Dconfig.importPath=\"" + w.root() + "packages\"\n");
@@ -200,6 +227,8 @@ TEST(Driver, ConvertsAndRunsQuarnOnce) {
               "Original seed file: " + w.originalSeed() + "\n"
               "Loading application CDB file\n"
               "Device name: 9579\n"
+              "Catalog: kor.catalog.k9544\n"
+              "Warning: GBL.PLLCR not found in the application database. Its value is set to 10.\n"
               "Generating PKB files\n"
               "Unloading the application CDB file\n"
               "Loading original seed: " + w.originalSeed() + "\n"

@@ -26,7 +26,9 @@ bool endsWith(const std::string &text, const std::string &tail) {
 TEST(OutOfMemory, EveryAllocationFailureEndsTheConversionCleanly) {
     const std::string inDriver = "Memory allocation failed in update!\n";
     const std::string inEntry = "Memory allocation failed in UPD_cdbupd2!\n";
-    const std::set<int> allowed = {-2, 21, 23, 25, 26};
+    // 35: a GBL value the engine could not compute for lack of memory reads
+    // as an error value, so the clock rate is missing.
+    const std::set<int> allowed = {-2, 21, 23, 25, 26, 35};
     bool sawDriver = false, sawEntry = false;
     long failAt = 0;
     for (; failAt < kSweepLimit; failAt++) {
