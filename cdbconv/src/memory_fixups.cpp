@@ -132,6 +132,9 @@ int UPD_idleCalibration(TextStream &script, ChangeSet &changes, CDB_Elem &module
 int UPD_memoryNameFixup(ChangeSet &changes) {
     const char *oldName = "M1SARAM";
     const char *newName = "M0SARAM";
+    // A removed M1SARAM is a removed M0SARAM too.
+    for (ChangeRecord *record = changes.deletions.head(); record != nullptr; record = record->next)
+        if (same(record->name(), oldName) && !record->rename(newName)) return -2;
     for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
         if (same(record->name(), oldName) && !record->rename(newName)) return -2;
         for (FieldChange *field = record->fields(); field != nullptr; field = field->next) {
