@@ -73,7 +73,9 @@ void changeLogProp(const char *property, Record *owner, Record *self, const Valu
     bool selfIsModule = self->kind == RK_MODULE;
     int depth = 1;
     if (owner->kind == RK_FIELD) {
-        if (selfIsModule) std::printf("module %s {\n", tokenText(self->name));
+        // The field's kind picks the header: a global field's property is
+        // recorded under self's module, an instance field's under self.
+        if (static_cast<Field *>(owner)->isGlobal) std::printf("module %s {\n", moduleNameOf(self));
         else std::printf("object %s :: %s {\n", tokenText(self->name), moduleNameOf(self));
         std::printf("    field %s {\n", tokenText(owner->name));
         depth = 2;

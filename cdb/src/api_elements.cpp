@@ -3,9 +3,11 @@
 // CDB_new, CDB_rem).
 #include "api.h"
 #include "bindings.h"
+#include "changes.h"
 #include "convert.h"
 #include "instances.h"
 #include "names.h"
+#include "reader/reader.h"
 
 using namespace cdb;
 
@@ -103,20 +105,37 @@ int CDB_new(const char *name, CDB_Elem *module, CDB_Elem *out) {
     if (traceOn(gTraceCD, kTraceEntry))
         GT_trace(&gTraceCD, "CDB_new('%s', 0x%lx, 0x%lx)\n", name ? name : "", traceAddress(module),
                  traceAddress(out));
-    if (!loadedDb()) return CDB_NOTLOADED;
+    Db *db = loadedDb();
+    if (!db) return CDB_NOTLOADED;
     Record *record = recordOfElem(module);
-    if (!name || !out || !record || elemKindOf(record) != CDB_KIND_MODULE) return CDB_INVALID;
+    if (!out || !record || elemKindOf(record) != CDB_KIND_MODULE) return CDB_INVALID;
+    // An instance is declared in a file as "object NAME": a name the reader
+    // would not take back is refused, so that every database can be saved.
+    if (!readerIsName(name)) return CDB_INVALID;
     Instance *instance = nullptr;
     int status = instanceCreate(name, static_cast<Module *>(record), &instance);
     if (status != CDB_OK) return status;
-    return elemFromRecord(instance, out) ? CDB_OK : CDB_NOMEMORY;
+    if (!elemFromRecord(instance, out)) {
+        // No descriptor for it: taken out again, so -2 leaves the database as it was.
+        uint8_t changeLog = db->changeLog;
+        db->changeLog = 0;
+        instanceRemove(instance);
+        db->changeLog = changeLog;
+        return CDB_NOMEMORY;
+    }
+    if (changeLogOn()) changeLogNew(out->name, tokenText(record->name));
+    return CDB_OK;
 }
 
 int CDB_rem(CDB_Elem *instance) {
     if (traceOn(gTraceCD, kTraceEntry)) GT_trace(&gTraceCD, "CDB_rem(0x%lx)\n", traceAddress(instance));
     if (!loadedDb()) return CDB_NOTLOADED;
+    if (!instance) return CDB_INVALID;
+    // A descriptor that names nothing here (0, removed, stale, foreign) is an
+    // instance that is not there: -1. A live record of another kind: -4.
     Record *record = recordOfElem(instance);
-    if (!record || record->kind != RK_INSTANCE) return CDB_FAILURE;
+    if (!record) return CDB_FAILURE;
+    if (record->kind != RK_INSTANCE) return CDB_INVALID;
     return instanceRemove(static_cast<Instance *>(record));
 }
 

@@ -4,6 +4,7 @@
 #include "changes.h"
 #include "convert.h"
 #include "eval.h"
+#include "reader/reader.h"
 
 using namespace cdb;
 
@@ -46,12 +47,15 @@ int CDB_set(CDB_Elem *owner, CDB_Elem *field, CDB_Value *value) {
     Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner);
     if (!cell || !value) return CDB_INVALID;
     Value converted;
-    if (valueFromCdb(value, &converted) != CDB_OK) return CDB_INVALID;
+    int status = valueFromCdb(value, &converted);
+    if (status != CDB_OK) return status;   // -4 or -2; the cell keeps its value
     Value previous = cellValue(cell);
     cellStore(cell, converted);
     if (changeLogOn()) changeLogSet(cellOwner, cell->field, converted);
     traceValue("CDB_set : ", tokenText(ownerRecord->name), tokenText(cell->field->name), converted);
-    valueRelease(previous);
+    // A script running below this call (the host called us back) may still
+    // hold the old text in its temporaries: it is then kept until the reset.
+    if (!evalBusy()) valueRelease(previous);
     return CDB_OK;
 }
 
@@ -61,17 +65,27 @@ int CDB_bind(int count, CDB_Value *values) {
     Db *db = currentDb();
     if (!db) return CDB_FAILURE;
     if (count < 0 || count > kMaxArgs || (count > 0 && !values)) return CDB_INVALID;
-    // Stale descriptors are refused before anything is entered.
+    // Values the conversion would refuse are refused before anything is entered.
     for (int i = 0; i < count; ++i) {
-        int tag = values[i].tag;
-        if (tag == CDB_TAG_REFERENCE && !recordOfDesc(values[i].desc)) return CDB_INVALID;
-        if (tag == CDB_TAG_SEQUENCE && !sequenceOfDesc(values[i].desc)) return CDB_INVALID;
+        const CDB_Value &v = values[i];
+        if (v.tag == CDB_TAG_REFERENCE) {
+            Record *record = recordOfDesc(v.desc);
+            if (!record || (record->kind != RK_MODULE && record->kind != RK_INSTANCE)) return CDB_INVALID;
+        }
+        if (v.tag == CDB_TAG_SEQUENCE && !sequenceOfDesc(v.desc)) return CDB_INVALID;
+        if (v.tag == CDB_TAG_STRING && !v.sval) return CDB_INVALID;
+        if (v.tag == CDB_TAG_EXTERN && !readerIsName(v.sval)) return CDB_INVALID;
     }
     Value converted[kArgSlots];
     converted[0] = valInt(count);
     for (int slot = 1; slot < kArgSlots; ++slot) converted[slot] = valNil();
-    for (int i = 0; i < count; ++i)
-        if (valueFromCdb(&values[i], &converted[i + 1]) != CDB_OK) converted[i + 1] = valErr();
+    for (int i = 0; i < count; ++i) {
+        if (valueFromCdb(&values[i], &converted[i + 1]) == CDB_OK) continue;
+        // Out of memory: what was entered goes back, the old arguments stay.
+        for (int done = 1; done <= i; ++done) valueRelease(converted[done]);
+        return CDB_NOMEMORY;
+    }
+    // The old arguments' texts are not given back: scripts may have copied them.
     for (int slot = 0; slot < kArgSlots; ++slot) db->args[slot] = converted[slot];
     return CDB_OK;
 }

@@ -8,6 +8,7 @@
 #include "descriptors.h"
 #include "lists.h"
 #include "memory.h"
+#include "reader/reader.h"
 
 namespace cdb {
 namespace {
@@ -121,17 +122,33 @@ int valueFromCdb(const CDB_Value *in, Value *out) {
         return CDB_OK;
     }
     case CDB_TAG_STRING: {
-        Name *text = in->sval ? nameEnter(in->sval, -1, false) : nullptr;
-        *out = text ? valString(text) : valErr();
+        if (!in->sval) return CDB_INVALID;
+        Name *text = nameEnter(in->sval, -1, false);
+        if (!text) return CDB_NOMEMORY;
+        *out = valString(text);
         return CDB_OK;
     }
     case CDB_TAG_EXTERN: {
-        ExternEntry *entry = in->sval ? userExternEnter(in->sval) : nullptr;
-        *out = entry ? valExtern(entry->name.text) : valErr();
+        // An extern names a symbol of the target program; a text that is no
+        // identifier could not be written back to a file.
+        if (!readerIsName(in->sval)) return CDB_INVALID;
+        ExternEntry *entry = userExternEnter(in->sval);
+        if (!entry) return CDB_NOMEMORY;
+        *out = valExtern(entry->name.text);
         return CDB_OK;
     }
     default: *out = valErr(); return CDB_OK;
     }
+}
+
+void valueRetain(const Value &value) {
+    if (value.kind != VK_STRING && value.kind != VK_EXTERN) return;
+    if (!value.text || value.text->permanent) return;   // lives until the reset anyway
+    if (value.kind == VK_STRING) {
+        ++value.text->count;
+        return;
+    }
+    if (Binding *b = bindingFind(value.text, externUserScope())) ++static_cast<ExternEntry *>(b->record)->name.line;
 }
 
 void valueRelease(const Value &value) {

@@ -18,12 +18,19 @@ bool elemFromRecord(Record *record, CDB_Elem *elem);
 // A value as the interface shows it (a kind outside 0-7 gives tag 0; a
 // reference to a removed instance gives nil).
 void valueToCdb(const Value &value, CDB_Value *out);
-// A value from the interface. CDB_INVALID for a reference or sequence whose
-// descriptor is stale or foreign (nothing is entered then); otherwise
-// CDB_OK, with err when an unknown tag or no extern entry can be made.
+// A value from the interface: CDB_OK (an unknown tag gives err);
+// CDB_INVALID for a reference or sequence whose descriptor is stale or
+// foreign, a string without text, or an extern whose text is no identifier;
+// CDB_NOMEMORY when the text or the "<user>" extern entry cannot be made.
+// Nothing is entered unless the result is CDB_OK.
 int valueFromCdb(const CDB_Value *in, Value *out);
 // Gives back what a value overwritten through the interface held: the
 // count of a counted string, the use of a "<user>" extern entry.
 void valueRelease(const Value &value);
+// Counts one more holder of a value's counted text (a string entered through
+// the interface, a "<user>" extern entry). Scripts copy values from cell to
+// cell; each copy stored in a cell holds its text this way, so that a later
+// CDB_set of the cell it came from cannot free a text still in use.
+void valueRetain(const Value &value);
 
 } // namespace cdb

@@ -10,6 +10,7 @@
 #include "bindings.h"
 #include "builtins.h"
 #include "changes.h"
+#include "convert.h"
 #include "eval_ops.h"
 #include "printer.h"
 #include "textout.h"
@@ -333,7 +334,7 @@ Value evalAssign(BinaryNode *node) {
         if (result.kind == VK_ERR) return result;
     }
     Value previous = cellValue(cell);
-    cellStore(cell, result);
+    cellHold(cell, result);
     if (cell->field) changeNotify(owner, cell->field, result, previous);
     return result;
 }
@@ -403,7 +404,7 @@ COLD_FRAME Value evalScan(TernaryNode *node) {
     if (collection.kind != VK_SEQ) return valErr();
     Value last = valNil();
     for (ExprCell *element = collection.seq->first; element; element = element->next) {
-        cellStore(cell, evalRead(element->node));
+        cellHold(cell, evalRead(element->node));
         last = evalRead(node->c);
         if (last.kind == VK_ERR) break;
     }
@@ -531,11 +532,17 @@ Value cellCompute(Cell *cell, Record *owner) {
     return value;
 }
 
+void cellHold(Cell *cell, const Value &value) {
+    cellStore(cell, value);
+    valueRetain(value);
+}
+
 Value cellRead(Cell *cell, Record *owner) {
     Value value = cellValue(cell);
+    if (value.kind == VK_REF && value.ref->removed) return valNil();   // a removed instance reads as nil
     if (value.kind != VK_NIL) return value;
     value = cellCompute(cell, owner);
-    if (!cell->field || !cell->field->derived) cellStore(cell, value);
+    if (!cell->field || !cell->field->derived) cellHold(cell, value);
     return value;
 }
 

@@ -20,8 +20,13 @@ Value evalExpression(Node *expr, Record *self, const Value *args);
 // of every parameter cell itself with cellStore.
 Value cellCompute(Cell *cell, Record *owner);
 
+// Stores a computed or assigned value in a cell; the cell then holds the
+// value's counted text (convert.h, valueRetain).
+void cellHold(Cell *cell, const Value &value);
+
 // Reads a cell: its value when computed; otherwise computes it and stores
-// the result unless the field is derived or the result is nil.
+// the result unless the field is derived or the result is nil. A reference
+// to a removed instance reads as nil.
 Value cellRead(Cell *cell, Record *owner);
 
 // The cell of `field` for `owner` (an instance, or a module for a global

@@ -68,7 +68,6 @@ int instanceCreate(const char *name, Module *module, Instance **out) {
     }
     // Every instance field is computed once, in slot order, at creation.
     for (slot = 0; slot < instance->cellCount; ++slot) cellRead(&instance->cells[slot], instance);
-    if (changeLogOn()) changeLogNew(tokenText(instance->name), tokenText(module->name));
     *out = instance;
     return CDB_OK;
 }

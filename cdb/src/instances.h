@@ -1,6 +1,7 @@
 // Model layer: instances made and removed after loading.
 // Used by CDB_new and CDB_rem, by the built-in "new" and by the pending
-// removals at the end of CDB_prop. Writes the change log records.
+// removals at the end of CDB_prop. Removal writes its change log record;
+// CDB_new writes the record of a creation itself.
 #pragma once
 
 #include "records.h"

@@ -21,6 +21,28 @@ const char *spacedOpText(Op op) {
     return spaced[index].c_str();
 }
 
+// '+' or '-' when the printed form of a node begins with that sign (a prefix
+// sign or a prefix increment or decrement, also down the left operands).
+char leadingSign(const Node *n) {
+    while (n) {
+        switch (n->kind) {
+        case NK_PREFIX:
+            return n->op == OP_ADD ? '+' : n->op == OP_SUB ? '-' : 0;
+        case NK_INCDEC:
+            if (n->aux) return n->op == OP_INC ? '+' : '-';
+            n = static_cast<const UnaryNode *>(n)->a;
+            break;
+        case NK_ASSIGN:
+        case NK_INFIX:
+        case NK_SEQUENCE:
+        case NK_INDEX: n = static_cast<const BinaryNode *>(n)->a; break;
+        case NK_MEMBER: n = static_cast<const MemberNode *>(n)->object; break;
+        default: return 0;
+        }
+    }
+    return 0;
+}
+
 struct Piece {
     enum Kind : uint8_t { NODE, TEXT, NAME, QUOTED, LIST } kind;
     const void *data;
@@ -29,7 +51,8 @@ struct Piece {
 
 class Printer {
 public:
-    Printer(TextOut *out, size_t limit) : out_(out), limit_(limit) {}
+    // `forFile`: the form a file reads back as the same tree (see printForFile).
+    Printer(TextOut *out, size_t limit, bool forFile = false) : out_(out), limit_(limit), forFile_(forFile) {}
 
     void run(const Piece &first) {
         stack_.push_back(first);
@@ -82,6 +105,12 @@ private:
         }
     }
 
+    // "-" before "-x" would read back as "--x": a file gets a blank between.
+    const char *signGap(Op op, const Node *operand) const {
+        const char *text = opText(op);
+        return forFile_ && text[0] && leadingSign(operand) == text[std::strlen(text) - 1] ? " " : "";
+    }
+
     void expand(const Node *n) {
         if (!n) return;
         switch (n->kind) {
@@ -123,7 +152,7 @@ private:
         }
         case NK_INCDEC: {
             auto *u = static_cast<const UnaryNode *>(n);
-            if (u->aux) emit({text(opText(Op(u->op))), node(u->a)});
+            if (u->aux) emit({text(opText(Op(u->op))), text(signGap(Op(u->op), u->a)), node(u->a)});
             else emit({node(u->a), text(opText(Op(u->op)))});
             break;
         }
@@ -150,7 +179,7 @@ private:
         case NK_STRING: emit({Piece{Piece::QUOTED, static_cast<const LeafNode *>(n)->text, nullptr}}); break;
         case NK_PREFIX: {
             auto *u = static_cast<const UnaryNode *>(n);
-            emit({text(opText(Op(u->op))), node(u->a)});
+            emit({text(opText(Op(u->op))), text(signGap(Op(u->op), u->a)), node(u->a)});
             break;
         }
         case NK_WHILE: {
@@ -164,6 +193,7 @@ private:
 
     TextOut *out_;
     size_t limit_;
+    bool forFile_;
     size_t written_ = 0;
     std::vector<Piece> stack_;
 };
@@ -197,6 +227,24 @@ void printExpr(TextOut *out, const Node *node, size_t limit) {
         Printer(out, limit).run({Piece::NODE, node, nullptr});
     } catch (const std::bad_alloc &) {
         textOutWrite(out, "...");   // no memory for the work stack: the rest is left out
+    }
+}
+
+bool printForFile(TextOut *out, const Node *node) {
+    try {
+        Printer(out, kPrintUnlimited, true).run({Piece::NODE, node, nullptr});
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+bool printElementsForFile(TextOut *out, const ExprList *elements) {
+    try {
+        Printer(out, kPrintUnlimited, true).run({Piece::LIST, elements, ", "});
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
     }
 }
 

@@ -19,6 +19,13 @@ void printExpr(TextOut *out, const Node *node, size_t limit = kPrintUnlimited);
 // Prints a value: err, "%ld", "%f", "@%s", nil, the element's name, the
 // sequence's expressions separated by ", ", a quoted escaped string.
 void printValue(TextOut *out, const Value &value, size_t limit = kPrintUnlimited);
+// The printed form as a saved file needs it: the same texts, except that a
+// prefix sign is kept apart from an operand that begins with the same sign
+// ("- -x", not "--x"), so the file reads back as the same tree. False (and
+// the output cut short) when memory for the work stack runs out.
+bool printForFile(TextOut *out, const Node *node);
+// The same for the expressions of a list, separated by ", ".
+bool printElementsForFile(TextOut *out, const ExprList *elements);
 // Writes a text between double quotes, escaped as a saved file needs it.
 void printQuoted(TextOut *out, const char *text, size_t length);
 

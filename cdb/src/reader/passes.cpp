@@ -202,7 +202,7 @@ void passEarlyValues(ReaderState *rs) {
         auto *instance = static_cast<Instance *>(record);
         for (uint32_t slot = 0; slot < instance->cellCount; ++slot) {
             Cell *cell = &instance->cells[slot];
-            if (cell->fromParam) cellStore(cell, cellCompute(cell, instance));
+            if (cell->fromParam) cellHold(cell, cellCompute(cell, instance));
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "eval.h"
 #include "gs.h"
 #include "passes.h"
 #include "scan_support.h"
@@ -57,10 +58,13 @@ void parseStream(ReaderState *rs) {
 
 } // namespace
 
-bool readerBusy() { return gLoading; }
+bool readerBusy() { return gLoading || evalBusy(); }
 
 int readerLoad(Db *db, FILE *stream, const char *name) {
-    if (!db || !stream || gLoading) return -1;   // a missing stream changes nothing
+    // A missing stream changes nothing; neither does a load asked for while a
+    // load or a script runs (a host callback), which would pull the database
+    // from under it: the database stays loaded as it was.
+    if (!db || !stream || readerBusy()) return -1;
     db->loaded = 0;
     if (!name) name = "";
     struct LoadingMark {

@@ -12,8 +12,14 @@ namespace cdb {
 // messages: 0, or -1 after the messages on standard error. Sets the
 // database's loaded flag only on success.
 int readerLoad(Db *db, FILE *stream, const char *name);
-// True while a load runs (a load started from inside it is refused).
+// True while a load or an evaluation runs: a load asked for then (from a host
+// callback) is refused with -1 and changes nothing.
 bool readerBusy();
+
+// True when the scanner reads `text` as one identifier: a letter or
+// underscore, then letters, digits and underscores, and not a reserved word.
+// Names of instances and extern names must be such texts to be saved.
+bool readerIsName(const char *text);
 
 // The header markers: the version line and the tool line.
 constexpr char kVersionMarker[] = "//#";

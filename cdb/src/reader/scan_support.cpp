@@ -90,7 +90,20 @@ void untrack(void *block) {
         if (slot == block) { slot = nullptr; return; }
 }
 
+bool isWordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isWordChar(char c) { return isWordStart(c) || (c >= '0' && c <= '9'); }
+
 } // namespace
+
+bool readerIsName(const char *text) {
+    if (!text || !isWordStart(text[0])) return false;
+    size_t length = 1;
+    while (text[length]) {
+        if (!isWordChar(text[length])) return false;
+        ++length;
+    }
+    return reservedCode(text, length) == 0;
+}
 
 int scanWord(ReaderState *rs, const char *text, size_t length, CDBR_STYPE *lval) {
     int code = reservedCode(text, length);

@@ -123,21 +123,32 @@ TEST_F(EngineMemory, FailedCreationsAndStoresChangeNothing) {
         EXPECT_EQ(CDB_find("made", nullptr, &none), CDB_NOTFOUND) << after;
         EXPECT_EQ(checkInstances(), 2);
     }
-    for (long after = 0; after < 8; ++after) {
-        CDB_Value text{};
-        text.tag = CDB_TAG_EXTERN;
-        text.sval = "fresh_symbol";
-        GS_failAfter(after, -1);
-        EXPECT_EQ(CDB_set(&o1, &s, &text), 0);
-        GS_failAfter(-1, 0);
-        CDB_Value back{};
-        ASSERT_EQ(CDB_get(&o1, &s, &back), 0);
-        // Either the extern made it in, or the cell holds err.
-        EXPECT_TRUE(back.tag == CDB_TAG_ERR || (back.tag == CDB_TAG_EXTERN && std::string(back.sval) == "fresh_symbol"));
-        CDB_Value one{};
-        one.tag = CDB_TAG_INTEGER;
-        ASSERT_EQ(CDB_set(&o1, &s, &one), 0);
-        EXPECT_EQ(CDB_scan(CDB_KIND_EXTERN, nullptr), 0) << after;
+    CDB_Value one{};
+    one.tag = CDB_TAG_INTEGER;
+    one.ival = 1;
+    ASSERT_EQ(CDB_set(&o1, &s, &one), 0);
+    for (int tag : {CDB_TAG_EXTERN, CDB_TAG_STRING}) {
+        for (long after = 0; after < 8; ++after) {
+            CDB_Value text{};
+            text.tag = tag;
+            text.sval = "fresh_symbol";
+            GS_failAfter(after, -1);
+            int status = CDB_set(&o1, &s, &text);
+            GS_failAfter(-1, 0);
+            CDB_Value back{};
+            ASSERT_EQ(CDB_get(&o1, &s, &back), 0);
+            // Either the text made it in, or -2 and the cell keeps its value.
+            if (status == 0) {
+                EXPECT_EQ(back.tag, tag) << after;
+                EXPECT_STREQ(back.sval, "fresh_symbol") << after;
+            } else {
+                EXPECT_EQ(status, CDB_NOMEMORY) << after;
+                EXPECT_EQ(back.tag, CDB_TAG_INTEGER) << after;
+                EXPECT_EQ(back.ival, 1) << after;
+            }
+            ASSERT_EQ(CDB_set(&o1, &s, &one), 0);
+            EXPECT_EQ(CDB_scan(CDB_KIND_EXTERN, nullptr), 0) << after;
+        }
     }
 }
 
