@@ -16,8 +16,8 @@ int UPD_deviceFixups(ChangeSet &changes, const char *deviceName);
 // application): task manager and heaps off, system hooks to FXN_F_nop.
 // 0 or an engine status.
 int UPD_taskDefaults(TextStream &script, ChangeSet &changes);
-// Apply phase, before any change: the segment M1SARAM became M0SARAM.
-// 0 or -2.
+// Apply phase, before any change: the segment M1SARAM became M0SARAM, in
+// the records, their references and the deletions. 0 or -2.
 int UPD_memoryNameFixup(ChangeSet &changes);
 // Apply phase, after the fields of an IDL instance (only without a task
 // module): the instance leaves the CPU load calibration. 0 or a status.
