@@ -23,7 +23,3 @@ struct PkbGeneration {
 // 3 when either stream had a write error; 4 when a template's arguments
 // cannot be evaluated; -2 when memory runs out.
 int UPD_generatePkb(PkbGeneration &gen);
-// Writes the comment block above an instance's configuration structure to
-// the C file: its "cStructType" and name, then one line per visible labelled
-// parameter with its value. 0, or -2 when memory runs out.
-int UPD_writeStructComment(PkbGeneration &gen, CDB_Elem &module, CDB_Elem &instance);

@@ -171,3 +171,12 @@ int UPD_evalTemplateArgs(CDB_Elem &module, CDB_Elem &object, const char *text, T
 void UPD_expandTemplate(TextStream &out, const char *text, const TemplateArgs &args) {
     expand(out, text, args.values, 0);
 }
+
+int UPD_writeTemplateStep(TextStream &out, const char *property, CDB_Elem &module, CDB_Elem &object) {
+    const char *text = UPD_pkbPropText(property, module, object);
+    if (text == nullptr || text[0] == '\0') return 0;
+    TemplateArgs args;
+    if (int status = UPD_evalTemplateArgs(module, object, text, args); status != 0) return status;
+    UPD_expandTemplate(out, text, args);
+    return 0;
+}

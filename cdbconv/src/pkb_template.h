@@ -31,3 +31,7 @@ int UPD_evalTemplateArgs(CDB_Elem &module, CDB_Elem &object, const char *text, T
 // Writes `text` up to its end or its backslash-0, with the escapes and the
 // "%" forms replaced (wrong kinds of arguments write their error texts).
 void UPD_expandTemplate(TextStream &out, const char *text, const TemplateArgs &args);
+// A template step: property `property` of `module` for `object`; when it
+// answers a non-empty text, that text expanded into `out` with its
+// arguments. 0, 4 (an argument fails) or -2.
+int UPD_writeTemplateStep(TextStream &out, const char *property, CDB_Elem &module, CDB_Elem &object);

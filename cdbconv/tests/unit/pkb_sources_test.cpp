@@ -125,6 +125,14 @@ TEST(PkbSources, NoFilesWithoutAStructureOrHandle) {
     }
 }
 
+TEST(PkbSources, TwoModulesWithOneHeaderIncludeItOnce) {
+    Scratch scratch;
+    PkbRun run = pkbGenerate(pkbFixture("serial.cdb"), scratch.path().string());
+    // UART and UARTDMA both name pkb_uart.h; WATCHDOG is outside the set
+    EXPECT_TRUE(contains(run.h, "/*  Include Header Files  */\n#include <pkb_uart.h>\n\n#ifdef __cplusplus\n"))
+        << run.h;
+}
+
 TEST(PkbSources, StructureMembersCarryTheirLabels) {
     Scratch scratch;
     PkbRun run = pkbGenerate(pkbFixture("serial.cdb"), scratch.path().string());

@@ -1,0 +1,190 @@
+// Converter layer: the per-instance parts of the chip-support sources:
+// configuration structures with their comment blocks, handles, and the open
+// and configure calls of pkbCfgInit(). Reads the application database
+// through the engine; writes only the generation's two streams.
+#include "pkb_objects.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "pkb_elements.h"
+#include "pkb_props.h"
+#include "pkb_template.h"
+#include "pkb_values.h"
+#include "pkb_walk.h"
+#include "text_stream.h"
+
+namespace {
+
+constexpr int kCallArgs = 4;             // "cOpenArg0".."cOpenArg3", "cConfigArg0".."cConfigArg3"
+constexpr size_t kCallArgNameSize = 16;  // "cConfigArg" + a digit + end
+const char kOldLabel[] = "(Old - should not be visible)";
+
+// A name property's text, or the instance's own name.
+const char *nameOf(const char *property, CDB_Elem &module, CDB_Elem &instance) {
+    const char *name = UPD_pkbPropText(property, module, instance);
+    return name != nullptr ? name : instance.name;
+}
+
+// The members of one configuration structure, each "    " and its value,
+// separated by "," and the previous member's label.
+int writeMembers(TextStream &c, CDB_Elem &module, CDB_Elem &instance) {
+    PkbElemList fields;
+    if (!fields.collect(CDB_KIND_INSTFIELD, &module)) return -2;
+    bool first = true;
+    const char *label = nullptr;  // the label of the member written last
+    CDB_Elem field;
+    for (int i = 0; i < fields.size(); i++) {
+        CDB_Value value{};
+        if (!fields.at(i, field) || !UPD_pkbPropIsOne("cGen", field, instance) ||
+            !UPD_pkbRead(instance, field, value))
+            continue;
+        if (!first) {
+            c.write(",");
+            if (label != nullptr) c.writef("        /*  %s  */", label);
+            c.newline();
+        }
+        c.write("    ");
+        UPD_writePkbArgument(c, field, instance, value);
+        label = UPD_pkbPropText("Label", field, instance);
+        first = false;
+    }
+    if (!first && label != nullptr) c.writef("         /*  %s  */", label);
+    c.newline();
+    c.write("};\n");
+    c.newline();
+    return 0;
+}
+
+// The "extern" declaration of a structure or handle in the header.
+void writeDeclaration(TextStream &h, CDB_Elem &module, const char *type, const char *name) {
+    h.write("extern ");
+    if (const char *qualifier = UPD_pkbPropText("cStructQual", module, module)) h.writef("%s ", qualifier);
+    h.writef("%s %s;", type, name);
+    h.newline();
+}
+
+
+// The arguments of an open or configure call: those of "<prefix>0".."3"
+// that the module has and that can be read on the instance, joined by ", ".
+void writeCallArguments(TextStream &c, CDB_Elem &module, CDB_Elem &instance, const char *prefix) {
+    bool first = true;
+    for (int i = 0; i < kCallArgs; i++) {
+        char name[kCallArgNameSize];
+        std::snprintf(name, sizeof name, "%s%d", prefix, i);
+        CDB_Elem field;
+        CDB_Value value{};
+        if (!UPD_pkbInstanceField(module, name, field) || !UPD_pkbRead(instance, field, value)) continue;
+        if (!first) c.write(", ");
+        UPD_writePkbArgument(c, field, instance, value);
+        first = false;
+    }
+}
+
+
+}  // namespace
+
+int UPD_writePkbStructures(PkbGeneration &gen, PkbElemList &modules) {
+    TextStream &c = *gen.c;
+    c.write("/*  Config Structures */\n");
+    c.newline();
+    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
+        const char *type = UPD_pkbPropText("cStructType", module, module);
+        if (type == nullptr) return 0;
+        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
+            if (!UPD_pkbPropIsOne("cStruct", module, instance) || !UPD_isConfigurable(module, instance))
+                return 0;
+            gen.generated = true;
+            if (int status = UPD_writeStructComment(gen, module, instance); status != 0) return status;
+            const char *name = nameOf("cStructName", module, instance);
+            writeDeclaration(*gen.h, module, type, name);
+            c.writef("%s %s = {", type, name);
+            c.newline();
+            return writeMembers(c, module, instance);
+        });
+    });
+}
+
+int UPD_writePkbHandles(PkbGeneration &gen, PkbElemList &modules) {
+    TextStream &c = *gen.c;
+    c.write("/*  Handles  */");
+    c.newline();
+    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
+        const char *type = UPD_pkbPropText("cHandleType", module, module);
+        if (type == nullptr) return 0;
+        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
+            if (!UPD_pkbPropIsOne("cHandle", module, instance) || !UPD_isConfigurable(module, instance))
+                return 0;
+            gen.generated = true;
+            const char *name = nameOf("cHandleName", module, instance);
+            writeDeclaration(*gen.h, module, type, name);
+            c.writef("%s %s;", type, name);
+            c.newline();
+            return 0;
+        });
+    });
+}
+
+int UPD_writePkbOpenCalls(PkbGeneration &gen, PkbElemList &modules) {
+    TextStream &c = *gen.c;
+    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
+        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
+            if (UPD_isConfigurable(module, instance))
+                if (int status = UPD_writeTemplateStep(c, "cGenFxnPreInst", module, instance); status != 0) return status;
+            const char *open = UPD_pkbPropText("cOpenName", module, instance);
+            if (open == nullptr || !UPD_pkbFieldIsOne(module, instance, "cOpenGen")) return 0;
+            c.writef("    %s = %s(", nameOf("cHandleName", module, instance), open);
+            writeCallArguments(c, module, instance, "cOpenArg");
+            c.write(");");
+            c.newline();
+            return 0;
+        });
+    });
+}
+
+int UPD_writePkbConfigureCalls(PkbGeneration &gen, PkbElemList &modules) {
+    TextStream &c = *gen.c;
+    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
+        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
+            const char *configure = UPD_pkbPropText("cConfigName", module, instance);
+            if (configure != nullptr && UPD_pkbFieldIsOne(module, instance, "cConfigGen")) {
+                c.writef("    %s(", configure);
+                writeCallArguments(c, module, instance, "cConfigArg");
+                c.write(");");
+                c.newline();
+            }
+            if (!UPD_isConfigurable(module, instance)) return 0;
+            return UPD_writeTemplateStep(c, "cGenFxnPostInst", module, instance);
+        });
+    });
+}
+
+int UPD_writeStructComment(PkbGeneration &gen, CDB_Elem &module, CDB_Elem &instance) {
+    TextStream &c = *gen.c;
+    if (const char *type = UPD_pkbPropText("cStructType", module, module))
+        c.writef("/* %s %s\n", type, instance.name);
+    else
+        c.write("/*\n");
+    PkbElemList fields;
+    if (!fields.collect(CDB_KIND_INSTFIELD, &module)) return -2;
+    CDB_Elem field;
+    for (int i = 0; i < fields.size(); i++) {
+        CDB_Value visible{}, value{}, format{};
+        if (!fields.at(i, field)) continue;
+        if (UPD_pkbProp("Visible", field, instance, visible) && visible.tag == CDB_TAG_INTEGER && visible.ival == 0)
+            continue;
+        const char *label = UPD_pkbPropText("Label", field, instance);
+        if (label == nullptr || std::strstr(label, kOldLabel) != nullptr || !UPD_pkbRead(instance, field, value))
+            continue;
+        c.writef(" * %-55.55s ", label);
+        if (!UPD_pkbProp("Format", field, instance, format))
+            UPD_writePkbValue(c, value);
+        else if (format.tag == CDB_TAG_STRING && UPD_isIntegerFormat(format.sval))
+            UPD_writeIntegerFormat(c, format.sval, value.ival);
+        else
+            c.writef("%d", value.ival);
+        c.newline();
+    }
+    c.write(" */\n");
+    return 0;
+}
