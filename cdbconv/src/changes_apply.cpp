@@ -3,13 +3,13 @@
 // the instances the user added, writes one statement per accepted change and
 // then the deletions and heap rules. Changes the new seed in memory only.
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "changes.h"
 #include "changes_engine.h"
 #include "changes_names.h"
 #include "changes_rules.h"
+#include "changes_text.h"
 #include "changes_write.h"
 #include "memory_rules.h"
 #include "script.h"
@@ -19,15 +19,6 @@ namespace {
 
 // Above this pass, values that still cannot be applied are given up.
 constexpr int kLastRetryPass = 10;
-
-bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
-
-template <size_t N>
-bool listed(const char *const (&names)[N], const char *name) {
-    for (const char *listedName : names)
-        if (same(listedName, name)) return true;
-    return false;
-}
 
 // Targets applied in pass 1, before the objects that may refer to them.
 constexpr const char *kSystemObjects[] = {"RTA_toHost", "RTA_fromHost", "TSK_idle", "LOG_system"};
@@ -50,14 +41,14 @@ bool hasIntegerField(const ChangeRecord &record, const char *name, int32_t numbe
 bool appliesInPass(const ChangeRecord &record, const CDB_Elem &target, bool created, int pass) {
     bool heapOff = !created && hasIntegerField(record, "iAllocHeap", 0);
     switch (pass) {
-    case 0: return created && !record.isModule() && same(record.moduleName(), "MEM");
-    case 1: return listed(kSystemObjects, target.name) || hasIntegerField(record, "iAllocHeap", 1);
+    case 0: return created && !record.isModule() && UPD_sameText(record.moduleName(), "MEM");
+    case 1: return UPD_isListed(kSystemObjects, target.name) || hasIntegerField(record, "iAllocHeap", 1);
     case 2: {
-        if (!record.isModule() || !same(record.name(), "MEM")) return false;
+        if (!record.isModule() || !UPD_sameText(record.name(), "MEM")) return false;
         const char *space = created ? nullptr : fieldText(record, "space");
-        return space == nullptr || (!same(space, "code") && !same(space, "data"));
+        return space == nullptr || (!UPD_sameText(space, "code") && !UPD_sameText(space, "data"));
     }
-    case 3: return !listed(kLateModules, record.moduleName()) && !heapOff;
+    case 3: return !UPD_isListed(kLateModules, record.moduleName()) && !heapOff;
     case 4: return !heapOff;
     default: return true;
     }
@@ -69,12 +60,8 @@ void reportUnapplicable(FieldChange &field, CDB_Elem &module, CDB_Elem &target) 
     std::printf("Error in cdb file\n");
     std::printf("Cannot apply:  ");
     CDB_Elem param;
-    if (CDB_find(UPD_mapName(field.name.get()), &module, &param) == CDB_OK) {
-        UPD_writeStatementHead(console, module, target, param);
-    } else {
-        const char *owner = target.kind == CDB_KIND_INSTANCE ? target.name : UPD_scriptName(module, module);
-        console.writef("orvane.%s.%s = ", owner, field.name.get());
-    }
+    bool found = CDB_find(UPD_mapName(field.name.get()), &module, &param) == CDB_OK;
+    UPD_writeStatementHead(console, module, target, found ? UPD_scriptName(param, target) : field.name.get());
     UPD_writeValue(console, field.value, nullptr);
     console.write(";\n\n");
 }
@@ -160,9 +147,9 @@ int applyRecord(TextStream &script, ChangeSet &changes, CDB_Elem &module, CDB_El
     if (!appliesInPass(*record, target, changes.created != 0, pass)) return 0;
     const char *space = fieldText(*record, "space");
     if (pass != 2 && space != nullptr) {
-        if (same(space, "data"))
+        if (UPD_sameText(space, "data"))
             UPD_dataSegmentHandler(script, target.name);
-        else if (same(space, "code"))
+        else if (UPD_sameText(space, "code"))
             UPD_codeSegmentHandler(script, target.name);
     }
     if (int status = UPD_applyFields(script, changes, module, target, *record, pass); status != 0)

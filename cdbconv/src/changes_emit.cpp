@@ -2,48 +2,30 @@
 // value needs a statement and writes it to the script; warns on standard
 // output when a parameter's type changed. Reads the new seed's properties.
 #include <cstdio>
-#include <cstring>
 
 #include "changes_engine.h"
 #include "changes_rules.h"
+#include "changes_text.h"
 #include "changes_write.h"
 #include "text_stream.h"
 
 namespace {
-
-bool sameText(const char *a, const char *b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return std::strcmp(a, b) == 0;
-}
-
-// Whether `value` says the same as what the new seed held before.
-bool sameAsBefore(const CDB_Value &value, const CDB_Value &previous) {
-    if (value.tag != previous.tag) return false;
-    switch (value.tag) {
-    case CDB_TAG_INTEGER: return value.ival == previous.ival;
-    case CDB_TAG_FLOAT: return value.fval == previous.fval;
-    case CDB_TAG_EXTERN:
-    case CDB_TAG_REFERENCE:
-    case CDB_TAG_STRING: return sameText(value.sval, previous.sval);
-    default: return true;  // err and nil: the same tag is the same value
-    }
-}
 
 // The write rules by the application value's tag.
 bool needsStatement(const FieldChange &change, CDB_Elem &module, CDB_Elem &target, CDB_Elem &param,
                     const CDB_Value &previous) {
     const CDB_Value &value = change.value;
     switch (value.tag) {
-    case CDB_TAG_INTEGER: return std::strcmp(param.name, "ARGSSIZE") == 0 || !sameAsBefore(value, previous);
+    case CDB_TAG_INTEGER: return UPD_sameText(param.name, "ARGSSIZE") || !UPD_sameValues(value, previous);
     case CDB_TAG_FLOAT:
     case CDB_TAG_EXTERN:
-    case CDB_TAG_STRING: return !sameAsBefore(value, previous);
+    case CDB_TAG_STRING: return !UPD_sameValues(value, previous);
     case CDB_TAG_ERR:
     case CDB_TAG_NIL:
     case CDB_TAG_REFERENCE:
         // A module's own reference is written only when it changed; an
         // instance's always, and so is a forced MEM parameter.
-        return !sameAsBefore(value, previous) || UPD_isForcedParam(module.name, param.name) ||
+        return !UPD_sameValues(value, previous) || UPD_isForcedParam(module.name, param.name) ||
                target.kind == CDB_KIND_INSTANCE;
     default: return false;  // sequences and unknown tags
     }
@@ -51,9 +33,9 @@ bool needsStatement(const FieldChange &change, CDB_Elem &module, CDB_Elem &targe
 
 }  // namespace
 
-void UPD_writeStatementHead(TextStream &out, CDB_Elem &module, CDB_Elem &target, CDB_Elem &param) {
+void UPD_writeStatementHead(TextStream &out, CDB_Elem &module, CDB_Elem &target, const char *param) {
     const char *owner = target.kind == CDB_KIND_INSTANCE ? target.name : UPD_scriptName(module, module);
-    out.writef("orvane.%s.%s = ", owner, UPD_scriptName(param, target));
+    out.writef("orvane.%s.%s = ", owner, param);
 }
 
 void UPD_emitValue(TextStream &script, FieldChange &change, CDB_Elem &module, CDB_Elem &target,
@@ -61,7 +43,7 @@ void UPD_emitValue(TextStream &script, FieldChange &change, CDB_Elem &module, CD
     bool write;
     const char *typeName = change.typeName.get();
     const char *newType = typeName != nullptr ? UPD_propText("Type", param, target) : nullptr;
-    if (typeName != nullptr && !sameText(typeName, newType != nullptr ? newType : param.name)) {
+    if (typeName != nullptr && !UPD_sameText(typeName, newType != nullptr ? newType : param.name)) {
         std::printf("Warning: the type of the configuration parameter ");
         std::printf("%s.%s.%s changed\n", UPD_scriptName(module, module), UPD_scriptName(target, target),
                     UPD_scriptName(param, target));
@@ -70,7 +52,7 @@ void UPD_emitValue(TextStream &script, FieldChange &change, CDB_Elem &module, CD
         write = needsStatement(change, module, target, param, previous);
     }
     if (!write) return;
-    UPD_writeStatementHead(script, module, target, param);
+    UPD_writeStatementHead(script, module, target, UPD_scriptName(param, target));
     UPD_writeValue(script, change.value, UPD_propText("Format", param, target));
     script.write(";\n\n");
 }

@@ -9,15 +9,11 @@
 #include "changes.h"
 #include "changes_engine.h"
 #include "changes_rules.h"
+#include "changes_text.h"
 #include "memory_rules.h"
 #include "pkb_module_set.h"
 
 namespace {
-
-bool sameText(const char *a, const char *b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return std::strcmp(a, b) == 0;
-}
 
 // A hasher of this file's own, so the index's code stays inside the library
 // (standard templates over standard types alone would be exported).
@@ -104,25 +100,26 @@ int findChanges(ChangeSet &changes, const char *deviceName) {
 
 }  // namespace
 
-bool UPD_sameValue(const FieldChange &change, const CDB_Value &value) {
-    const CDB_Value &mine = change.value;
-    if (mine.tag != value.tag) return false;
-    switch (mine.tag) {
+bool UPD_sameValues(const CDB_Value &a, const CDB_Value &b) {
+    if (a.tag != b.tag) return false;
+    switch (a.tag) {
     case CDB_TAG_ERR:
     case CDB_TAG_NIL: return true;
-    case CDB_TAG_INTEGER: return mine.ival == value.ival;
-    case CDB_TAG_FLOAT: return mine.fval == value.fval;
+    case CDB_TAG_INTEGER: return a.ival == b.ival;
+    case CDB_TAG_FLOAT: return a.fval == b.fval;
     case CDB_TAG_EXTERN:
-    case CDB_TAG_STRING: return sameText(mine.sval, value.sval);
-    // The two values come from databases loaded one after the other, so the
+    case CDB_TAG_STRING: return UPD_sameText(a.sval, b.sval);
+    // The values may come from databases loaded one after the other, so the
     // same element can only be recognised by its name. A sequence carries no
     // text of its own: two sequences count as the same (the apply phase could
     // not replay one anyway).
     case CDB_TAG_REFERENCE:
-    case CDB_TAG_SEQUENCE: return sameText(mine.sval, value.sval);
+    case CDB_TAG_SEQUENCE: return UPD_sameText(a.sval, b.sval);
     default: return false;
     }
 }
+
+bool UPD_sameValue(const FieldChange &change, const CDB_Value &value) { return UPD_sameValues(change.value, value); }
 
 int UPD_findChanges(ChangeSet &changes, const char *deviceName) {
     try {

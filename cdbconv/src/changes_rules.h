@@ -16,6 +16,9 @@ bool UPD_keepField(CDB_Elem &owner, CDB_Elem &param);
 // Find phase: whether the application's value equals a value of the
 // original seed (texts compared by content, since the two were loaded apart).
 bool UPD_sameValue(const FieldChange &change, const CDB_Value &value);
+// The same comparison for any two values: same tag and same payload; err and
+// nil equal themselves.
+bool UPD_sameValues(const CDB_Value &a, const CDB_Value &b);
 
 // The MEM parameters that always accept a replacement segment.
 bool UPD_isForcedParam(const char *module, const char *param);
@@ -31,9 +34,10 @@ int UPD_resolveReference(FieldChange &change);
 // -5 no such parameter, or another engine status.
 int UPD_setField(const char *name, CDB_Elem &module, CDB_Elem &target, const CDB_Value &value);
 
-// Apply phase: writes "orvane.<target>.<param> = " for a statement about
-// `param` of `target` (a module or an instance of `module`).
-void UPD_writeStatementHead(TextStream &out, CDB_Elem &module, CDB_Elem &target, CDB_Elem &param);
+// Apply phase: writes "orvane.<target>.<param> = " for a statement about a
+// parameter of `target` (a module or an instance of `module`); `param` is
+// the parameter's script name.
+void UPD_writeStatementHead(TextStream &out, CDB_Elem &module, CDB_Elem &target, const char *param);
 
 // Apply phase: writes the statement for an applied change when the value
 // differs from `previous` (what the new seed held before), or when the rules

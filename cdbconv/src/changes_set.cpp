@@ -1,20 +1,17 @@
 // Converter layer: setting a value and creating an instance in the new seed
 // through the seed's own property scripts, as the graphical tool would.
 // Changes the new seed; writes a create statement to the script.
-#include <cstring>
-
 #include "changes_engine.h"
 #include "changes_rules.h"
+#include "changes_text.h"
 #include "text_stream.h"
 
 namespace {
 
-bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
-
 // What the last property answered: "ok" or nothing is a yes, another text a
 // refusal, anything else means the parameter cannot be written.
 int judge(const CDB_Value &answer) {
-    if (answer.tag == CDB_TAG_STRING) return answer.sval != nullptr && same(answer.sval, "ok") ? 0 : -1;
+    if (answer.tag == CDB_TAG_STRING) return answer.sval != nullptr && UPD_sameText(answer.sval, "ok") ? 0 : -1;
     if (answer.tag == CDB_TAG_NIL) return 0;
     return -4;
 }
@@ -33,7 +30,7 @@ void markUsed(CDB_Elem &module, CDB_Elem &instance) {
 }  // namespace
 
 bool UPD_isForcedParam(const char *module, const char *param) {
-    return same(module, "MEM") && (same(param, "SYSMEMSEG") || same(param, "LOADTRCINITSEG"));
+    return UPD_sameText(module, "MEM") && (UPD_sameText(param, "SYSMEMSEG") || UPD_sameText(param, "LOADTRCINITSEG"));
 }
 
 int UPD_setField(const char *name, CDB_Elem &module, CDB_Elem &target, const CDB_Value &value) {
@@ -62,7 +59,7 @@ int UPD_setField(const char *name, CDB_Elem &module, CDB_Elem &target, const CDB
 int UPD_createInstance(TextStream &script, const char *name, CDB_Elem &module, CDB_Elem &out) {
     CDB_Value answer;
     if (!UPD_callProp("CanCreate", module, module, answer)) return -1;
-    if (answer.tag == CDB_TAG_STRING && (answer.sval == nullptr || !same(answer.sval, "ok"))) return -1;
+    if (answer.tag == CDB_TAG_STRING && (answer.sval == nullptr || !UPD_sameText(answer.sval, "ok"))) return -1;
     if (int status = CDB_new(name, &module, &out); status != CDB_OK) return status;
     script.writef("orvane.%s = orvane.%s.create(\"%s\");\n\n", name, UPD_scriptName(module, module), name);
     CDB_bind(0, nullptr);

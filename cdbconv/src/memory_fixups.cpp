@@ -8,13 +8,12 @@
 
 #include "changes_engine.h"
 #include "changes_rules.h"
+#include "changes_text.h"
 #include "changes_write.h"
 #include "memory_rules.h"
 #include "text_stream.h"
 
 namespace {
-
-bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
 // A hasher of this file's own, so the set's code stays inside the library
 // (standard templates over standard types alone would be exported).
@@ -29,19 +28,19 @@ bool hasText(const CDB_Value &value) {
 
 // Devices whose argument buffer is counted in 16-bit words by the new seeds.
 bool halvesArgsSize(const char *deviceName) {
-    return std::strncmp(deviceName, "33", 2) == 0 || same(deviceName, "7374");
+    return std::strncmp(deviceName, "33", 2) == 0 || UPD_sameText(deviceName, "7374");
 }
 
 int markDhlChannels(ChangeSet &changes) {
     std::unordered_set<std::string_view, NameHash> channels;  // HST instances a DHL object uses
     for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
-        if (record->isModule() || !same(record->moduleName(), "DHL")) continue;
+        if (record->isModule() || !UPD_sameText(record->moduleName(), "DHL")) continue;
         FieldChange *channel = record->findField("iHSTChannel");
         if (channel != nullptr && hasText(channel->value)) channels.insert(channel->value.sval);
     }
     if (channels.empty()) return 0;
     for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
-        if (record->isModule() || !same(record->moduleName(), "HST") || channels.count(record->name()) == 0)
+        if (record->isModule() || !UPD_sameText(record->moduleName(), "HST") || channels.count(record->name()) == 0)
             continue;
         CDB_Value available = UPD_integerValue(1);
         if (FieldChange *field = record->findField("iDHLAvailable")) {
@@ -79,7 +78,7 @@ constexpr const char *kSystemHooks[] = {"ABORTFXN", "ERRORFXN", "EXITFXN", "PUTC
 int UPD_deviceFixups(ChangeSet &changes, const char *deviceName) {
     if (halvesArgsSize(deviceName)) {
         for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
-            if (!same(record->name(), "MEM")) continue;
+            if (!UPD_sameText(record->name(), "MEM")) continue;
             FieldChange *size = record->findField("ARGSSIZE");
             if (size != nullptr && size->value.tag == CDB_TAG_INTEGER) size->value.ival /= 2;
         }
@@ -118,7 +117,7 @@ int UPD_taskDefaults(TextStream &script, ChangeSet &changes) {
 
 int UPD_idleCalibration(TextStream &script, ChangeSet &changes, CDB_Elem &module, CDB_Elem &target,
                         ChangeRecord &record) {
-    if (!changes.taskModuleMissing || !same(module.name, "IDL") || record.isModule()) return 0;
+    if (!changes.taskModuleMissing || !UPD_sameText(module.name, "IDL") || record.isModule()) return 0;
     CDB_Elem param;
     if (CDB_find("calibration", &module, &param) != CDB_OK) return 0;
     if (int status = UPD_setField("calibration", module, target, UPD_integerValue(0)); status != 0)
@@ -134,12 +133,12 @@ int UPD_memoryNameFixup(ChangeSet &changes) {
     const char *newName = "M0SARAM";
     // A removed M1SARAM is a removed M0SARAM too.
     for (ChangeRecord *record = changes.deletions.head(); record != nullptr; record = record->next)
-        if (same(record->name(), oldName) && !record->rename(newName)) return -2;
+        if (UPD_sameText(record->name(), oldName) && !record->rename(newName)) return -2;
     for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
-        if (same(record->name(), oldName) && !record->rename(newName)) return -2;
+        if (UPD_sameText(record->name(), oldName) && !record->rename(newName)) return -2;
         for (FieldChange *field = record->fields(); field != nullptr; field = field->next) {
             if (field->value.tag != CDB_TAG_REFERENCE || field->value.sval == nullptr) continue;
-            if (!same(field->value.sval, oldName)) continue;
+            if (!UPD_sameText(field->value.sval, oldName)) continue;
             if (!field->setText(newName)) return -2;
             if (UPD_resolveReference(*field) < 0) return -2;
         }

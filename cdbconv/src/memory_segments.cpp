@@ -1,9 +1,8 @@
 // Converter layer: memory segments whose space changes. Before such a
 // segment's own values are applied, the MEM parameters that could no longer
 // use it move to another segment, in the new seed and in the script.
-#include <cstring>
-
 #include "changes_engine.h"
+#include "changes_text.h"
 #include "changes_write.h"
 #include "memory_rules.h"
 #include "memory_switches.h"
@@ -11,15 +10,13 @@
 
 namespace {
 
-bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
-
 // The first segment other than `segment` and MEM_NULL whose space is `space`
 // or "code/data". MEM_NULL stands for no segment, so it never replaces one.
 bool findSegment(const char *segment, const char *space, CDB_Elem &out) {
     CDB_Elem mem, spaceField;
     if (!UPD_findModule("MEM", mem) || CDB_find("space", &mem, &spaceField) != CDB_OK) return false;
     for (CDB_Elem instance : UPD_scanAll(CDB_KIND_INSTANCE, &mem)) {
-        if (same(instance.name, segment) || same(instance.name, "MEM_NULL")) continue;
+        if (UPD_sameText(instance.name, segment) || UPD_sameText(instance.name, "MEM_NULL")) continue;
         CDB_Value value;
         if (!UPD_readField(instance, spaceField, value)) continue;
         if (UPD_isString(value, space) || UPD_isString(value, "code/data")) {
@@ -88,7 +85,7 @@ bool handleSegment(TextStream &script, const char *name, const SegmentKind &kind
     TemporarySegment probe(kind.temporary, kind.space, mem);
     if (!probe.ready()) return false;
 
-    if (same(kind.space, "code")) {
+    if (UPD_sameText(kind.space, "code")) {
         CDB_Elem gbl;
         CDB_Value board;
         if (UPD_findModule("GBL", gbl) && UPD_readNamed(gbl, gbl, "BOARD", board) &&

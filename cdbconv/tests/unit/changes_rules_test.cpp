@@ -7,6 +7,7 @@
 
 #include "changes_rules.h"
 #include "changes_support.h"
+#include "platform_support.h"
 #include "changes_write.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST_F(ChangeRules, SetFieldAsksVisibleWritableSet) {
         if (value.tag == CDB_TAG_REFERENCE) value.desc = instance(value.sval).desc;
         EXPECT_EQ(UPD_setField(c.param, module, target, value), c.status) << c.target << "." << c.param;
         if (c.after == nullptr) continue;
-        MemoryStream after;
+        ScriptCapture after;
         UPD_writeValue(after.stream(), read(target, c.param), nullptr);
         EXPECT_EQ(after.text(), c.after) << c.target << "." << c.param;
     }
@@ -89,7 +90,7 @@ TEST_F(ChangeRules, SetFieldAsksVisibleWritableSet) {
 
 TEST_F(ChangeRules, CreateInstanceWritesItsStatementOnlyWhenMade) {
     CDB_Elem mem = module("MEM"), swi = module("SWI"), clk = module("CLK");
-    MemoryStream script;
+    ScriptCapture script;
     CDB_Elem made{};
     ASSERT_EQ(UPD_createInstance(script.stream(), "EXT", mem, made), 0);
     EXPECT_EQ(script.text(), "orvane.EXT = orvane.MEM.create(\"EXT\");\n\n");
@@ -160,7 +161,7 @@ TEST_F(ChangeRules, EmitValueWritesWhatChanged) {
         CDB_Elem param = field(target, c.param);
         FieldChange *change = UPD_newFieldChange(c.param, c.value, c.typeName);
         ASSERT_NE(change, nullptr);
-        MemoryStream script;
+        ScriptCapture script;
         testing::internal::CaptureStdout();
         UPD_emitValue(script.stream(), *change, module, target, param, c.previous);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.name;

@@ -1,11 +1,11 @@
-// Converter unit tests, user changes: fixture database and memory stream.
+// Converter unit tests, user changes: fixture database and values.
 #include "changes_support.h"
 
 #include <filesystem>
 
 void LoadedDatabase::SetUp() {
     CDB_init();
-    std::string path = (std::filesystem::path(CDBCONV_FIXTURES) / name_).string();
+    std::string path = (std::filesystem::path(CDBCONV_FIXTURES) / "changes_rules.cdb").string();
     ASSERT_EQ(CDB_namedLoad(path.c_str()), 0) << path;
 }
 
@@ -47,41 +47,26 @@ CDB_Value LoadedDatabase::read(const CDB_Elem &owner, const char *fieldName) {
     return value;
 }
 
-MemoryStream::MemoryStream() : file_(open_memstream(&buffer_, &size_)), stream_(file_) {}
-
-MemoryStream::~MemoryStream() {
-    std::fclose(file_);
-    std::free(buffer_);
-}
-
-std::string MemoryStream::text() {
-    std::fflush(file_);
-    return std::string(buffer_, size_);
+CDB_Value tagValue(int tag) {
+    CDB_Value value{};
+    value.tag = tag;
+    return value;
 }
 
 CDB_Value integerValue(int number) {
-    CDB_Value value{};
-    value.tag = CDB_TAG_INTEGER;
+    CDB_Value value = tagValue(CDB_TAG_INTEGER);
     value.ival = number;
     return value;
 }
 
 CDB_Value floatValue(float number) {
-    CDB_Value value{};
-    value.tag = CDB_TAG_FLOAT;
+    CDB_Value value = tagValue(CDB_TAG_FLOAT);
     value.fval = number;
     return value;
 }
 
 CDB_Value textValue(int tag, const char *text) {
-    CDB_Value value{};
-    value.tag = tag;
+    CDB_Value value = tagValue(tag);
     value.sval = text;
-    return value;
-}
-
-CDB_Value tagValue(int tag) {
-    CDB_Value value{};
-    value.tag = tag;
     return value;
 }

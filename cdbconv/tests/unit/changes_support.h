@@ -1,19 +1,16 @@
 // Converter unit tests, user changes: a loaded fixture database for the
-// length of one test, and a text stream whose text can be read back.
+// length of one test, and values to hand to the rules.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "cdb.h"
-#include "text_stream.h"
 
-// Loads cdbconv/tests/fixtures/<name> into the engine for one test.
+// Loads cdbconv/tests/fixtures/changes_rules.cdb into the engine for one test.
 class LoadedDatabase : public ::testing::Test {
 protected:
-    explicit LoadedDatabase(const char *fixtureName = "changes_rules.cdb") : name_(fixtureName) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -21,30 +18,13 @@ protected:
     CDB_Elem module(const char *name);
     CDB_Elem instance(const char *name);
     CDB_Elem field(const CDB_Elem &owner, const char *name);
-    // The element an owner of "MODULE", "INSTANCE" or "MODULE.FIELD" names.
+    // A module or an instance.
     CDB_Elem owner(const std::string &name);
     CDB_Value read(const CDB_Elem &owner, const char *fieldName);
-
-private:
-    const char *name_;
 };
 
-// A text stream over memory.
-class MemoryStream {
-public:
-    MemoryStream();
-    ~MemoryStream();
-    TextStream &stream() { return stream_; }
-    std::string text();
-
-private:
-    char *buffer_ = nullptr;
-    size_t size_ = 0;
-    FILE *file_;
-    TextStream stream_;
-};
-
+// Values as the engine hands them out.
+CDB_Value tagValue(int tag);
 CDB_Value integerValue(int number);
 CDB_Value floatValue(float number);
 CDB_Value textValue(int tag, const char *text);
-CDB_Value tagValue(int tag);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "changes_support.h"
+#include "platform_support.h"
 #include "changes_write.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct WriteCase {
 };
 
 std::string written(const CDB_Value &value, const char *format) {
-    MemoryStream out;
+    ScriptCapture out;
     UPD_writeValue(out.stream(), value, format);
     return out.text();
 }

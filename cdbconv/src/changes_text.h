@@ -1,0 +1,20 @@
+// Converter layer: comparing names and texts in the change rules. Inline
+// helpers over plain texts; no engine calls.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+// Two texts with the same characters; two missing texts count as equal.
+inline bool UPD_sameText(const char *a, const char *b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+// Whether `name` is one of `names`.
+template <size_t N>
+bool UPD_isListed(const char *const (&names)[N], const char *name) {
+    for (const char *listed : names)
+        if (UPD_sameText(listed, name)) return true;
+    return false;
+}
