@@ -89,18 +89,29 @@ CDB_API void CDB_argUpdate(CDB_UpdateFxn fxn, void *data);
  * Returns the previous level (0 without a current database). */
 CDB_API int CDB_setDiagLevel(int level);
 
-/* Loads a stream (`name` is used in messages) or a file; 0 or -1. */
+/* Loads a stream (`name` is used in messages) or a file; 0 or -1. A load
+ * asked for while a load or a property script runs (from a host callback)
+ * is refused with -1 and changes nothing. */
 CDB_API int CDB_load(FILE *stream, const char *name);
 CDB_API int CDB_namedLoad(const char *path);
-/* Saves the current database; 0 on success. */
+/* Writes the current database as .cdb text that loads back with the same
+ * modules, classes, fields, properties, instances and values, headed by its
+ * tool ("//!") and version ("//#") lines. Cell values are written as
+ * constants; nothing is computed. 0; -1 no database, no stream or a write
+ * error; -2 out of memory; -6 not loaded. The stream gets the whole text or,
+ * unless its writes fail, nothing. */
 CDB_API int CDB_save(FILE *stream);
+/* The same into a file: written to a temporary file beside it and renamed
+ * over it only when complete and flushed, so a failure leaves the old file
+ * as it was. A symbolic link is followed; the file keeps its permissions. */
 CDB_API int CDB_namedSave(const char *path);
 /* Copies the version line's text into `buffer` (>= 80 bytes); 0, or -1 when
  * the file cannot be opened. */
 CDB_API int CDB_getVersion(const char *path, char *buffer);
 
 /* Looks a name up in a scope (NULL: modules and instances; a module: its
- * fields; a field: nothing an element can name). 0, -5 or -6. */
+ * fields; a field: nothing an element can name). 0, -5 or -6; -4 without a
+ * name or out record, or with a scope whose descriptor names nothing. */
 CDB_API int CDB_find(const char *name, CDB_Elem *scope, CDB_Elem *out);
 /* The module of an instance; 0 or -4. */
 CDB_API int CDB_getType(CDB_Elem *instance, CDB_Elem *out);
@@ -110,16 +121,30 @@ CDB_API void CDB_desc2Elem(uint32_t desc, CDB_Elem *elem);
 CDB_API int CDB_scan(int kind, CDB_Elem *scope);
 /* Delivers the next element of a walk; returns the count before the call, 0 at the end. */
 CDB_API int CDB_next(int kind, CDB_Elem *out);
-/* Creates an instance of a module; 0, -2, -3 or -6. */
+/* Creates an instance of a module and computes its fields; 0, -2, -3 or
+ * -6 (-2 and -3 leave the database as it was); -4 when `module` is no module
+ * or the name is no identifier of the file format (letters, digits and
+ * underscores, not a reserved word), since it could not be saved. */
 CDB_API int CDB_new(const char *name, CDB_Elem *module, CDB_Elem *out);
-/* Removes an instance; 0, -1 or -6. */
+/* Removes an instance; 0, -1 (its descriptor names nothing: 0, removed,
+ * stale or of another database), -4 (no element, or not an instance) or -6.
+ * The record stays behind as a tombstone: values that refer to it read as
+ * nil (CDB_get, scripts, the saved file), and its descriptor is refused. */
 CDB_API int CDB_rem(CDB_Elem *instance);
 
-/* Reads a field of a module or instance (computing it when needed); 0 or -6. */
+/* Reads a field of a module or instance (computing it when needed); 0 or
+ * -6; -4 for a missing record or a pair that does not match (a module with
+ * one of its global fields, or an instance with a field of its module). */
 CDB_API int CDB_get(CDB_Elem *owner, CDB_Elem *field, CDB_Value *out);
-/* Stores a value in a field of a module or instance; 0 or -6. */
+/* Stores a value in a field of a module or instance as it is (nothing is
+ * computed, no callback is made; nil makes the cell uncomputed); 0 or -6;
+ * -4 as for CDB_get, or for a value that cannot be stored (a stale
+ * descriptor, a string without text, an extern name that is no identifier);
+ * -2 when memory for the text runs out. On -2 and -4 the cell keeps its value. */
 CDB_API int CDB_set(CDB_Elem *owner, CDB_Elem *field, CDB_Value *value);
-/* Binds the arguments (at most 9) of the following property calls; 0. */
+/* Binds the arguments (at most 9) of the following property calls; 0; -4
+ * for a count outside 0-9 or a value CDB_set would refuse, -2 out of memory
+ * (the arguments bound before stay); -1 without a database. */
 CDB_API int CDB_bind(int count, CDB_Value *values);
 /* Calls a property of a module or field for `self`; 0, -4, -5 or -6.
  * A failing script still gives 0, with out->tag err. */
