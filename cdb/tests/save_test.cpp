@@ -83,7 +83,12 @@ std::string snapshot() {
             }
         }
     }
-    for (CDB_Elem name : scanAll(CDB_KIND_EXTERN)) text += std::string("extern ") + name.name + "\n";
+    // A reload lists each extern name once, in order of first use in the
+    // file, where "<user>" entries came last: the names are compared as a set.
+    std::vector<std::string> externs;
+    for (CDB_Elem name : scanAll(CDB_KIND_EXTERN)) externs.push_back(name.name);
+    std::sort(externs.begin(), externs.end());
+    for (const std::string &name : externs) text += "extern " + name + "\n";
     return text;
 }
 
@@ -308,6 +313,30 @@ TEST_F(Save, ScriptChangesAndTheirCreationsComeBack) {
     ASSERT_EQ(CDB_prop("Kill", &tsk, &idle, &out), 0);
     EXPECT_EQ(CDB_scan(CDB_KIND_INSTANCE, &tsk), 1);
     expectRoundTrip("after a script removed an instance");
+}
+
+// Every instance name and extern name must come back through the reader:
+// texts the file format cannot hold are refused where they come in.
+TEST_F(Save, NamesTheFileCannotHoldAreRefused) {
+    ASSERT_EQ(loadFixture("save.cdb"), 0);
+    CDB_setDiagLevel(0);
+    CDB_Elem mem = find("MEM"), daram = find("DARAM"), base = find("base", &mem);
+    struct Case {
+        const char *text;
+        int status;
+    } cases[] = {{"", CDB_INVALID},      {"9lives", CDB_INVALID}, {"a b", CDB_INVALID},
+                 {"a.b", CDB_INVALID},   {"a-b", CDB_INVALID},    {"if", CDB_INVALID},
+                 {"remove", CDB_INVALID}, {"nil", CDB_INVALID},   {"_ok_9", 0}};
+    for (const Case &c : cases) {
+        CDB_Elem made{};
+        EXPECT_EQ(CDB_new(c.text, &mem, &made), c.status) << c.text;
+        CDB_Value ext = textValue(CDB_TAG_EXTERN, c.text);
+        EXPECT_EQ(CDB_set(&daram, &base, &ext), c.status) << c.text;
+        EXPECT_EQ(CDB_bind(1, &ext), c.status) << c.text;
+    }
+    EXPECT_EQ(scanNames(CDB_KIND_INSTANCE, &mem), "DARAM SARAM _ok_9 ");
+    EXPECT_EQ(show(get("DARAM", "base")), "extern _ok_9");
+    expectRoundTrip("accepted names");
 }
 
 TEST_F(Save, StreamsGetTheWholeTextOrAStatus) {
