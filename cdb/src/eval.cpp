@@ -13,6 +13,7 @@
 #include "convert.h"
 #include "eval_ops.h"
 #include "printer.h"
+#include "step_limit.h"
 #include "textout.h"
 
 namespace cdb {
@@ -51,7 +52,7 @@ bool gAssigning = false;         // the target of an assignment is being evaluat
 Record *gTargetOwner = nullptr;  // owner of the last field reached as a target
 int gTraceLevel = 0;
 int gDepth = 0;
-bool gTooDeep = false;           // the depth limit tripped in this outermost evaluation
+bool gTooDeep = false;           // the depth or step limit tripped in this outermost evaluation
 
 const Value kNoArgs[kArgSlots] = {valInt(0), valNil(), valNil(), valNil(), valNil(),
                                   valNil(),  valNil(), valNil(), valNil(), valNil()};
@@ -115,6 +116,18 @@ COLD_FRAME void traceFailure(const Node *node) {
     traceExprLine(gTraceLevel, gFrame ? gFrame->root : node);
     traceExprLine(gTraceLevel + 1, node);
     traceValueLine(gTraceLevel + 1, valErr());
+}
+
+// Counts a step of the evaluation (step_limit.h). The first step past the
+// limit is traced at `node`; from then on every step fails, so the whole
+// evaluation unwinds with err, and the enclosing failures are not traced.
+bool outOfSteps(const Node *node) {
+    if (!stepLimitPassed()) return false;
+    if (!gTooDeep) {
+        traceFailure(node);
+        gTooDeep = true;
+    }
+    return true;
 }
 
 // Evaluates with the assignment flag cleared (operands that are read) or
@@ -368,6 +381,7 @@ Value evalCond(TernaryNode *node) {
 
 Value evalWhile(BinaryNode *node) {
     for (;;) {
+        if (outOfSteps(node)) return valErr();
         Value cond = evalRead(node->a);
         if (cond.kind != VK_INT) return valErr();
         if (cond.i == 0) return valInt(0);
@@ -384,6 +398,10 @@ Value scanRecords(List *list, Cell *reg, Node *body) {
     listWalkRegister(&walk);
     for (uint32_t left = list->count; walk.position && left > 0; --left) {
         ListNode *node = walk.position;
+        if (outOfSteps(body)) {
+            last = valErr();
+            break;
+        }
         walk.position = node->next;
         cellStore(reg, valRef(static_cast<Record *>(node->item)));
         last = evalRead(body);
@@ -404,6 +422,7 @@ COLD_FRAME Value evalScan(TernaryNode *node) {
     if (collection.kind != VK_SEQ) return valErr();
     Value last = valNil();
     for (ExprCell *element = collection.seq->first; element; element = element->next) {
+        if (outOfSteps(node)) return valErr();
         cellHold(cell, evalRead(element->node));
         last = evalRead(node->c);
         if (last.kind == VK_ERR) break;
@@ -506,6 +525,8 @@ Value evalNode(Node *node) {
 
 COLD_FRAME Value evalExpression(Node *expr, Record *self, const Value *args) {
     if (!expr) return valNil();
+    if (!gFrame) stepsRestart();
+    else if (outOfSteps(expr)) return valErr();
     Frame frame;
     frame.root = expr;
     frame.self = self;
@@ -518,6 +539,9 @@ COLD_FRAME Value evalExpression(Node *expr, Record *self, const Value *args) {
     Value value = evalNode(expr);
     gAssigning = savedAssigning;
     gFrame = frame.outer;
+    // Past the step limit the whole evaluation yields err, even where a
+    // sequence or an operator would have hidden the failed step.
+    if (!gFrame && stepsExhausted()) value = valErr();
     if (frame.locals) {
         frame.locals->nextFree = gFreeLocals;
         gFreeLocals = frame.locals;
