@@ -59,10 +59,16 @@ int CDB_prop(const char *name, CDB_Elem *owner, CDB_Elem *self, CDB_Value *out) 
     int count = db->args[0].kind == VK_INT ? db->args[0].i : 0;
     args[0] = valInt(count);
     for (int slot = 1; slot < kArgSlots; ++slot) args[slot] = slot <= count ? db->args[slot] : valNil();
+    // A host callback may call CDB_prop while a script runs: the outer
+    // call's changed flag is kept for its own record, and the removals wait
+    // until the outermost call ends, so its script still sees every instance.
+    uint8_t outerChanged = db->changed;
     db->changed = 0;
     Value result = evalExpression(property->expr, selfRecord, args);
-    if (db->changed && changeLogOn()) changeLogProp(name, ownerRecord, selfRecord, args);
-    removePending(db);
+    bool assigned = db->changed != 0;
+    if (assigned && changeLogOn()) changeLogProp(name, ownerRecord, selfRecord, args);
+    db->changed = outerChanged || assigned;
+    if (!evalBusy()) removePending(db);
     valueToCdb(result, out);
     return CDB_OK;
 }

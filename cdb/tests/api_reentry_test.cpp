@@ -27,6 +27,7 @@ const char *const kDatabase =
     "  prop Hold :: .Echo(o1.t, .n = 1)\n"
     "  prop LinkIsNil :: .link == nil\n"
     "  prop LinkField :: .link.n\n"
+    "  prop KillLater :: (remove(o3), .n = 1, o3.n + 5)\n"
     "}\n"
     "object o1 :: C { }\n"
     "object o2 :: C { }\n"
@@ -84,6 +85,29 @@ TEST_F(Reentry, ALoadFromACallbackIsRefusedAndChangesNothing) {
     std::fclose(memory);
     EXPECT_EQ(std::string(text, size).rfind("//!\n//#\n", 0), 0u);
     std::free(text);
+}
+
+// A property called from a callback while another runs: the removals the
+// outer script asked for wait until the outer call ends, and each call
+// writes its own change-log record.
+TEST_F(Reentry, APropertyCalledFromACallbackLeavesTheOuterCallItsInstancesAndRecord) {
+    CallbackLog log;
+    bool called = false;
+    log.action = [this, &called](CallbackLog &l) {
+        if (called) return;   // once, not again for the inner call's own assignment
+        called = true;
+        CDB_Elem c = find("C"), o2 = find("o2");
+        CDB_Value out{};
+        l.statuses.push_back(CDB_prop("Touch", &c, &o2, &out));
+    };
+    CDB_argUpdate(runAction, &log);
+    set("GBL", "TRACE", textValue(CDB_TAG_STRING, "CD=2"));
+    std::string changes = stdoutOf([&] { EXPECT_EQ(show(prop("KillLater", "C", "o1")), "int 5"); });
+    set("GBL", "TRACE", textValue(CDB_TAG_STRING, "*="));
+    EXPECT_EQ(log.statuses, (std::vector<int>{0}));
+    EXPECT_EQ(changes, "object o2 :: C {\n    prop Touch()\n}\nobject o1 :: C {\n    prop KillLater()\n}\n");
+    CDB_Elem gone{};
+    EXPECT_EQ(CDB_find("o3", nullptr, &gone), CDB_NOTFOUND);
 }
 
 // A callback may save the database while the script runs: saving computes nothing.
