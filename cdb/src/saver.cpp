@@ -39,10 +39,14 @@
 // (so slots and scans stay as they were), each field with the module's own
 // value; a comment names the classes. Other modules keep their `isa` lines.
 //
+// A cell holding err is written with the constant err: the reload computes
+// err again (and, with the diagnostic level not 0, the failing-expression
+// trace reports it on standard error while loading).
+//
 // What a reload does not give back exactly: the extern list holds each name
 // used in the file once, in order of first use ("<user>" entries become
-// ordinary ones); expressions replaced by constants are gone; descriptors
-// are new.
+// ordinary ones); expressions replaced by constants are gone; a float that
+// is not a number comes back as one, not bit for bit; descriptors are new.
 #include "saver.h"
 
 #include <algorithm>
