@@ -46,7 +46,7 @@ bool parseConversion(const char *percent, Conversion &conv) {
         if (!readWidth(p)) return false;
     }
     std::string_view kept(percent, static_cast<size_t>(p - percent));
-    std::string_view length;
+    std::string_view length = "";   // never a null pointer for memcpy below
     if (p[0] == 'h' && p[1] == 'h')
         length = "hh";
     else if (p[0] == 'h')
