@@ -13,7 +13,8 @@ cdb::ReaderState *cdbr_get_extra(yyscan_t);   // defined by the generated scanne
 namespace cdb {
 namespace {
 
-// The reserved words, sorted for a binary search; the names of the built-in
+// The reserved words, sorted, so that the words of one first letter stand
+// together (see the index below); the names of the built-in
 // functions are read as T_BUILTIN.
 struct ReservedWord {
     const char *text;
@@ -31,15 +32,40 @@ constexpr size_t kReservedCount = sizeof kReservedWords / sizeof kReservedWords[
 static_assert(kReservedCount == 24);
 constexpr size_t kLongestReserved = 6;
 
+constexpr size_t textLength(const char *text) {
+    size_t length = 0;
+    while (text[length]) ++length;
+    return length;
+}
+
+// Where the reserved words of each first letter start in the sorted table
+// (the words of letter c are [first[c], first[c + 1])); a word is looked up
+// among the few of its letter only.
+struct FirstLetterIndex {
+    uint8_t first[129];
+    uint8_t length[kReservedCount];
+};
+constexpr FirstLetterIndex makeFirstLetterIndex() {
+    FirstLetterIndex index{};
+    size_t word = 0;
+    for (size_t c = 0; c <= 128; ++c) {
+        while (word < kReservedCount && size_t(kReservedWords[word].text[0]) < c) ++word;
+        index.first[c] = uint8_t(word);
+    }
+    for (size_t w = 0; w < kReservedCount; ++w) index.length[w] = uint8_t(textLength(kReservedWords[w].text));
+    return index;
+}
+constexpr FirstLetterIndex kFirstLetter = makeFirstLetterIndex();
+static_assert(kFirstLetter.first[128] == kReservedCount, "every reserved word starts with an ASCII letter");
+
 // The token code of a reserved word, or 0.
 int reservedCode(const char *text, size_t length) {
-    if (length > kLongestReserved) return 0;
-    size_t low = 0, high = kReservedCount;
-    while (low < high) {
-        size_t middle = (low + high) / 2;
-        int order = std::strcmp(text, kReservedWords[middle].text);
-        if (order == 0) return kReservedWords[middle].code;
-        if (order < 0) high = middle; else low = middle + 1;
+    if (length == 0 || length > kLongestReserved) return 0;
+    auto letter = static_cast<unsigned char>(text[0]);
+    if (letter >= 128) return 0;
+    for (size_t w = kFirstLetter.first[letter]; w < kFirstLetter.first[letter + 1]; ++w) {
+        if (kFirstLetter.length[w] == length && std::memcmp(text, kReservedWords[w].text, length) == 0)
+            return kReservedWords[w].code;
     }
     return 0;
 }
