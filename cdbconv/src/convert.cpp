@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "cdb.h"
+#include "cdb_limits.h"
 #include "changes.h"
 #include "conversion.h"
 #include "device.h"
@@ -26,6 +27,12 @@
 
 namespace {
 
+// A seed's scripts take a few thousand steps at most (walks over a few
+// hundred instances); an evaluation a million steps long is a loop that never
+// ends in a damaged database, and the conversion must still return. About a
+// tenth of a second of work.
+constexpr long kConversionStepLimit = 1000000;
+
 // The engine's start/stop pair for one database at a time; an early return
 // stops it, so every conversion leaves the private engine as it found it.
 class EngineSession {
@@ -34,6 +41,7 @@ public:
     ~EngineSession() { stop(); }
     void start() {
         CDB_init();
+        CDB_setStepLimit(kConversionStepLimit);
         running_ = true;
     }
     void stop() {
