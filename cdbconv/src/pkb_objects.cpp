@@ -64,7 +64,6 @@ void writeDeclaration(TextStream &h, CDB_Elem &module, const char *type, const c
     h.newline();
 }
 
-
 // The arguments of an open or configure call: those of "<prefix>0".."3"
 // that the module has and that can be read on the instance, joined by ", ".
 void writeCallArguments(TextStream &c, CDB_Elem &module, CDB_Elem &instance, const char *prefix) {
@@ -81,6 +80,23 @@ void writeCallArguments(TextStream &c, CDB_Elem &module, CDB_Elem &instance, con
     }
 }
 
+// Runs `step(module, instance, type)` for every configured instance that
+// answers `flagProperty` with the integer 1, in the modules that answer
+// `typeProperty` with a text; each one counts as generated.
+template <typename Step>
+int forEachDeclared(PkbGeneration &gen, PkbElemList &modules, const char *typeProperty, const char *flagProperty,
+                    Step step) {
+    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
+        const char *type = UPD_pkbPropText(typeProperty, module, module);
+        if (type == nullptr) return 0;
+        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
+            if (!UPD_pkbPropIsOne(flagProperty, module, instance) || !UPD_isConfigurable(module, instance))
+                return 0;
+            gen.generated = true;
+            return step(module, instance, type);
+        });
+    });
+}
 
 }  // namespace
 
@@ -88,20 +104,14 @@ int UPD_writePkbStructures(PkbGeneration &gen, PkbElemList &modules) {
     TextStream &c = *gen.c;
     c.write("/*  Config Structures */\n");
     c.newline();
-    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
-        const char *type = UPD_pkbPropText("cStructType", module, module);
-        if (type == nullptr) return 0;
-        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
-            if (!UPD_pkbPropIsOne("cStruct", module, instance) || !UPD_isConfigurable(module, instance))
-                return 0;
-            gen.generated = true;
-            if (int status = UPD_writeStructComment(gen, module, instance); status != 0) return status;
-            const char *name = nameOf("cStructName", module, instance);
-            writeDeclaration(*gen.h, module, type, name);
-            c.writef("%s %s = {", type, name);
-            c.newline();
-            return writeMembers(c, module, instance);
-        });
+    return forEachDeclared(gen, modules, "cStructType", "cStruct", [&](CDB_Elem &module, CDB_Elem &instance,
+                                                                        const char *type) {
+        if (int status = UPD_writeStructComment(gen, module, instance); status != 0) return status;
+        const char *name = nameOf("cStructName", module, instance);
+        writeDeclaration(*gen.h, module, type, name);
+        c.writef("%s %s = {", type, name);
+        c.newline();
+        return writeMembers(c, module, instance);
     });
 }
 
@@ -109,19 +119,13 @@ int UPD_writePkbHandles(PkbGeneration &gen, PkbElemList &modules) {
     TextStream &c = *gen.c;
     c.write("/*  Handles  */");
     c.newline();
-    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
-        const char *type = UPD_pkbPropText("cHandleType", module, module);
-        if (type == nullptr) return 0;
-        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
-            if (!UPD_pkbPropIsOne("cHandle", module, instance) || !UPD_isConfigurable(module, instance))
-                return 0;
-            gen.generated = true;
-            const char *name = nameOf("cHandleName", module, instance);
-            writeDeclaration(*gen.h, module, type, name);
-            c.writef("%s %s;", type, name);
-            c.newline();
-            return 0;
-        });
+    return forEachDeclared(gen, modules, "cHandleType", "cHandle", [&](CDB_Elem &module, CDB_Elem &instance,
+                                                                        const char *type) {
+        const char *name = nameOf("cHandleName", module, instance);
+        writeDeclaration(*gen.h, module, type, name);
+        c.writef("%s %s;", type, name);
+        c.newline();
+        return 0;
     });
 }
 
@@ -129,8 +133,10 @@ int UPD_writePkbOpenCalls(PkbGeneration &gen, PkbElemList &modules) {
     TextStream &c = *gen.c;
     return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
         return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
-            if (UPD_isConfigurable(module, instance))
-                if (int status = UPD_writeTemplateStep(c, "cGenFxnPreInst", module, instance); status != 0) return status;
+            if (UPD_isConfigurable(module, instance)) {
+                int status = UPD_writeTemplateStep(c, "cGenFxnPreInst", module, instance);
+                if (status != 0) return status;
+            }
             const char *open = UPD_pkbPropText("cOpenName", module, instance);
             if (open == nullptr || !UPD_pkbFieldIsOne(module, instance, "cOpenGen")) return 0;
             c.writef("    %s = %s(", nameOf("cHandleName", module, instance), open);

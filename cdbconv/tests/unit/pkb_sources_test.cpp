@@ -109,12 +109,14 @@ TEST(PkbSources, NoFilesWithoutAStructureOrHandle) {
            object adc0 :: ADC {})",
         // a module outside the set is not looked at
         R"(type PKB { prop Visible :: 0 }
-           type ADC { prop IsContainedIn :: GBL prop IsConfObj :: 1 prop cHandleType :: "ADC_Handle" prop cHandle :: 1 }
+           type ADC { prop IsContainedIn :: GBL prop IsConfObj :: 1
+                      prop cHandleType :: "ADC_Handle" prop cHandle :: 1 }
            type GBL { global CHIPTYPE :: "9579" }
            object adc0 :: ADC {})",
         // a module without instances
         R"(type PKB { prop Visible :: 0 }
-           type ADC { prop IsContainedIn :: PKB prop IsConfObj :: 1 prop cHandleType :: "ADC_Handle" prop cHandle :: 1 })",
+           type ADC { prop IsContainedIn :: PKB prop IsConfObj :: 1
+                      prop cHandleType :: "ADC_Handle" prop cHandle :: 1 })",
     };
     for (const char *text : cases) {
         Scratch scratch;
