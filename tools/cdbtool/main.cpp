@@ -2,7 +2,10 @@
 // Dispatches the command word; the commands live in commands.cpp.
 #include "commands.h"
 
+#include "cdb_limits.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -24,6 +27,11 @@ const char kHelp[] =
     "                                  store a value and save (to OUT, or FILE in place)\n"
     "  save FILE OUT                   load and save again\n"
     "\n"
+    "Option, with every command:\n"
+    "  --max-steps N                   stop any evaluation after N steps (loop\n"
+    "                                  iterations, property calls, field computations);\n"
+    "                                  it then yields err. 0 (the default) is no limit.\n"
+    "\n"
     "Values print as: integer, float, \"string\", @extern, reference name, nil, err.\n"
     "Exit status: 0 success, 1 the file does not load or the element is not found,\n"
     "2 usage.\n";
@@ -44,18 +52,34 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
+    // Options may stand anywhere; what remains is the command and its arguments.
+    cdbtool::Args words;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--max-steps") != 0) {
+            words.emplace_back(argv[i]);
+            continue;
+        }
+        char *end = nullptr;
+        long steps = (i + 1 < argc) ? std::strtol(argv[i + 1], &end, 10) : -1;
+        if (i + 1 >= argc || *end != '\0' || end == argv[i + 1] || steps < 0) {
+            cdbtool::complain("--max-steps takes a count of 0 or more (see cdbtool --help)");
+            return cdbtool::kUsage;
+        }
+        CDB_setStepLimit(steps);
+        i++;
+    }
+    if (words.empty()) {
         std::fputs(kHelp, stderr);
         return cdbtool::kUsage;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-        std::strcmp(argv[1], "help") == 0) {
+    const std::string &command = words[0];
+    if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kHelp, stdout);
         return cdbtool::kSuccess;
     }
-    cdbtool::Args args(argv + 2, argv + argc);
+    cdbtool::Args args(words.begin() + 1, words.end());
     for (const Command &c : kCommands)
-        if (std::strcmp(argv[1], c.name) == 0) return c.run(args);
-    cdbtool::complain(std::string("unknown command '") + argv[1] + "' (see cdbtool --help)");
+        if (command == c.name) return c.run(args);
+    cdbtool::complain("unknown command '" + command + "' (see cdbtool --help)");
     return cdbtool::kUsage;
 }

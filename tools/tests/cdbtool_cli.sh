@@ -67,6 +67,9 @@ expect prop-field 0 "1" -- "$tool" prop "$d" SEG0.len Check 7
 expect prop-err 0 "err" -- "$tool" prop "$d" MEM Sum '"a"'
 expect prop-missing 1 "" -- "$tool" prop "$d" MEM Nope
 expect prop-badarg 2 "" -- "$tool" prop "$d" MEM Sum '5x'
+expect prop-steps-stop 0 "err" -- "$tool" prop "$d" MEM Forever --max-steps 1000
+expect prop-steps-enough 0 "23" -- "$tool" --max-steps 1000 prop "$d" MEM Sum 5 0x10
+expect steps-bad 2 "" -- "$tool" prop "$d" MEM Sum --max-steps -3
 expect usage-none 2 "" -- "$tool"
 expect usage-unknown 2 "" -- "$tool" frob "$d"
 expect usage-args 2 "" -- "$tool" get "$d"
