@@ -21,7 +21,7 @@ constexpr size_t kConversionSize = 32;
 struct Conversion {
     const char *start = nullptr;  // its "%"
     const char *end = nullptr;    // past its conversion letter
-    char spec[kConversionSize] = "";  // rebuilt without the "l" length
+    char text[kConversionSize] = "";  // rebuilt without the "l" length
 };
 
 // Reads a decimal number of at most kMaxFormatWidth at `p`: false when larger.
@@ -56,10 +56,10 @@ bool parseConversion(const char *percent, Conversion &conv) {
     p += length.size();
     if (*p == '\0' || std::strchr("diouxXc", *p) == nullptr) return false;
     if (kept.size() + length.size() + 2 > kConversionSize) return false;
-    std::memcpy(conv.spec, kept.data(), kept.size());
-    std::memcpy(conv.spec + kept.size(), length.data(), length.size());
-    conv.spec[kept.size() + length.size()] = *p;
-    conv.spec[kept.size() + length.size() + 1] = '\0';
+    std::memcpy(conv.text, kept.data(), kept.size());
+    std::memcpy(conv.text + kept.size(), length.data(), length.size());
+    conv.text[kept.size() + length.size()] = *p;
+    conv.text[kept.size() + length.size() + 1] = '\0';
     conv.start = percent;
     conv.end = p + 1;
     return true;
@@ -142,7 +142,7 @@ void UPD_writeIntegerFormat(TextStream &out, const char *format, int32_t value) 
         return;
     }
     writeLiteral(out, format, conv.start);
-    out.writef(conv.spec, static_cast<int>(value));
+    out.writef(conv.text, static_cast<int>(value));
     writeLiteral(out, conv.end, conv.end + std::strlen(conv.end));
 }
 
