@@ -12,6 +12,7 @@
 #include "changes.h"
 #include "convert.h"
 #include "eval_ops.h"
+#include "eval_quick.h"
 #include "printer.h"
 #include "step_limit.h"
 #include "textout.h"
@@ -26,7 +27,6 @@ namespace {
 // bytes of native stack, so the limit stays near 256 KB: safe in the 1 MB
 // threads of a Java host.
 constexpr int kMaxEvalDepth = 1000;
-constexpr int kLocalRegisters = 10;          // "$a" to "$j"
 // A failing-expression trace prints the whole current expression; beyond
 // this many characters it ends in "..." so huge trees cannot flood the stream.
 constexpr size_t kMaxTracedChars = 16384;
@@ -130,9 +130,16 @@ bool outOfSteps(const Node *node) {
     return true;
 }
 
+// What the quick paths (eval_quick.h) may read of the running frame.
+inline QuickScope quickScope() {
+    return QuickScope{gFrame->locals ? gFrame->locals->cells : nullptr, gFrame->args};
+}
+
 // Evaluates with the assignment flag cleared (operands that are read) or
 // set (the target of an assignment, increment, decrement or scan).
 Value evalRead(Node *node) {
+    Value quick;
+    if (node && quickRead(node, quickScope(), &quick)) return quick;
     bool saved = gAssigning;
     gAssigning = false;
     Value value = evalNode(node);
@@ -255,7 +262,7 @@ Value applyInfixNode(BinaryNode *node, const Value &left) {
     if (node->op == OP_AND && left.kind == VK_INT && left.i == 0) return left;
     if (node->op == OP_OR && left.kind == VK_INT && left.i != 0) return left;
     Value right = evalRead(node->b);
-    return applyInfix(Op(node->op), left, right);
+    return applyInfixQuickly(Op(node->op), left, right);
 }
 
 // A left-grouping chain (a + b - c ...) is walked down its left operands
@@ -282,9 +289,23 @@ COLD_FRAME Value evalInfixChain(BinaryNode *root) {
     }
 }
 
+// Short chains (the usual case) are walked with their spine in a small
+// array; longer ones by the heap walk above.
 Value evalInfix(BinaryNode *node) {
-    if (node->a->kind == NK_INFIX) return evalInfixChain(node);
-    return applyInfixNode(node, evalRead(node->a));
+    if (node->a->kind != NK_INFIX) return applyInfixNode(node, evalRead(node->a));
+    constexpr size_t kShortChain = 8;
+    BinaryNode *spine[kShortChain];
+    size_t size = 0;
+    for (BinaryNode *link = node; link->kind == NK_INFIX; link = static_cast<BinaryNode *>(link->a)) {
+        if (size == kShortChain) return evalInfixChain(node);
+        spine[size++] = link;
+    }
+    Value value = evalRead(spine[size - 1]->a);
+    for (size_t i = size; i-- > 0;) {
+        value = applyInfixNode(spine[i], value);
+        if (i > 0 && value.kind == VK_ERR) traceFailure(spine[i]);
+    }
+    return value;
 }
 
 // A chain of sequencing (a, b, c ...) likewise; the last second part keeps
@@ -311,6 +332,8 @@ COLD_FRAME Value evalSequenceChain(BinaryNode *root) {
 Value evalSequence(BinaryNode *node) {
     if (node->a->kind == NK_SEQUENCE) return evalSequenceChain(node);
     evalRead(node->a);
+    Value quick;
+    if (!gAssigning && node->b && quickRead(node->b, quickScope(), &quick)) return quick;
     return evalNode(node->b);
 }
 
@@ -335,7 +358,8 @@ COLD_FRAME Value evalParensChain(UnaryNode *root) {
 
 Value evalAssign(BinaryNode *node) {
     Value value = evalRead(node->b);
-    Value target = evalTarget(node->a);
+    Cell *local = quickLocalCell(node->a, quickScope());
+    Value target = local ? valCell(local) : evalTarget(node->a);
     if (target.kind != VK_CELLREF) return valErr();
     Cell *cell = target.cell;
     Record *owner = gTargetOwner;
@@ -443,7 +467,7 @@ COLD_FRAME Value evalTrace(UnaryNode *node) {
 Value evalConst(LeafNode *leaf) {
     switch (leaf->op) {
     case CK_AREG: return leaf->aux < kArgSlots ? gFrame->args[leaf->aux] : valErr();
-    case CK_NUMBER: return convertNumber(leaf->text->text);
+    case CK_NUMBER: return numberConstValue(leaf);
     case CK_NIL: return valNil();
     default: return valErr();
     }
@@ -558,7 +582,7 @@ Value cellCompute(Cell *cell, Record *owner) {
 
 void cellHold(Cell *cell, const Value &value) {
     cellStore(cell, value);
-    valueRetain(value);
+    if (value.kind == VK_STRING || value.kind == VK_EXTERN) valueRetain(value);
 }
 
 Value cellRead(Cell *cell, Record *owner) {

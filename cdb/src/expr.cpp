@@ -3,6 +3,9 @@
 // allocation below) gives a null node, so the parser sees the failure.
 #include "expr.h"
 
+#include <cstring>
+
+#include "eval_ops.h"
 #include "memory.h"
 
 namespace cdb {
@@ -116,7 +119,16 @@ Node *mkScan(Node *localReg, Node *collection, Node *body) {
 }
 
 Node *mkConstArg(const Token &areg) { return leaf(NK_CONST, areg, CK_AREG); }
-Node *mkConstNumber(const Token &number) { return leaf(NK_CONST, number, CK_NUMBER); }
+Node *mkConstNumber(const Token &number) {
+    LeafNode *node = leaf(NK_CONST, number, CK_NUMBER);
+    if (!node) return nullptr;
+    // Converted here once, so that loops do not parse the text again.
+    Value value = convertNumber(number.text->text);
+    node->aux = value.kind;
+    if (value.kind == VK_FLOAT) std::memcpy(&node->numberBits, &value.f, sizeof value.f);
+    else node->numberBits = uint32_t(value.i);
+    return node;
+}
 
 Node *mkConstErr(uint32_t line) {
     LeafNode *node = nodeNew<LeafNode>(NK_CONST, line);

@@ -7,6 +7,7 @@
 
 #include "lists.h"
 #include "names.h"
+#include "values.h"
 
 namespace cdb {
 
@@ -58,8 +59,12 @@ enum ConstKind : uint8_t { CK_AREG = 0, CK_NUMBER = 1, CK_ERR = 2, CK_NIL = 3 };
 struct Node {
     uint8_t kind;     // NodeKind
     uint8_t op;       // Op, or for leaves the ConstKind / token category
-    uint16_t aux;     // prefix flag of NK_INCDEC; register number of leaves
-    uint32_t line;    // line of the node's first token (0 when not known)
+    uint16_t aux;     // prefix flag of NK_INCDEC; register number of leaves;
+                      // the ValueKind of a number constant's value
+    union {
+        uint32_t line;       // line of the node's first token (0 when not known)
+        uint32_t numberBits; // number constants: their value, converted once
+    };                       // when read (int32 or float bits)
 };
 
 // Leaves: constants, extern, identifier, string, local register.
@@ -70,6 +75,16 @@ struct TernaryNode : Node { Node *a; Node *b; Node *c; };  // cond, scan
 struct CallNode : Node { Name *name; ExprList *args; };   // built-in (args never null)
 struct MemberNode : Node { Node *object; Name *name; ExprList *args; };  // object null: self
 struct SeqLitNode : Node { ExprList *elements; };
+
+// The value of a number constant (NK_CONST, CK_NUMBER), as convertNumber
+// gave it when the node was made.
+inline Value numberConstValue(const Node *node) {
+    if (node->aux == VK_INT) return valInt(int32_t(node->numberBits));
+    if (node->aux != VK_FLOAT) return valErr();
+    float f;
+    __builtin_memcpy(&f, &node->numberBits, sizeof f);
+    return valFloat(f);
+}
 
 // Constructors the parser calls; each returns null when memory runs out
 // (the database's out-of-memory flag is then set). A null operand where one

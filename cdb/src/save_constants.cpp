@@ -64,7 +64,7 @@ bool constantOf(const Node *node, Value *value) {
     auto *leaf = static_cast<const LeafNode *>(node);
     switch (node->kind) {
     case NK_CONST:
-        if (leaf->op == CK_NUMBER) *value = convertNumber(leaf->text->text);
+        if (leaf->op == CK_NUMBER) *value = numberConstValue(leaf);
         else if (leaf->op == CK_NIL) *value = valNil();
         else if (leaf->op == CK_ERR) *value = valErr();
         else return false;   // an argument register
@@ -83,7 +83,7 @@ bool constantOf(const Node *node, Value *value) {
         if (prefix->op != OP_SUB && prefix->op != OP_ADD) return false;
         const Node *operand = prefix->a;
         if (operand->kind != NK_CONST || operand->op != CK_NUMBER) return false;
-        *value = applyPrefix(Op(prefix->op), convertNumber(static_cast<const LeafNode *>(operand)->text->text));
+        *value = applyPrefix(Op(prefix->op), numberConstValue(operand));
         return true;
     }
     default: return false;

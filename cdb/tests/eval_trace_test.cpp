@@ -37,6 +37,18 @@ TEST_F(EvalTrace, AFailingNodeAndEachEnclosingOnePrintThreeLines) {
     EXPECT_EQ(result, "int 5");
 }
 
+// Integer work on registers that fails (here a division by zero) is traced
+// node by node like any other expression.
+TEST_F(EvalTrace, FailingRegisterArithmeticIsTraced) {
+    std::string result;
+    EXPECT_EQ(traceOf("$a = 0, $b = 1 + 4 / $a", &result),
+              "$a = 0, $b = 1 + 4 / $a\n   4 / $a\n   ==> err\n"
+              "$a = 0, $b = 1 + 4 / $a\n   1 + 4 / $a\n   ==> err\n"
+              "$a = 0, $b = 1 + 4 / $a\n   $b = 1 + 4 / $a\n   ==> err\n"
+              "$a = 0, $b = 1 + 4 / $a\n   $a = 0, $b = 1 + 4 / $a\n   ==> err\n");
+    EXPECT_EQ(result, "err");
+}
+
 // A property's frame prints its own expression as the whole one.
 TEST_F(EvalTrace, EachFramePrintsItsOwnExpression) {
     EXPECT_EQ(traceOf(".Q() * 3"),
