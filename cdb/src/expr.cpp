@@ -130,6 +130,15 @@ Node *mkConstNumber(const Token &number) {
     return node;
 }
 
+Node *mkConstInteger(int32_t value) {
+    LeafNode *node = nodeNew<LeafNode>(NK_CONST, 0);
+    if (!node) return nullptr;
+    node->op = CK_NUMBER;
+    node->aux = VK_INT;
+    node->numberBits = uint32_t(value);
+    return node;
+}
+
 Node *mkConstErr(uint32_t line) {
     LeafNode *node = nodeNew<LeafNode>(NK_CONST, line);
     if (node) node->op = CK_ERR;

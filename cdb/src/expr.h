@@ -68,7 +68,8 @@ struct Node {
 };
 
 // Leaves: constants, extern, identifier, string, local register.
-struct LeafNode : Node { Name *text; };       // text null for "self", "err", "nil"
+struct LeafNode : Node { Name *text; };       // text null for "self", "err", "nil",
+                                              // and for numbers printed as "%d" of their value
 struct UnaryNode : Node { Node *a; };         // trace, parens, prefix, incdec
 struct BinaryNode : Node { Node *a; Node *b; };        // assign, infix, sequence, index, while
 struct TernaryNode : Node { Node *a; Node *b; Node *c; };  // cond, scan
@@ -98,6 +99,7 @@ Node *mkCond(Node *cond, Node *thenPart, Node *elsePart);    // elsePart may be 
 Node *mkSequence(Node *first, Node *second);
 Node *mkConstArg(const Token &areg);                         // "$0" .. "$9" (token code = digit)
 Node *mkConstNumber(const Token &number);
+Node *mkConstInteger(int32_t value);                         // a plain decimal; no text kept
 Node *mkConstErr(uint32_t line);
 Node *mkConstNil(uint32_t line);
 Node *mkIndex(Node *sequence, Node *index);

@@ -3,6 +3,7 @@
 // (texts and sub-nodes) in reverse order.
 #include "printer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -44,7 +45,7 @@ char leadingSign(const Node *n) {
 }
 
 struct Piece {
-    enum Kind : uint8_t { NODE, TEXT, NAME, QUOTED, LIST } kind;
+    enum Kind : uint8_t { NODE, TEXT, NAME, QUOTED, LIST, INTEGER } kind;
     const void *data;
     const char *separator;   // LIST: between elements
 };
@@ -70,6 +71,12 @@ public:
                 const Name *name = static_cast<const Name *>(piece.data);
                 printQuoted(out_, name->text, name->length);
                 written_ += name->length + 2;
+                break;
+            }
+            case Piece::INTEGER: {
+                char digits[16];
+                std::snprintf(digits, sizeof digits, "%d", int(numberConstValue(static_cast<const Node *>(piece.data)).i));
+                write(digits);
                 break;
             }
             case Piece::LIST: pushList(static_cast<const ExprList *>(piece.data), piece.separator); break;
@@ -141,6 +148,7 @@ private:
             auto *leaf = static_cast<const LeafNode *>(n);
             if (leaf->op == CK_ERR) emit({text("err")});
             else if (leaf->op == CK_NIL) emit({text("nil")});
+            else if (leaf->op == CK_NUMBER && !leaf->text) emit({Piece{Piece::INTEGER, leaf, nullptr}});
             else emit({name(leaf->text)});
             break;
         }

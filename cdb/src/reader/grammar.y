@@ -44,6 +44,7 @@ static uint32_t deeper(uint32_t a, uint32_t b) { return (a > b ? a : b) + 1; }
 
 %union {
     cdb::Token tok;
+    int32_t integer;
     cdb::ExprValue expr;
     cdb::ArgsValue args;
     cdb::DefaultValue dflt;
@@ -52,6 +53,8 @@ static uint32_t deeper(uint32_t a, uint32_t b) { return (a > b ? a : b) + 1; }
 
 /* Named tokens; the scanner fills in their text and line. */
 %token <tok> T_NAME T_NUMBER T_STRING T_AREG T_LREG T_BUILTIN
+/* A plain decimal integer, its value without a text (see scanDecimal). */
+%token <integer> T_INTEGER
 %token <tok> T_TYPE T_CLASS T_GLOBAL T_INST T_ISA T_PROP T_OBJECT T_PARAM
 %token <tok> T_IF T_ELSE T_WHILE T_SCAN T_SELF T_ERR T_NIL
 /* Operators of more than one character; T_ASSIGNOP carries its Op in `code`. */
@@ -221,6 +224,7 @@ primary
     | T_AREG      { NODE($$, mkConstArg($1), 1); }
     | T_LREG      { NODE($$, mkLocalReg($1), 1); }
     | T_NUMBER    { NODE($$, mkConstNumber($1), 1); }
+    | T_INTEGER   { NODE($$, mkConstInteger($1), 1); }
     | T_STRING    { NODE($$, mkString($1), 1); }
     | T_ERR       { NODE($$, mkConstErr($1.line), 1); }
     | T_NIL       { NODE($$, mkConstNil($1.line), 1); }

@@ -4,6 +4,7 @@
 #include "scan_support.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "gs.h"
@@ -142,6 +143,17 @@ int scanWord(ReaderState *rs, const char *text, size_t length, CDBR_STYPE *lval)
 int scanText(ReaderState *rs, const char *text, size_t length, TokenCategory category,
              int code, CDBR_STYPE *lval) {
     return namedToken(rs, text, length, category, code, lval);
+}
+
+int scanDecimal(ReaderState *rs, const char *text, size_t length, CDBR_STYPE *lval) {
+    // No leading zero (that would be octal, or print differently) and at
+    // most INT32_MAX, so that the text is the value's "%d".
+    bool plain = length <= 10 && (text[0] != '0' || length == 1);
+    uint64_t value = 0;
+    for (size_t i = 0; plain && i < length; ++i) value = value * 10 + uint64_t(text[i] - '0');
+    if (!plain || value > uint64_t(INT32_MAX)) return scanText(rs, text, length, TC_NUMBER, T_NUMBER, lval);
+    lval->integer = int32_t(value);
+    return T_INTEGER;
 }
 
 // Backslashes count only before a double quote or the end of the contents:

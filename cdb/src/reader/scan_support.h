@@ -15,6 +15,10 @@ int scanWord(ReaderState *rs, const char *text, size_t length, CDBR_STYPE *lval)
 // A number or other text kept as it was read.
 int scanText(ReaderState *rs, const char *text, size_t length, TokenCategory category,
              int code, CDBR_STYPE *lval);
+// Digits only. Most numbers in a file are plain decimal integers that print
+// back exactly as "%d" prints their value; those are kept as values (token
+// T_INTEGER) and their texts are not entered. Others go to scanText.
+int scanDecimal(ReaderState *rs, const char *text, size_t length, CDBR_STYPE *lval);
 // A complete string literal, quotes included; its contents replace `text`.
 int scanString(ReaderState *rs, char *text, size_t length, CDBR_STYPE *lval);
 // "$0".."$9" (argument registers) and "$a".."$j" (local registers).

@@ -62,6 +62,9 @@ std::string dump(const Node *node) {
     case NK_CONST:
         if (node->op == CK_ERR) return "err";
         if (node->op == CK_NIL) return "nil";
+        // Plain decimal integers keep their value only; it prints as they were read.
+        if (node->op == CK_NUMBER && !static_cast<const LeafNode *>(node)->text)
+            return std::to_string(numberConstValue(node).i);
         return leafText(node);
     case NK_EXTERN: return "@" + leafText(node);
     case NK_IDENT: return static_cast<const LeafNode *>(node)->text ? leafText(node) : "self";
@@ -172,6 +175,11 @@ TEST_F(ReaderGrammar, LeavesKeepTheirTexts) {
         {"err == nil", "(== err nil)"},
         {"self", "self"},
         {"019", "019"},
+        {"0", "0"},
+        {"2147483647", "2147483647"},
+        {"2147483648", "2147483648"},
+        {"4294967296", "4294967296"},
+        {"00", "00"},
         {"0X1E", "0X1E"},
         {"0x1e5", "0x1e5"},
         {".5e-3", ".5e-3"},
