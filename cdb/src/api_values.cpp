@@ -11,12 +11,14 @@ using namespace cdb;
 namespace {
 
 // The cell an (owner, field) pair names and the record that owns it.
-Cell *cellOfElems(CDB_Elem *owner, CDB_Elem *field, Record **ownerRecord, Record **cellOwner) {
+Cell *cellOfElems(CDB_Elem *owner, CDB_Elem *field, Record **ownerRecord, Record **cellOwner,
+                  Field **fieldRecord) {
     Record *ownerRec = recordOfElem(owner);
     Record *fieldRec = recordOfElem(field);
     if (!ownerRec || !fieldRec || fieldRec->kind != RK_FIELD) return nullptr;
     if (ownerRec->kind != RK_MODULE && ownerRec->kind != RK_INSTANCE) return nullptr;
     *ownerRecord = ownerRec;
+    *fieldRecord = static_cast<Field *>(fieldRec);
     return cellOf(ownerRec, static_cast<Field *>(fieldRec), cellOwner);
 }
 
@@ -30,11 +32,12 @@ int CDB_get(CDB_Elem *owner, CDB_Elem *field, CDB_Value *out) {
                  traceAddress(out));
     if (!loadedDb()) return CDB_NOTLOADED;
     Record *ownerRecord = nullptr, *cellOwner = nullptr;
-    Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner);
+    Field *fieldRecord = nullptr;
+    Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner, &fieldRecord);
     if (!cell || !out) return CDB_INVALID;
     Value value = cell->evaluating ? valErr() : cellRead(cell, cellOwner);
     valueToCdb(value, out);
-    traceValue("CDB_get : ", tokenText(ownerRecord->name), tokenText(cell->field->name), value);
+    traceValue("CDB_get : ", tokenText(ownerRecord->name), tokenText(fieldRecord->name), value);
     return CDB_OK;
 }
 
@@ -44,15 +47,16 @@ int CDB_set(CDB_Elem *owner, CDB_Elem *field, CDB_Value *value) {
                  traceAddress(value));
     if (!loadedDb()) return CDB_NOTLOADED;
     Record *ownerRecord = nullptr, *cellOwner = nullptr;
-    Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner);
+    Field *fieldRecord = nullptr;
+    Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner, &fieldRecord);
     if (!cell || !value) return CDB_INVALID;
     Value converted;
     int status = valueFromCdb(value, &converted);
     if (status != CDB_OK) return status;   // -4 or -2; the cell keeps its value
     Value previous = cellValue(cell);
     cellStore(cell, converted);
-    if (changeLogOn()) changeLogSet(cellOwner, cell->field, converted);
-    traceValue("CDB_set : ", tokenText(ownerRecord->name), tokenText(cell->field->name), converted);
+    if (changeLogOn()) changeLogSet(cellOwner, fieldRecord, converted);
+    traceValue("CDB_set : ", tokenText(ownerRecord->name), tokenText(fieldRecord->name), converted);
     // A script running below this call (the host called us back) may still
     // hold the old text in its temporaries: it is then kept until the reset.
     if (!evalBusy()) valueRelease(previous);

@@ -45,6 +45,16 @@ bool externNoteFileUse(const Token &name) {
     return true;
 }
 
+void cellInit(Cell *c, Field *field, Node *expr, bool fromParam) {
+    c->expr = expr;
+    c->payload.raw = 0;
+    c->kind = VK_NIL;
+    c->evaluating = 0;
+    c->fromParam = fromParam;
+    c->bound = field != nullptr;
+    c->derived = field && field->derived;
+}
+
 bool moduleBuildCells(Module *module) {
     numberFields(module, &module->globalFields);
     numberFields(module, &module->instanceFields);
@@ -94,7 +104,7 @@ void instanceFillDefaults(Instance *instance) {
     for (ListNode *node = instance->module->instanceFields.head; node && slot < instance->cellCount;
          node = node->next, ++slot) {
         Cell *cell = &instance->cells[slot];
-        if (cell->field) continue;
+        if (cell->bound) continue;
         auto *field = static_cast<Field *>(node->item);
         cellInit(cell, field, field->defaultExpr, false);
     }

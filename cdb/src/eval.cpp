@@ -50,6 +50,7 @@ struct Frame {
 Frame *gFrame = nullptr;
 bool gAssigning = false;         // the target of an assignment is being evaluated
 Record *gTargetOwner = nullptr;  // owner of the last field reached as a target
+Field *gTargetField = nullptr;   // and that field
 int gTraceLevel = 0;
 int gDepth = 0;
 bool gTooDeep = false;           // the depth or step limit tripped in this outermost evaluation
@@ -157,7 +158,7 @@ Value evalTarget(Node *node) {
 
 // The current value of a cell reached as a target (computing a field).
 Value readTargetCell(Cell *cell, Record *owner) {
-    if (!cell->field) return cellValue(cell);   // a local register
+    if (!cell->bound) return cellValue(cell);   // a local register
     if (cell->evaluating) {
         cell->evaluating = 0;
         return valErr();
@@ -194,6 +195,7 @@ Value fieldAccess(Record *owner, Field *field, uint32_t slot) {
     if (!cell) return valErr();
     if (gAssigning) {
         gTargetOwner = cellOwner;
+        gTargetField = field;
         return valCell(cell);
     }
     if (cell->evaluating) {   // read again during its own computation: a cycle
@@ -363,6 +365,7 @@ Value evalAssign(BinaryNode *node) {
     if (target.kind != VK_CELLREF) return valErr();
     Cell *cell = target.cell;
     Record *owner = gTargetOwner;
+    Field *field = gTargetField;
     Value result = value;
     if (node->op != OP_ASSIGN) {
         Value current = evalRead(node->a);   // computes an uncomputed field
@@ -372,7 +375,7 @@ Value evalAssign(BinaryNode *node) {
     }
     Value previous = cellValue(cell);
     cellHold(cell, result);
-    if (cell->field) changeNotify(owner, cell->field, result, previous);
+    if (cell->bound) changeNotify(owner, field, result, previous);
     return result;
 }
 
@@ -590,7 +593,7 @@ Value cellRead(Cell *cell, Record *owner) {
     if (value.kind == VK_REF && value.ref->removed) return valNil();   // a removed instance reads as nil
     if (value.kind != VK_NIL) return value;
     value = cellCompute(cell, owner);
-    if (!cell->field || !cell->field->derived) cellHold(cell, value);
+    if (!cell->derived) cellHold(cell, value);
     return value;
 }
 
@@ -608,6 +611,7 @@ void evalResetState() {
     gFrame = nullptr;
     gAssigning = false;
     gTargetOwner = nullptr;
+    gTargetField = nullptr;
     gTraceLevel = 0;
     gDepth = 0;
 }

@@ -13,10 +13,11 @@ namespace cdb {
 namespace {
 
 void freeParams(Instance *instance) {
-    while (ListNode *node = instance->params.head) {
-        dbDelete(static_cast<Param *>(node->item));
-        listRemoveNode(&instance->params, node);
+    while (Param *param = instance->firstParam) {
+        instance->firstParam = param->next;
+        dbDelete(param);
     }
+    instance->lastParam = nullptr;
 }
 
 void freeCells(Instance *instance) {

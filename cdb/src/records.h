@@ -62,11 +62,13 @@ struct Module : Record {
 
 struct Param : Record {
     Node *expr;
+    Param *next;            // the instance's next parameter (reading order)
 };
 
 struct Instance : Record {
     Token moduleName;
-    List params;            // Param*
+    Param *firstParam;      // parameters in reading order (linked by `next`)
+    Param *lastParam;
     Module *module;         // resolved by pass 3 (null before)
     Cell *cells;            // one per instance field of the module, by slot
     uint32_t cellCount;

@@ -320,18 +320,21 @@ private:
         write(" {");
         std::vector<uint32_t> order;
         std::vector<bool> listed(instance->cellCount, false);
-        for (ListNode *node = instance->params.head; node; node = node->next) {
-            Binding *binding = bindingFind(static_cast<Param *>(node->item)->name.text, instance->module);
+        for (const Param *param = instance->firstParam; param; param = param->next) {
+            Binding *binding = bindingFind(param->name.text, instance->module);
             if (!binding || binding->slot >= instance->cellCount || listed[binding->slot]) continue;
             listed[binding->slot] = true;
             order.push_back(binding->slot);
         }
         for (uint32_t slot = 0; slot < instance->cellCount; ++slot)
             if (!listed[slot]) order.push_back(slot);
+        std::vector<const Field *> fields;   // by slot
+        for (ListNode *node = instance->module->instanceFields.head; node; node = node->next)
+            fields.push_back(static_cast<const Field *>(node->item));
         bool any = false;
         for (uint32_t slot : order) {
             const Cell *cell = &instance->cells[slot];
-            if (!cell->field) continue;
+            if (!cell->bound || slot >= fields.size()) continue;
             Value value = cellValue(cell);
             bool withValue = valueNeeded(value, cell->expr);
             if (!withValue && !cell->fromParam) continue;   // the default stands
@@ -339,7 +342,7 @@ private:
             any = true;
             write(kMember);
             write("param ");
-            write(tokenText(cell->field->name));
+            write(tokenText(fields[slot]->name));
             write(" :: ");
             if (withValue) constant(value);
             else expr(cell->expr);

@@ -49,9 +49,9 @@ inline Value valRef(Record *r) { Value v{}; v.kind = VK_REF; v.ref = r; return v
 inline Value valSeq(ExprList *s) { Value v{}; v.kind = VK_SEQ; v.seq = s; return v; }
 inline Value valCell(Cell *c) { Value v{}; v.kind = VK_CELLREF; v.cell = c; return v; }
 
-// One field's value for one module or instance (32 bytes).
+// One field's value for one module or instance (24 bytes; a large database
+// holds millions). Which field a cell belongs to follows from its slot.
 struct Cell {
-    Field *field;         // null until the build gives it its field
     Node *expr;           // the parameter's expression, else the field's default
     union {
         int32_t i;
@@ -64,6 +64,8 @@ struct Cell {
     uint8_t kind;         // ValueKind; VK_NIL while not computed
     uint8_t evaluating;   // set while the cell's expression is computed
     uint8_t fromParam;    // the expression is an instance parameter's
+    uint8_t bound;        // the build gave it its field (local registers: never)
+    uint8_t derived;      // its field's default is computed on every read
 };
 
 inline Value cellValue(const Cell *c) {
@@ -77,13 +79,6 @@ inline void cellStore(Cell *c, Value v) {
     c->payload.raw = v.raw;
 }
 // A new cell: value nil, the given field and expression.
-inline void cellInit(Cell *c, Field *field, Node *expr, bool fromParam) {
-    c->field = field;
-    c->expr = expr;
-    c->payload.raw = 0;
-    c->kind = VK_NIL;
-    c->evaluating = 0;
-    c->fromParam = fromParam;
-}
+void cellInit(Cell *c, Field *field, Node *expr, bool fromParam);
 
 } // namespace cdb

@@ -50,7 +50,12 @@ bool builderBeginInstance(ReaderState *rs, const Token &name, const Token &modul
 
 bool builderParam(ReaderState *rs, const Token &name, Node *expr) {
     Param *param = paramNew(name, expr);
-    return param && listAppend(&rs->instance->params, param);
+    if (!param) return false;
+    Instance *instance = rs->instance;
+    if (instance->lastParam) instance->lastParam->next = param;
+    else instance->firstParam = param;
+    instance->lastParam = param;
+    return true;
 }
 
 bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth) {

@@ -165,8 +165,7 @@ void buildInstance(ReaderState *rs, Instance *instance) {
                  text(module->name));
         return;
     }
-    for (ListNode *node = instance->params.head; node; node = node->next) {
-        auto *param = static_cast<Param *>(node->item);
+    for (Param *param = instance->firstParam; param; param = param->next) {
         Binding *fieldBinding = bindingFind(param->name.text, module);
         auto *field = fieldBinding && fieldBinding->record->kind == RK_FIELD
                           ? static_cast<Field *>(fieldBinding->record) : nullptr;
@@ -176,7 +175,7 @@ void buildInstance(ReaderState *rs, Instance *instance) {
                      text(module->name), text(param->name));
             return;
         }
-        if (cell->field) {
+        if (cell->bound) {
             reportAt(rs, param->name.line, "multiple parameter (\"%s.%s\")",
                      text(module->name), text(param->name));
             return;
