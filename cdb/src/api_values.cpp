@@ -1,6 +1,7 @@
 // Interface layer: reading and storing field values and binding property
 // arguments (CDB_get, CDB_set, CDB_bind).
 #include "api.h"
+#include "build.h"
 #include "changes.h"
 #include "convert.h"
 #include "eval.h"
@@ -10,15 +11,24 @@ using namespace cdb;
 
 namespace {
 
-// The cell an (owner, field) pair names and the record that owns it.
+// The cell an (owner, field) pair names and the record that owns it; null
+// with the status to answer when there is none.
 Cell *cellOfElems(CDB_Elem *owner, CDB_Elem *field, Record **ownerRecord, Record **cellOwner,
-                  Field **fieldRecord) {
+                  Field **fieldRecord, int *status) {
+    *status = CDB_INVALID;
     Record *ownerRec = recordOfElem(owner);
     Record *fieldRec = recordOfElem(field);
     if (!ownerRec || !fieldRec || fieldRec->kind != RK_FIELD) return nullptr;
     if (ownerRec->kind != RK_MODULE && ownerRec->kind != RK_INSTANCE) return nullptr;
     *ownerRecord = ownerRec;
     *fieldRecord = static_cast<Field *>(fieldRec);
+    if (ownerRec->kind == RK_INSTANCE) {   // an instance's cells are made on first use
+        auto *instance = static_cast<Instance *>(ownerRec);
+        if (!instance->removed && instance->module && instance->cellCount && !instanceCells(instance)) {
+            *status = CDB_NOMEMORY;
+            return nullptr;
+        }
+    }
     return cellOf(ownerRec, static_cast<Field *>(fieldRec), cellOwner);
 }
 
@@ -33,8 +43,10 @@ int CDB_get(CDB_Elem *owner, CDB_Elem *field, CDB_Value *out) {
     if (!loadedDb()) return CDB_NOTLOADED;
     Record *ownerRecord = nullptr, *cellOwner = nullptr;
     Field *fieldRecord = nullptr;
-    Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner, &fieldRecord);
-    if (!cell || !out) return CDB_INVALID;
+    int status = CDB_OK;
+    if (!out) return CDB_INVALID;
+    Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner, &fieldRecord, &status);
+    if (!cell) return status;
     Value value = cell->evaluating ? valErr() : cellRead(cell, cellOwner);
     valueToCdb(value, out);
     traceValue("CDB_get : ", tokenText(ownerRecord->name), tokenText(fieldRecord->name), value);
@@ -48,10 +60,12 @@ int CDB_set(CDB_Elem *owner, CDB_Elem *field, CDB_Value *value) {
     if (!loadedDb()) return CDB_NOTLOADED;
     Record *ownerRecord = nullptr, *cellOwner = nullptr;
     Field *fieldRecord = nullptr;
-    Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner, &fieldRecord);
-    if (!cell || !value) return CDB_INVALID;
+    int status = CDB_OK;
+    if (!value) return CDB_INVALID;
+    Cell *cell = cellOfElems(owner, field, &ownerRecord, &cellOwner, &fieldRecord, &status);
+    if (!cell) return status;
     Value converted;
-    int status = valueFromCdb(value, &converted);
+    status = valueFromCdb(value, &converted);
     if (status != CDB_OK) return status;   // -4 or -2; the cell keeps its value
     Value previous = cellValue(cell);
     cellStore(cell, converted);

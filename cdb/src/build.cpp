@@ -3,7 +3,9 @@
 #include "build.h"
 
 #include "bindings.h"
+#include "convert.h"
 #include "database.h"
+#include "eval.h"
 #include "memory.h"
 #include "values.h"
 
@@ -72,42 +74,59 @@ bool moduleBuildCells(Module *module) {
 }
 
 bool instanceAttach(Instance *instance, Module *module) {
-    instance->module = module;
-    uint32_t count = module->instanceFields.count;
-    Cell *cells = nullptr;
-    if (count) {
-        cells = static_cast<Cell *>(dbAlloc(sizeof(Cell) * count));
-        if (!cells) return false;
-        for (uint32_t slot = 0; slot < count; ++slot) cellInit(&cells[slot], nullptr, nullptr, false);
-    }
     ListNode *node = listAppend(&module->instances, instance);
-    if (!node) {
-        dbFree(cells, sizeof(Cell) * count);
-        return false;
-    }
+    if (!node) return false;
+    instance->module = module;
     instance->moduleNode = node;
-    instance->cells = cells;
-    instance->cellCount = count;
+    instance->cells = nullptr;
+    instance->cellCount = module->instanceFields.count;
     return true;
 }
 
-Cell *instanceCellForField(Instance *instance, Field *field) {
-    if (!instance->module || field->isGlobal) return nullptr;
-    Binding *binding = bindingFind(field->name.text, instance->module);
-    if (!binding || binding->record != field || binding->slot >= instance->cellCount) return nullptr;
-    return &instance->cells[binding->slot];
+Cell *instanceCells(Instance *instance) {
+    Module *module = instance->module;
+    if (instance->cells || !module || instance->cellCount == 0) return instance->cells;
+    uint32_t count = instance->cellCount;
+    auto *cells = static_cast<Cell *>(dbAlloc(sizeof(Cell) * count));
+    if (!cells) return nullptr;
+    uint32_t slot = 0;
+    for (ListNode *node = module->instanceFields.head; node && slot < count; node = node->next, ++slot) {
+        auto *field = static_cast<Field *>(node->item);
+        cellInit(&cells[slot], field, field->defaultExpr, false);
+    }
+    for (uint32_t i = 0; i < instance->paramCount; ++i) {
+        const Param *param = &instance->params[i];
+        if (param->slot >= count) continue;   // the build refused such a parameter
+        Cell *cell = &cells[param->slot];
+        cell->expr = param->expr;
+        cell->fromParam = 1;
+        cell->kind = param->kind;
+        cell->payload.raw = param->valueBits;
+        cell->evaluating = param->evaluating;
+    }
+    instance->cells = cells;
+    return cells;
 }
 
-void instanceFillDefaults(Instance *instance) {
-    if (!instance->module) return;
-    uint32_t slot = 0;
-    for (ListNode *node = instance->module->instanceFields.head; node && slot < instance->cellCount;
-         node = node->next, ++slot) {
-        Cell *cell = &instance->cells[slot];
-        if (cell->bound) continue;
-        auto *field = static_cast<Field *>(node->item);
-        cellInit(cell, field, field->defaultExpr, false);
+void paramCompute(Instance *instance, Param *param) {
+    if (Cell *cells = instance->cells) {
+        Cell *cell = &cells[param->slot];
+        cellHold(cell, cellCompute(cell, instance));
+        return;
     }
+    // As cellCompute does, with the parameter standing in for its cell.
+    param->evaluating = 1;
+    Value value = evalExpression(param->expr, instance, nullptr);
+    if (Cell *cells = instance->cells) {   // made while the value was computed
+        Cell *cell = &cells[param->slot];
+        cell->evaluating = 0;
+        cellHold(cell, value);
+        return;
+    }
+    param->evaluating = 0;
+    param->kind = value.kind;
+    param->valueBits = value.raw;
+    valueRetain(value);
 }
 
 } // namespace cdb

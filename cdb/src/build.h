@@ -16,17 +16,19 @@ bool externNoteFileUse(const Token &name);
 // when the cells cannot be allocated.
 bool moduleBuildCells(Module *module);
 
-// Pass 3, step 2: records the module in the instance, appends the instance
-// to the module's instance list and allocates its cells (all empty: no field
-// yet). False when memory runs out.
+// Pass 3, step 2: records the module in the instance and appends the
+// instance to the module's instance list; its cells wait for their first
+// use. False when memory runs out.
 bool instanceAttach(Instance *instance, Module *module);
 
-// Pass 3, step 3: the cell of an instance field for a parameter, found
-// through the field's binding in the module. Null when `field` has no slot.
-Cell *instanceCellForField(Instance *instance, Field *field);
+// The instance's cells, made on first use: each field's default, then each
+// parameter's expression with the value the load gave it (and its
+// computing mark). Null for an instance without module or fields, and when
+// memory runs out (the out-of-memory flag is then set).
+Cell *instanceCells(Instance *instance);
 
-// Pass 3, step 4: every cell without a parameter gets its field and the
-// field's default expression.
-void instanceFillDefaults(Instance *instance);
+// Pass 4: computes a parameter's value and keeps it (in the parameter, or
+// in its cell once the instance's cells are made).
+void paramCompute(Instance *instance, Param *param);
 
 } // namespace cdb

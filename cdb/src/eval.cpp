@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "build.h"
 #include "builtins.h"
 #include "changes.h"
 #include "convert.h"
@@ -173,9 +174,10 @@ Cell *cellAtSlot(Record *owner, Field *field, uint32_t slot, Record **cellOwner)
     if (owner->kind == RK_INSTANCE) {
         auto *instance = static_cast<Instance *>(owner);
         if (!field->isGlobal) {
-            if (!instance->cells || slot >= instance->cellCount) return nullptr;
+            Cell *cells = slot < instance->cellCount ? instanceCells(instance) : nullptr;
+            if (!cells) return nullptr;
             *cellOwner = instance;
-            return &instance->cells[slot];
+            return &cells[slot];
         }
         module = instance->module;
     } else if (owner->kind == RK_MODULE) {

@@ -13,11 +13,9 @@ namespace cdb {
 namespace {
 
 void freeParams(Instance *instance) {
-    while (Param *param = instance->firstParam) {
-        instance->firstParam = param->next;
-        dbDelete(param);
-    }
-    instance->lastParam = nullptr;
+    dbFree(instance->params, sizeof(Param) * instance->paramCount);
+    instance->params = nullptr;
+    instance->paramCount = 0;
 }
 
 void freeCells(Instance *instance) {

@@ -48,12 +48,6 @@ Instance *instanceNew(const Token &name, const Token &moduleName) {
     return instance;
 }
 
-Param *paramNew(const Token &name, Node *expr) {
-    Param *param = recordNew<Param>(RK_PARAM, name);
-    if (param) param->expr = expr;
-    return param;
-}
-
 Module *recordScope(Record *record) {
     if (!record) return nullptr;
     if (record->kind == RK_MODULE) return static_cast<Module *>(record);

@@ -60,18 +60,31 @@ struct Module : Record {
     Module *inheritMark;    // the module this class was last copied into
 };
 
-struct Param : Record {
+// An instance parameter: a field's expression for one instance, and the
+// value the load computes from it. The value is held here until the
+// instance's cells are made (instanceCells, build.h); from then on the cell
+// holds expression and value. Not a record: parameters never cross the
+// programming interface, and a large database has millions.
+struct Param {
+    Name *name;             // the field it sets
+    union {
+        uint32_t line;      // where it was read, until the build checks it
+        uint32_t slot;      // then: the field's slot in the instance
+    };
+    uint8_t kind;           // ValueKind of the value; VK_NIL: not computed
+    uint8_t evaluating;     // set while the load computes it
     Node *expr;
-    Param *next;            // the instance's next parameter (reading order)
+    uint64_t valueBits;     // the value's payload (Value::raw)
 };
 
 struct Instance : Record {
     Token moduleName;
-    Param *firstParam;      // parameters in reading order (linked by `next`)
-    Param *lastParam;
+    Param *params;          // its parameters, in reading order (one block)
     Module *module;         // resolved by pass 3 (null before)
-    Cell *cells;            // one per instance field of the module, by slot
-    uint32_t cellCount;
+    Cell *cells;            // one per instance field of the module, by slot;
+                            // made on first use (instanceCells, build.h)
+    uint32_t cellCount;     // the number of instance fields, cells made or not
+    uint32_t paramCount;
     ListNode *declNode;     // its node in the declaration list
     ListNode *moduleNode;   // its node in the module's instance list
 };
@@ -87,7 +100,6 @@ Field *fieldNew(const Token &name, bool isGlobal, bool derived, Node *defaultExp
 Property *propertyNew(const Token &name, Node *expr);
 Property *propertyCopy(const Property *original);
 Instance *instanceNew(const Token &name, const Token &moduleName);
-Param *paramNew(const Token &name, Node *expr);
 
 // The scope an instance or module reaches members through (its module, or
 // the module itself); null for other records.

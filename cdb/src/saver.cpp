@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "build.h"
 #include "cdb.h"
 #include "printer.h"
 #include "reader/reader.h"
@@ -320,8 +321,8 @@ private:
         write(" {");
         std::vector<uint32_t> order;
         std::vector<bool> listed(instance->cellCount, false);
-        for (const Param *param = instance->firstParam; param; param = param->next) {
-            Binding *binding = bindingFind(param->name.text, instance->module);
+        for (uint32_t i = 0; i < instance->paramCount; ++i) {
+            Binding *binding = bindingFind(instance->params[i].name, instance->module);
             if (!binding || binding->slot >= instance->cellCount || listed[binding->slot]) continue;
             listed[binding->slot] = true;
             order.push_back(binding->slot);
@@ -332,8 +333,13 @@ private:
         for (ListNode *node = instance->module->instanceFields.head; node; node = node->next)
             fields.push_back(static_cast<const Field *>(node->item));
         bool any = false;
+        const Cell *cells = instanceCells(const_cast<Instance *>(instance));
+        if (!cells && !order.empty()) {
+            fail(CDB_NOMEMORY);
+            return;
+        }
         for (uint32_t slot : order) {
-            const Cell *cell = &instance->cells[slot];
+            const Cell *cell = &cells[slot];
             if (!cell->bound || slot >= fields.size()) continue;
             Value value = cellValue(cell);
             bool withValue = valueNeeded(value, cell->expr);

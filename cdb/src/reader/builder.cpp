@@ -4,6 +4,7 @@
 #include "builder.h"
 
 #include <cstring>
+#include <new>
 
 #include "gs.h"
 
@@ -40,6 +41,7 @@ bool builderFieldProperty(ReaderState *rs, Property *property) {
 }
 
 bool builderBeginInstance(ReaderState *rs, const Token &name, const Token &moduleName) {
+    rs->params.clear();
     rs->module = nullptr;
     rs->field = nullptr;
     rs->instance = instanceNew(name, moduleName);
@@ -49,12 +51,31 @@ bool builderBeginInstance(ReaderState *rs, const Token &name, const Token &modul
 }
 
 bool builderParam(ReaderState *rs, const Token &name, Node *expr) {
-    Param *param = paramNew(name, expr);
-    if (!param) return false;
+    if (!name.text || !expr) return false;
+    Param param{};
+    param.name = name.text;
+    param.line = name.line;
+    param.kind = VK_NIL;
+    param.expr = expr;
+    try {
+        rs->params.push_back(param);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+bool builderEndInstance(ReaderState *rs) {
     Instance *instance = rs->instance;
-    if (instance->lastParam) instance->lastParam->next = param;
-    else instance->firstParam = param;
-    instance->lastParam = param;
+    size_t count = rs->params.size();
+    if (count) {
+        auto *params = static_cast<Param *>(dbAlloc(sizeof(Param) * count));
+        if (!params) return false;
+        std::memcpy(params, rs->params.data(), sizeof(Param) * count);
+        instance->params = params;
+        instance->paramCount = uint32_t(count);
+    }
+    rs->params.clear();
     return true;
 }
 

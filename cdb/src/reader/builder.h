@@ -19,7 +19,10 @@ bool builderField(ReaderState *rs, const Token &name, bool isGlobal, Node *defau
 bool builderFieldProperty(ReaderState *rs, Property *property);
 // An instance head (`object`): the record, appended to the declaration list.
 bool builderBeginInstance(ReaderState *rs, const Token &name, const Token &moduleName);
+// A parameter of the instance being read, kept until the instance ends.
 bool builderParam(ReaderState *rs, const Token &name, Node *expr);
+// The end of the instance: its parameters move into one block of the database.
+bool builderEndInstance(ReaderState *rs);
 
 // Accepts a node just made with the depth of its tree; false (after the
 // message) when it could not be made or is nested too deeply.

@@ -152,7 +152,7 @@ prop_decl
     ;
 
 instance_decl
-    : instance_head '{' params '}'
+    : instance_head '{' params '}'  { CHECK(builderEndInstance(rs)); }
     ;
 
 instance_head

@@ -4,6 +4,10 @@
 // and the evaluator's cell computation (eval.h).
 #include "passes.h"
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 namespace cdb {
 namespace {
 
@@ -151,8 +155,9 @@ void passModules(ReaderState *rs) {
     }
 }
 
-// Pass 3, for one instance: its module, its cells, its parameters.
-void buildInstance(ReaderState *rs, Instance *instance) {
+// Pass 3, for one instance: its module and its parameters, each checked
+// and given its field's slot. `seen` marks the slots set so far.
+void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &seen) {
     const Token &moduleName = instance->moduleName;
     Binding *binding = bindingFind(moduleName.text, globalScope());
     if (!binding || binding->record->kind != RK_MODULE) {
@@ -160,49 +165,77 @@ void buildInstance(ReaderState *rs, Instance *instance) {
         return;
     }
     auto *module = static_cast<Module *>(binding->record);
-    if (!instanceAttach(instance, module)) {
+    bool attached = instanceAttach(instance, module);
+    if (attached) {
+        try {
+            seen.assign(instance->cellCount, 0);
+        } catch (const std::bad_alloc &) {
+            attached = false;
+        }
+    }
+    if (!attached) {
         reportAt(rs, instance->name.line, "can't create binding (\"%s\"); out of memory",
                  text(module->name));
         return;
     }
-    for (Param *param = instance->firstParam; param; param = param->next) {
-        Binding *fieldBinding = bindingFind(param->name.text, module);
+    for (uint32_t i = 0; i < instance->paramCount; ++i) {
+        Param *param = &instance->params[i];
+        Binding *fieldBinding = bindingFind(param->name, module);
         auto *field = fieldBinding && fieldBinding->record->kind == RK_FIELD
                           ? static_cast<Field *>(fieldBinding->record) : nullptr;
-        Cell *cell = field && !field->isGlobal ? instanceCellForField(instance, field) : nullptr;
-        if (!cell) {
-            reportAt(rs, param->name.line, "undefined instance field (\"%s.%s\")",
-                     text(module->name), text(param->name));
+        if (!field || field->isGlobal || fieldBinding->slot >= instance->cellCount) {
+            reportAt(rs, param->line, "undefined instance field (\"%s.%s\")",
+                     text(module->name), param->name->text);
             return;
         }
-        if (cell->bound) {
-            reportAt(rs, param->name.line, "multiple parameter (\"%s.%s\")",
-                     text(module->name), text(param->name));
+        if (seen[fieldBinding->slot]) {
+            reportAt(rs, param->line, "multiple parameter (\"%s.%s\")",
+                     text(module->name), param->name->text);
             return;
         }
-        cellInit(cell, field, param->expr, true);
+        seen[fieldBinding->slot] = 1;
+        param->slot = fieldBinding->slot;
     }
-    instanceFillDefaults(instance);
 }
 
 void passInstances(ReaderState *rs) {
+    std::vector<uint8_t> seen;
     for (ListNode *node = rs->db->declarations.head; node; node = node->next) {
         auto *record = static_cast<Record *>(node->item);
-        if (record->kind == RK_INSTANCE) buildInstance(rs, static_cast<Instance *>(record));
+        if (record->kind == RK_INSTANCE) buildInstance(rs, static_cast<Instance *>(record), seen);
     }
 }
 
-// Pass 4: parameter values are computed at once, in reading order, and kept
-// (also for a derived field); defaults wait for their first read.
+// Pass 4, for one instance: its parameter values are computed at once, in
+// slot order, and kept (also for a derived field); defaults wait for their
+// first read. Parameters are usually written in slot order; others are
+// sorted first (without memory for that, they go in reading order).
+void computeParams(Instance *instance) {
+    Param *params = instance->params;
+    uint32_t count = instance->paramCount;
+    bool inOrder = true;
+    for (uint32_t i = 1; i < count; ++i)
+        if (params[i].slot < params[i - 1].slot) inOrder = false;
+    std::vector<Param *> sorted;
+    if (!inOrder) {
+        try {
+            for (uint32_t i = 0; i < count; ++i) sorted.push_back(&params[i]);
+            std::sort(sorted.begin(), sorted.end(), [](const Param *a, const Param *b) { return a->slot < b->slot; });
+        } catch (const std::bad_alloc &) {
+            sorted.clear();
+        }
+    }
+    if (!sorted.empty()) {
+        for (Param *param : sorted) paramCompute(instance, param);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) paramCompute(instance, &params[i]);
+}
+
 void passEarlyValues(ReaderState *rs) {
     for (ListNode *node = rs->db->declarations.head; node; node = node->next) {
         auto *record = static_cast<Record *>(node->item);
-        if (record->kind != RK_INSTANCE) continue;
-        auto *instance = static_cast<Instance *>(record);
-        for (uint32_t slot = 0; slot < instance->cellCount; ++slot) {
-            Cell *cell = &instance->cells[slot];
-            if (cell->fromParam) cellHold(cell, cellCompute(cell, instance));
-        }
+        if (record->kind == RK_INSTANCE) computeParams(static_cast<Instance *>(record));
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "model.h"
 
@@ -35,6 +36,7 @@ struct ReaderState {
     Module *module = nullptr;
     Field *field = nullptr;
     Instance *instance = nullptr;
+    std::vector<Param> params;       // the instance's parameters read so far
 
     // The parser's stack once it left its first array, so that a parse that
     // stops in the middle can still give it back.

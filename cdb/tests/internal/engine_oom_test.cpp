@@ -125,6 +125,16 @@ protected:
                  });
              },
              {0, CDB_NOMEMORY}, false},
+            // An instance's cells are made when it is first read.
+            {"get an instance field",
+             [] {
+                 CDB_Elem c = element("C"), o2 = element("o2"), v = element("v", &c);
+                 return Call([o2, v]() mutable {
+                     CDB_Value out{};
+                     return CDB_get(&o2, &v, &out);
+                 });
+             },
+             {0, CDB_NOMEMORY}, false},
             {"get",
              [] {
                  CDB_Elem c = element("C"), first = element("first", &c);
