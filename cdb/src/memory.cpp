@@ -3,6 +3,9 @@
 // the current database; small objects are carved from chunks and recycled.
 #include "memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "database.h"
@@ -36,6 +39,22 @@ void blockFree(MemoryAccount *account, void *block) {
     GS_free(header);
 }
 
+// A chunk is used from end to end, so its pages are made present in one
+// system call rather than one page fault at a time: on virtual machines a
+// fault costs several microseconds (10,000 of them took 0.1 s of a 10 MB load).
+// Kernels without the request (before 5.14) fault the pages in as before.
+void prefault(void *block, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = 4096;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
+    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 // Carves `size` (a multiple of 8) bytes from the current chunk, starting a
 // new chunk when it is used up.
 void *chunkCarve(MemoryAccount *account, size_t size) {
@@ -43,6 +62,7 @@ void *chunkCarve(MemoryAccount *account, size_t size) {
         size_t chunkSize = account->nextChunkSize;
         void *chunk = blockAlloc(account, chunkSize);
         if (!chunk) return nullptr;
+        prefault(chunk, chunkSize);
         if (account->nextChunkSize < kChunkMax) account->nextChunkSize *= 2;
         account->chunkNext = static_cast<char *>(chunk);
         account->chunkEnd = account->chunkNext + chunkSize;
