@@ -134,13 +134,16 @@ CDB_API int CDB_rem(CDB_Elem *instance);
 
 /* Reads a field of a module or instance (computing it when needed); 0 or
  * -6; -4 for a missing record or a pair that does not match (a module with
- * one of its global fields, or an instance with a field of its module). */
+ * one of its global fields, or an instance with a field of its module); -2
+ * when the instance's values, kept compactly until it is first used, cannot
+ * be given their memory. */
 CDB_API int CDB_get(CDB_Elem *owner, CDB_Elem *field, CDB_Value *out);
 /* Stores a value in a field of a module or instance as it is (nothing is
  * computed, no callback is made; nil makes the cell uncomputed); 0 or -6;
  * -4 as for CDB_get, or for a value that cannot be stored (a stale
  * descriptor, a string without text, an extern name that is no identifier);
- * -2 when memory for the text runs out. On -2 and -4 the cell keeps its value. */
+ * -2 when memory for the text (or, as for CDB_get, the instance's values)
+ * runs out. On -2 and -4 the cell keeps its value. */
 CDB_API int CDB_set(CDB_Elem *owner, CDB_Elem *field, CDB_Value *value);
 /* Binds the arguments (at most 9) of the following property calls; 0; -4
  * for a count outside 0-9 or a value CDB_set would refuse, -2 out of memory
