@@ -79,6 +79,46 @@ bool builderEndInstance(ReaderState *rs) {
     return true;
 }
 
+namespace {
+
+// Direct-mapped: a slot remembers the last leaf made for the keys that
+// share it, so repeats close together are shared and nothing is searched.
+constexpr size_t kLeafSlots = 4096;
+
+Node **leafSlot(ReaderState *rs, uint64_t key) {
+    if (rs->leaves.empty()) {
+        try {
+            rs->leaves.assign(kLeafSlots, nullptr);
+        } catch (const std::bad_alloc &) {
+            return nullptr;   // no sharing then
+        }
+    }
+    uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+    return &rs->leaves[mixed >> 52];   // the top 12 bits
+}
+
+} // namespace
+
+Node *builderLeaf(ReaderState *rs, NodeKind kind, const Token &token) {
+    Node **slot = leafSlot(rs, (reinterpret_cast<uintptr_t>(token.text) >> 3) * 4 + kind);
+    if (slot && *slot && (*slot)->kind == kind && (*slot)->aux == uint16_t(token.code) &&
+        static_cast<LeafNode *>(*slot)->text == token.text && token.text)
+        return *slot;
+    Node *node = kind == NK_IDENT ? mkIdent(token) : kind == NK_EXTERN ? mkExtern(token) : mkString(token);
+    if (slot && node) *slot = node;
+    return node;
+}
+
+Node *builderInteger(ReaderState *rs, int32_t value) {
+    Node **slot = leafSlot(rs, (uint64_t(uint32_t(value)) << 3) | 7);
+    if (slot && *slot && (*slot)->kind == NK_CONST && (*slot)->op == CK_NUMBER &&
+        !static_cast<LeafNode *>(*slot)->text && (*slot)->aux == VK_INT && (*slot)->numberBits == uint32_t(value))
+        return *slot;
+    Node *node = mkConstInteger(value);
+    if (slot && node) *slot = node;
+    return node;
+}
+
 bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth) {
     if (!node) {
         builderFailed(rs);

@@ -24,6 +24,13 @@ bool builderParam(ReaderState *rs, const Token &name, Node *expr);
 // The end of the instance: its parameters move into one block of the database.
 bool builderEndInstance(ReaderState *rs);
 
+// Leaves are never changed once made, so a load makes each one once and
+// shares it between the trees that hold it: a large database repeats the
+// same numbers and names many times. `kind` is NK_IDENT, NK_EXTERN or
+// NK_STRING. Null when memory runs out.
+Node *builderLeaf(ReaderState *rs, NodeKind kind, const Token &token);
+Node *builderInteger(ReaderState *rs, int32_t value);
+
 // Accepts a node just made with the depth of its tree; false (after the
 // message) when it could not be made or is nested too deeply.
 bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth);

@@ -218,14 +218,14 @@ aexpr
     ;
 
 primary
-    : T_NAME      { NODE($$, mkIdent($1), 1); }
+    : T_NAME      { NODE($$, builderLeaf(rs, NK_IDENT, $1), 1); }
     | T_SELF      { NODE($$, mkSelf($1.line), 1); }
-    | '@' T_NAME  { CHECK(externNoteFileUse($2)); NODE($$, mkExtern($2), 1); }
+    | '@' T_NAME  { CHECK(externNoteFileUse($2)); NODE($$, builderLeaf(rs, NK_EXTERN, $2), 1); }
     | T_AREG      { NODE($$, mkConstArg($1), 1); }
     | T_LREG      { NODE($$, mkLocalReg($1), 1); }
     | T_NUMBER    { NODE($$, mkConstNumber($1), 1); }
-    | T_INTEGER   { NODE($$, mkConstInteger($1), 1); }
-    | T_STRING    { NODE($$, mkString($1), 1); }
+    | T_INTEGER   { NODE($$, builderInteger(rs, $1), 1); }
+    | T_STRING    { NODE($$, builderLeaf(rs, NK_STRING, $1), 1); }
     | T_ERR       { NODE($$, mkConstErr($1.line), 1); }
     | T_NIL       { NODE($$, mkConstNil($1.line), 1); }
     | T_BUILTIN '(' arglist ')'  { NODE($$, mkBuiltin($1, $3.list), $3.depth + 1); }

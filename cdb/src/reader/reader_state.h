@@ -37,6 +37,7 @@ struct ReaderState {
     Field *field = nullptr;
     Instance *instance = nullptr;
     std::vector<Param> params;       // the instance's parameters read so far
+    std::vector<Node *> leaves;      // leaves made by this load, to share (builder.h)
 
     // The parser's stack once it left its first array, so that a parse that
     // stops in the middle can still give it back.

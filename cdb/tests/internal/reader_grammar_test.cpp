@@ -180,6 +180,8 @@ TEST_F(ReaderGrammar, LeavesKeepTheirTexts) {
         {"2147483648", "2147483648"},
         {"4294967296", "4294967296"},
         {"00", "00"},
+        // Equal leaves are shared by a load; one text as string, name and extern stays three leaves.
+        {"\"x\" == x + @x + x + \"x\" + 7 + 7", "(== \"x\" (+ (+ (+ (+ (+ x @x) x) \"x\") 7) 7))"},
         {"0X1E", "0X1E"},
         {"0x1e5", "0x1e5"},
         {".5e-3", ".5e-3"},
