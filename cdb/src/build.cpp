@@ -1,5 +1,6 @@
-// Model layer: helpers of the reader's passes (see build.h).
-// Slots, cells and the file's extern list; the passes print the messages.
+// Model layer: helpers of the reader's passes and an instance's cells (see
+// build.h). Slots, cells and the file's extern list; the passes print the
+// messages.
 #include "build.h"
 
 #include "bindings.h"

@@ -1,5 +1,7 @@
-// Model layer: helpers the reader's passes call to build a loaded database.
-// They fill slots and cells; the passes decide what to report.
+// Model layer: helpers the reader's passes call to build a loaded database,
+// and the making of an instance's cells on first use (which the evaluator,
+// the interface and the saver ask for). They fill slots and cells; the
+// passes decide what to report.
 #pragma once
 
 #include "records.h"
