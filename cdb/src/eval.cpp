@@ -266,35 +266,34 @@ Value applyInfixNode(BinaryNode *node, const Value &left) {
     if (node->op == OP_AND && left.kind == VK_INT && left.i == 0) return left;
     if (node->op == OP_OR && left.kind == VK_INT && left.i != 0) return left;
     Value right = evalRead(node->b);
-    return applyInfixQuickly(Op(node->op), left, right);
+    return applyInfix(Op(node->op), left, right);
 }
 
 // A left-grouping chain (a + b - c ...) is walked down its left operands
 // without recursion, so chains as long as the parser allows are computed.
-// Every inner node that fails is traced as its own evaluation would be;
-// the root is traced by evalNode.
-Value evalInfixChainWalk(BinaryNode *root) {
-    Chain<BinaryNode> spine(root);
-    while (spine.back()->a->kind == NK_INFIX) spine.push(static_cast<BinaryNode *>(spine.back()->a));
-    Value value = evalRead(spine.back()->a);
-    for (size_t i = spine.size(); i-- > 0;) {
+// `spine` holds the chain's nodes, root first. Every inner node that fails
+// is traced as its own evaluation would be; the root is traced by evalNode.
+template <typename Spine> Value computeInfixSpine(const Spine &spine, size_t size) {
+    Value value = evalRead(spine[size - 1]->a);
+    for (size_t i = size; i-- > 0;) {
         value = applyInfixNode(spine[i], value);
         if (i > 0 && value.kind == VK_ERR) traceFailure(spine[i]);
     }
     return value;
 }
 
-// The walk above needs heap memory for long chains; without it, err.
+// Long chains keep their spine on the heap; without memory for it, err.
 COLD_FRAME Value evalInfixChain(BinaryNode *root) {
     try {
-        return evalInfixChainWalk(root);
+        Chain<BinaryNode> spine(root);
+        while (spine.back()->a->kind == NK_INFIX) spine.push(static_cast<BinaryNode *>(spine.back()->a));
+        return computeInfixSpine(spine, spine.size());
     } catch (const std::bad_alloc &) {
         return valErr();
     }
 }
 
-// Short chains (the usual case) are walked with their spine in a small
-// array; longer ones by the heap walk above.
+// Short chains (the usual case) keep their spine in a small array.
 Value evalInfix(BinaryNode *node) {
     if (node->a->kind != NK_INFIX) return applyInfixNode(node, evalRead(node->a));
     constexpr size_t kShortChain = 8;
@@ -304,12 +303,7 @@ Value evalInfix(BinaryNode *node) {
         if (size == kShortChain) return evalInfixChain(node);
         spine[size++] = link;
     }
-    Value value = evalRead(spine[size - 1]->a);
-    for (size_t i = size; i-- > 0;) {
-        value = applyInfixNode(spine[i], value);
-        if (i > 0 && value.kind == VK_ERR) traceFailure(spine[i]);
-    }
-    return value;
+    return computeInfixSpine(spine, size);
 }
 
 // A chain of sequencing (a, b, c ...) likewise; the last second part keeps

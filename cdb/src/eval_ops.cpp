@@ -17,33 +17,6 @@ bool isEquality(Op op) { return op == OP_EQ || op == OP_NE; }
 
 Value boolean(bool b) { return valInt(b ? 1 : 0); }
 
-Value integerOp(Op op, int32_t a, int32_t b) {
-    uint32_t ua = uint32_t(a), ub = uint32_t(b);
-    switch (op) {
-    case OP_ADD: return valInt(int32_t(ua + ub));
-    case OP_SUB: return valInt(int32_t(ua - ub));
-    case OP_MUL: return valInt(int32_t(ua * ub));
-    case OP_DIV:
-    case OP_MOD:
-        if (b == 0 || (a == INT32_MIN && b == -1)) return valErr();
-        return valInt(op == OP_DIV ? a / b : a % b);
-    case OP_BAND: return valInt(a & b);
-    case OP_BOR: return valInt(a | b);
-    case OP_BXOR: return valInt(a ^ b);
-    case OP_SHL: return valInt(int32_t(ua << (ub & 31)));
-    case OP_SHR: return valInt(a >> (ub & 31));
-    case OP_LT: return boolean(a < b);
-    case OP_LE: return boolean(a <= b);
-    case OP_GT: return boolean(a > b);
-    case OP_GE: return boolean(a >= b);
-    case OP_EQ: return boolean(a == b);
-    case OP_NE: return boolean(a != b);
-    case OP_AND: return boolean(a != 0 && b != 0);
-    case OP_OR: return boolean(a != 0 || b != 0);
-    default: return valErr();
-    }
-}
-
 Value floatOp(Op op, float a, float b) {
     switch (op) {
     case OP_ADD: return valFloat(a + b);
@@ -105,7 +78,10 @@ locale_t cLocale() {
 Value applyInfix(Op op, const Value &left, const Value &right) {
     if (left.kind == VK_ERR || right.kind == VK_ERR) return valErr();
     if ((left.kind == VK_NIL || right.kind == VK_NIL) && !isEquality(op)) return valErr();
-    if (left.kind == VK_INT && right.kind == VK_INT) return integerOp(op, left.i, right.i);
+    if (left.kind == VK_INT && right.kind == VK_INT) {
+        int32_t result;
+        return integerOp(op, left.i, right.i, &result) ? valInt(result) : valErr();
+    }
     if (isNumber(left) && isNumber(right)) return floatOp(op, asFloat(left), asFloat(right));
     if (left.kind == right.kind) {
         if (!isEquality(op)) return valErr();

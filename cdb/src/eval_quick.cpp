@@ -1,7 +1,7 @@
 // Evaluator layer: the quick paths of the evaluator (see eval_quick.h).
 #include "eval_quick.h"
 
-#include <climits>
+#include "eval_ops.h"
 
 namespace cdb {
 namespace {
@@ -9,6 +9,8 @@ namespace {
 // How deep an expression the quick path walks.
 constexpr int kQuickLevels = 4;
 
+// A quick leaf (eval_quick.h) holding an integer, read without making a
+// Value of it.
 inline bool quickIntLeaf(const Node *node, const QuickScope &scope, int32_t *out) {
     if (node->kind == NK_LREG) {
         Cell *cell = quickLocalCell(node, scope);
@@ -29,36 +31,6 @@ inline bool quickIntLeaf(const Node *node, const QuickScope &scope, int32_t *out
     return true;
 }
 
-// The integer rules of applyInfix (eval_ops.h): wrapping arithmetic, shifts
-// by the low five bits; false where it would give err.
-__attribute__((always_inline)) inline bool quickIntOp(uint8_t op, int32_t a, int32_t b, int32_t *out) {
-    uint32_t ua = uint32_t(a), ub = uint32_t(b);
-    switch (op) {
-    case OP_ADD: *out = int32_t(ua + ub); return true;
-    case OP_SUB: *out = int32_t(ua - ub); return true;
-    case OP_MUL: *out = int32_t(ua * ub); return true;
-    case OP_DIV:
-    case OP_MOD:
-        if (b == 0 || (a == INT32_MIN && b == -1)) return false;
-        *out = op == OP_DIV ? a / b : a % b;
-        return true;
-    case OP_BAND: *out = a & b; return true;
-    case OP_BOR: *out = a | b; return true;
-    case OP_BXOR: *out = a ^ b; return true;
-    case OP_SHL: *out = int32_t(ua << (ub & 31)); return true;
-    case OP_SHR: *out = a >> (ub & 31); return true;
-    case OP_LT: *out = a < b; return true;
-    case OP_LE: *out = a <= b; return true;
-    case OP_GT: *out = a > b; return true;
-    case OP_GE: *out = a >= b; return true;
-    case OP_EQ: *out = a == b; return true;
-    case OP_NE: *out = a != b; return true;
-    case OP_AND: *out = a != 0 && b != 0; return true;
-    case OP_OR: *out = a != 0 || b != 0; return true;
-    default: return false;
-    }
-}
-
 bool quickInt(const Node *node, const QuickScope &scope, int32_t *out, int levels, bool store);
 
 // An operand: leaves in place, the rest one level down (never storing).
@@ -77,13 +49,13 @@ bool quickInt(const Node *node, const QuickScope &scope, int32_t *out, int level
             *out = left;
             return true;
         }
-        return quickIntOperand(binary->b, scope, &right, levels) && quickIntOp(binary->op, left, right, out);
+        return quickIntOperand(binary->b, scope, &right, levels) && integerOp(Op(binary->op), left, right, out);
     }
     if (node->kind != NK_ASSIGN || !store) return false;
     Cell *cell = quickLocalCell(binary->a, scope);
     if (!cell || !quickIntOperand(binary->b, scope, &right, levels)) return false;
     if (binary->op != OP_ASSIGN) {
-        if (cell->kind != VK_INT || !quickIntOp(opOfCompound(Op(binary->op)), cell->payload.i, right, &right))
+        if (cell->kind != VK_INT || !integerOp(opOfCompound(Op(binary->op)), cell->payload.i, right, &right))
             return false;
     }
     cellStore(cell, valInt(right));

@@ -308,6 +308,17 @@ private:
     // parameters in the order they were read, then the other cells in slot
     // order. A cell is written when its value must be, or when it has no
     // value and its expression is a parameter's.
+    // A module's instance fields by slot; kept for the module's next instance.
+    const std::vector<const Field *> &instanceFieldsOf(const Module *module) {
+        if (module != fieldsModule_) {
+            fieldsModule_ = module;
+            fieldsBySlot_.clear();
+            for (ListNode *node = module->instanceFields.head; node; node = node->next)
+                fieldsBySlot_.push_back(static_cast<const Field *>(node->item));
+        }
+        return fieldsBySlot_;
+    }
+
     void writeInstance(const Instance *instance) {
         const char *name = tokenText(instance->name);
         if (!readerIsName(name) || !instance->module) {
@@ -322,16 +333,14 @@ private:
         std::vector<uint32_t> order;
         std::vector<bool> listed(instance->cellCount, false);
         for (uint32_t i = 0; i < instance->paramCount; ++i) {
-            Binding *binding = bindingFind(instance->params[i].name, instance->module);
-            if (!binding || binding->slot >= instance->cellCount || listed[binding->slot]) continue;
-            listed[binding->slot] = true;
-            order.push_back(binding->slot);
+            uint32_t slot = instance->params[i].slot;   // the load checked it
+            if (slot >= instance->cellCount || listed[slot]) continue;
+            listed[slot] = true;
+            order.push_back(slot);
         }
         for (uint32_t slot = 0; slot < instance->cellCount; ++slot)
             if (!listed[slot]) order.push_back(slot);
-        std::vector<const Field *> fields;   // by slot
-        for (ListNode *node = instance->module->instanceFields.head; node; node = node->next)
-            fields.push_back(static_cast<const Field *>(node->item));
+        const std::vector<const Field *> &fields = instanceFieldsOf(instance->module);
         bool any = false;
         const Cell *cells = instanceCells(const_cast<Instance *>(instance));
         if (!cells && !order.empty()) {
@@ -362,6 +371,8 @@ private:
     TextOut out_;
     int status_ = CDB_OK;
     std::unordered_set<const Field *> classFields_;
+    const Module *fieldsModule_ = nullptr;
+    std::vector<const Field *> fieldsBySlot_;
 };
 
 } // namespace
