@@ -1,4 +1,21 @@
 # Helpers shared by every component's CMakeLists.txt.
+#
+# Version: every program answers --version with one line,
+# "<program> (Orvane host tools) <version>", the version coming from
+# project(... VERSION ...) in the top-level CMakeLists.txt and nowhere else.
+# A program gets it with
+#   target_link_libraries(PROGRAM PRIVATE orvversion)
+# and in its source
+#   #include "orv_version.h"
+#   if (arg == "--version") { orv_print_version(stdout, "PROGRAM"); return 0; }
+# (the header also defines ORV_VERSION and ORV_TOOLSET_NAME for other uses).
+
+# orvversion: the header orv_version.h, configured from cmake/orv_version.h.in
+# into the build tree, as an INTERFACE target any program can link.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/orv_version.h.in
+               ${CMAKE_BINARY_DIR}/generated/orv_version.h @ONLY)
+add_library(orvversion INTERFACE)
+target_include_directories(orvversion INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
 # orv_shared_library(NAME SOURCES...)
 # A shared library with its own private copy of the runtime: everything is

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "orv_version.h"
+
 namespace {
 
 struct Options {
@@ -167,6 +169,9 @@ bool parseArgs(int argc, char **argv, Options &o) {
         };
         if (a == "--help" || a == "-h") {
             std::fputs(kHelp, stdout);
+            std::exit(0);
+        } else if (a == "--version") {
+            orv_print_version(stdout, "cdbgen");
             std::exit(0);
         } else if (a == "--cdb") o.cdbPath = next("--cdb");
         else if (a == "--json") o.jsonPath = next("--json");

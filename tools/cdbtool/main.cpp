@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "cdb_limits.h"
+#include "orv_version.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,9 @@ const char kHelp[] =
     "  set FILE OWNER.FIELD VALUE [-o OUT]\n"
     "                                  store a value and save (to OUT, or FILE in place)\n"
     "  save FILE OUT                   load and save again\n"
+    "\n"
+    "  --help                          show this text\n"
+    "  --version                       show the tool set's version\n"
     "\n"
     "Option, with every command:\n"
     "  --max-steps N                   stop any evaluation after N steps (loop\n"
@@ -75,6 +79,10 @@ int main(int argc, char **argv) {
     const std::string &command = words[0];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kHelp, stdout);
+        return cdbtool::kSuccess;
+    }
+    if (command == "--version") {
+        orv_print_version(stdout, "cdbtool");
         return cdbtool::kSuccess;
     }
     cdbtool::Args args(words.begin() + 1, words.end());

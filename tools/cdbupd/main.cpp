@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cdbconv.h"
+#include "orv_version.h"
 #include "status_text.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr const char kHelp[] =
     "  --input FILE         the database to read, when it is not the application\n"
     "                       database itself (for example a prepared copy)\n"
     "  --help               show this text\n"
+    "  --version            show the tool set's version\n"
     "\n"
     "The script, tcfopts.dat and the time-stamped backup of the application\n"
     "database are written beside APPLICATION.cdb.\n"
@@ -51,6 +53,10 @@ int parseArguments(int argc, char **argv, Options &options) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            orv_print_version(stdout, "cdbupd");
             return 0;
         }
         if (arg == "--root" || arg == "--input") {

@@ -75,6 +75,7 @@ expect usage-unknown 2 "" -- "$tool" frob "$d"
 expect usage-args 2 "" -- "$tool" get "$d"
 out=$("$tool" --help); rc=$?
 if [ $rc = 0 ] && [[ $out == *"cdbtool COMMAND FILE"* ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL help"; fi
+expect version-flag 0 "cdbtool (Orvane host tools) ${ORV_EXPECT_VERSION:?set by CTest}" -- "$tool" --version
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

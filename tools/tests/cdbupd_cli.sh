@@ -59,6 +59,9 @@ usage="usage: cdbupd --root INSTALL_ROOT [--input FILE] APPLICATION.cdb"
 run --help
 expect help 0 ""
 has help-text "$usage" "$out"
+run --version
+expect version-flag 0 ""
+[ "$out" = "cdbupd (Orvane host tools) ${ORV_EXPECT_VERSION:?set by CTest}" ] && ok || fail version-text "$out"
 run
 expect no-arguments 2 "cdbupd: --root INSTALL_ROOT is required
 $usage"
