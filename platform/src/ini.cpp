@@ -1,0 +1,312 @@
+// Platform layer: private-profile (INI) files (orvini.h). Reads a whole file
+// into lines, finds or edits lines in memory, and writes a changed file to a
+// temporary file beside it that then replaces it by rename. Touches only the
+// file it is given.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "fold.h"
+#include "orvini.h"
+
+namespace {
+
+struct IniFile {
+    std::vector<std::string> lines;  // without their line ends
+    std::string eol = "\n";          // the file's line end, kept when writing
+    bool endsWithEol = true;
+};
+
+std::string trim(const std::string &s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+// ERROR_FILE_NOT_FOUND for a missing file; another error when it cannot be read.
+DWORD readFile(const char *path, IniFile &ini) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+    std::string text;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    int readErrno = errno;
+    ::close(fd);
+    if (n < 0) return readErrno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+    size_t firstEol = text.find('\n');
+    if (firstEol != std::string::npos && firstEol > 0 && text[firstEol - 1] == '\r') ini.eol = "\r\n";
+    ini.endsWithEol = text.empty() || text.back() == '\n';
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ini.lines.push_back(std::move(line));
+        pos = end == std::string::npos ? text.size() : end + 1;
+    }
+    return ERROR_SUCCESS;
+}
+
+// The section name of a "[name]" line, or false.
+bool sectionOf(const std::string &line, std::string &name) {
+    std::string t = trim(line);
+    if (t.size() < 2 || t[0] != '[') return false;
+    size_t close = t.find(']');
+    if (close == std::string::npos) return false;
+    name = trim(t.substr(1, close - 1));
+    return true;
+}
+
+// The key of a "key=value" line (not a comment), or false.
+bool keyOf(const std::string &line, std::string &key, std::string &value) {
+    std::string t = trim(line);
+    if (t.empty() || t[0] == ';' || t[0] == '[') return false;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) return false;
+    key = trim(t.substr(0, eq));
+    value = trim(t.substr(eq + 1));
+    return true;
+}
+
+// [begin, end) of the first section named `section`: begin is its header line.
+bool findSection(const IniFile &ini, const std::string &section, size_t &begin, size_t &end) {
+    std::string want = orvplat::foldName(trim(section));
+    std::string name;
+    for (size_t i = 0; i < ini.lines.size(); i++) {
+        if (!sectionOf(ini.lines[i], name) || orvplat::foldName(name) != want) continue;
+        begin = i;
+        for (end = i + 1; end < ini.lines.size() && !sectionOf(ini.lines[end], name); end++) {}
+        return true;
+    }
+    return false;
+}
+
+bool findKey(const IniFile &ini, size_t begin, size_t end, const std::string &key, size_t &at,
+             std::string &value) {
+    std::string want = orvplat::foldName(trim(key));
+    std::string k;
+    for (size_t i = begin + 1; i < end; i++) {
+        if (keyOf(ini.lines[i], k, value) && orvplat::foldName(k) == want) {
+            at = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A value without one pair of enclosing quotes.
+std::string unquoted(const std::string &v) {
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// Copies a text as GetPrivateProfileStringA hands it out.
+DWORD copyOut(const std::string &text, LPSTR out, DWORD size) {
+    if (!out || size == 0) return 0;
+    if (text.size() + 1 > size) {
+        std::memcpy(out, text.data(), size - 1);
+        out[size - 1] = 0;
+        return size - 1;
+    }
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return static_cast<DWORD>(text.size());
+}
+
+// Copies a list of names, each with its NUL and the list with a second one.
+DWORD copyList(const std::vector<std::string> &names, LPSTR out, DWORD size) {
+    if (!out || size == 0) return 0;
+    if (size == 1) {
+        out[0] = 0;
+        return 0;
+    }
+    std::string all;
+    for (const std::string &n : names) {
+        all += n;
+        all += '\0';
+    }
+    if (all.size() + 1 <= size) {
+        std::memcpy(out, all.data(), all.size());
+        out[all.size()] = 0;
+        if (all.empty()) out[1 < size ? 1 : 0] = 0;
+        return static_cast<DWORD>(all.size());
+    }
+    std::memcpy(out, all.data(), size - 2);
+    out[size - 2] = 0;
+    out[size - 1] = 0;
+    return size - 2;
+}
+
+bool hasLineBreak(const char *s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
+
+// Writes the lines to a temporary file beside `path` and renames it over the
+// old file, keeping the old file's permissions. The old file stays whole
+// when anything fails.
+DWORD writeFile(const char *path, const IniFile &ini) {
+    std::string target = path;
+    char resolved[PATH_MAX];
+    if (::realpath(path, resolved)) target = resolved;  // a link keeps pointing at the file
+    std::string dir = ".";
+    size_t slash = target.rfind('/');
+    if (slash != std::string::npos) dir = slash == 0 ? "/" : target.substr(0, slash);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = dir + "/." + base + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back(0);
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+    struct stat st;
+    mode_t mode = 0644;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string text;
+    for (size_t i = 0; i < ini.lines.size(); i++) {
+        text += ini.lines[i];
+        if (i + 1 < ini.lines.size() || ini.endsWithEol) text += ini.eol;
+    }
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(name.data(), target.c_str()) != 0) {
+        ::unlink(name.data());
+        return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD writeProfile(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file) {
+    if (!app && !key && !value) return ERROR_SUCCESS;  // the flush request: nothing is cached
+    if (!app || !file || !*file) return ERROR_INVALID_PARAMETER;
+    if (hasLineBreak(app) || hasLineBreak(key) || hasLineBreak(value)) return ERROR_INVALID_PARAMETER;
+    IniFile ini;
+    DWORD rc = readFile(file, ini);
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        if (!key || !value) return ERROR_SUCCESS;  // nothing to remove from a missing file
+        ini = IniFile();
+    } else if (rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    size_t begin = 0, end = 0;
+    bool haveSection = findSection(ini, app, begin, end);
+    if (!key) {  // remove the section
+        if (!haveSection) return ERROR_SUCCESS;
+        ini.lines.erase(ini.lines.begin() + static_cast<long>(begin), ini.lines.begin() + static_cast<long>(end));
+        return writeFile(file, ini);
+    }
+    size_t at = 0;
+    std::string old;
+    bool haveKey = haveSection && findKey(ini, begin, end, key, at, old);
+    if (!value) {  // remove the key
+        if (!haveKey) return ERROR_SUCCESS;
+        ini.lines.erase(ini.lines.begin() + static_cast<long>(at));
+        return writeFile(file, ini);
+    }
+    if (haveKey) {
+        std::string k;
+        keyOf(ini.lines[at], k, old);
+        ini.lines[at] = k + "=" + value;  // the key keeps its spelling
+    } else if (haveSection) {
+        size_t last = begin;  // after the section's last key, else right after its header
+        std::string k, v;
+        for (size_t i = begin + 1; i < end; i++) {
+            if (keyOf(ini.lines[i], k, v)) last = i;
+        }
+        ini.lines.insert(ini.lines.begin() + static_cast<long>(last + 1), trim(key) + "=" + value);
+    } else {
+        if (!ini.lines.empty() && !trim(ini.lines.back()).empty()) ini.lines.push_back("");
+        ini.lines.push_back("[" + trim(app) + "]");
+        ini.lines.push_back(trim(key) + "=" + value);
+        ini.endsWithEol = true;
+    }
+    return writeFile(file, ini);
+}
+
+}  // namespace
+
+extern "C" {
+
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+    try {
+        IniFile ini;
+        DWORD rc = lpFileName ? readFile(lpFileName, ini) : ERROR_INVALID_PARAMETER;
+        SetLastError(rc);
+        if (!lpAppName) {
+            std::vector<std::string> names;
+            std::string name;
+            for (const auto &line : ini.lines) {
+                if (sectionOf(line, name)) names.push_back(name);
+            }
+            return copyList(names, lpReturnedString, nSize);
+        }
+        size_t begin = 0, end = 0;
+        bool haveSection = findSection(ini, lpAppName, begin, end);
+        if (!lpKeyName) {
+            std::vector<std::string> names;
+            std::string k, v;
+            for (size_t i = begin + 1; haveSection && i < end; i++) {
+                if (keyOf(ini.lines[i], k, v)) names.push_back(k);
+            }
+            return copyList(names, lpReturnedString, nSize);
+        }
+        size_t at = 0;
+        std::string value;
+        if (haveSection && findKey(ini, begin, end, lpKeyName, at, value)) {
+            return copyOut(unquoted(value), lpReturnedString, nSize);
+        }
+        std::string fallback = lpDefault ? lpDefault : "";
+        size_t last = fallback.find_last_not_of(' ');
+        fallback.erase(last == std::string::npos ? 0 : last + 1);
+        if (rc == ERROR_SUCCESS) SetLastError(ERROR_FILE_NOT_FOUND);
+        return copyOut(fallback, lpReturnedString, nSize);
+    } catch (const std::bad_alloc &) {
+        SetLastError(ERROR_OUTOFMEMORY);
+        if (lpReturnedString && nSize > 0) lpReturnedString[0] = 0;
+        return 0;
+    }
+}
+
+UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
+    if (!lpAppName || !lpKeyName) return static_cast<UINT>(nDefault);
+    char marker[] = "\x01";  // a default no file can hold, to tell "absent" apart
+    char buf[64];
+    GetPrivateProfileStringA(lpAppName, lpKeyName, marker, buf, sizeof buf, lpFileName);
+    if (std::strcmp(buf, marker) == 0) return static_cast<UINT>(nDefault);
+    char *end = nullptr;
+    long v = std::strtol(buf, &end, 10);
+    return static_cast<UINT>(v);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                LPCSTR lpFileName) {
+    try {
+        DWORD rc = writeProfile(lpAppName, lpKeyName, lpString, lpFileName);
+        SetLastError(rc);
+        return rc == ERROR_SUCCESS ? TRUE : FALSE;
+    } catch (const std::bad_alloc &) {
+        SetLastError(ERROR_OUTOFMEMORY);
+        return FALSE;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,464 @@
+// Platform layer: the registry's SQLite storage (regstore.h). Owns the one
+// connection of the process to the registry file; opens it lazily, again
+// when ORVANE_REGISTRY names another file or the file was replaced, and
+// never in a process forked from the one that opened it.
+#include "regstore.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "fold.h"
+
+namespace orvreg {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;          // another process's write waits this long
+constexpr int32_t kApplicationId = 0x4F525247; // "ORRG": marks a file as our registry
+constexpr int kSchemaVersion = 1;
+constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;  // 1970-01-01 in FILETIME units
+
+const char kSchema[] =
+    "CREATE TABLE regkey("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"   // never reused: a stale handle stays stale
+    "  parent INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  folded TEXT NOT NULL,"
+    "  written INTEGER NOT NULL);"
+    "CREATE UNIQUE INDEX regkey_child ON regkey(parent, folded);"
+    "CREATE TABLE regvalue("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"   // the order values were first written
+    "  key INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  folded TEXT NOT NULL,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL);"
+    "CREATE UNIQUE INDEX regvalue_of_key ON regvalue(key, folded);";
+
+LONG statusOf(int rc) {
+    switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW: return ERROR_SUCCESS;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return ERROR_BADDB;
+    case SQLITE_CANTOPEN: return ERROR_CANTOPEN;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ERROR_BUSY;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
+    case SQLITE_NOMEM: return ERROR_OUTOFMEMORY;
+    case SQLITE_FULL:
+    case SQLITE_IOERR: return ERROR_CANTWRITE;
+    default: return ERROR_CANTREAD;
+    }
+}
+
+// One prepared statement, finalized when it goes.
+class Stmt {
+public:
+    Stmt(sqlite3 *db, const char *sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
+    ~Stmt() { sqlite3_finalize(st_); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    bool ok() const { return rc_ == SQLITE_OK; }
+    LONG status() const { return statusOf(rc_); }
+    Stmt &bind(int i, int64_t v) {
+        if (ok()) rc_ = sqlite3_bind_int64(st_, i, v);
+        return *this;
+    }
+    Stmt &bind(int i, std::string_view v) {
+        if (ok()) rc_ = sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Stmt &blob(int i, const std::string &v) {
+        if (ok()) rc_ = sqlite3_bind_blob(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code (kept for status()).
+    int step() {
+        if (!ok()) return rc_;
+        int rc = sqlite3_step(st_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) rc_ = rc;
+        return rc;
+    }
+    // Runs a statement that returns no rows.
+    LONG run() {
+        int rc = step();
+        return rc == SQLITE_DONE ? ERROR_SUCCESS : statusOf(rc);
+    }
+    int64_t integer(int col) { return sqlite3_column_int64(st_, col); }
+    std::string text(int col) {
+        const void *p = sqlite3_column_blob(st_, col);
+        int n = sqlite3_column_bytes(st_, col);
+        return p ? std::string(static_cast<const char *>(p), static_cast<size_t>(n)) : std::string();
+    }
+
+private:
+    sqlite3_stmt *st_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+LONG exec(sqlite3 *db, const char *sql) { return statusOf(sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
+
+LONG pragmaInt(sqlite3 *db, const char *sql, int64_t &out) {
+    Stmt st(db, sql);
+    int rc = st.step();
+    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ERROR_BADDB : st.status();
+    out = st.integer(0);
+    return ERROR_SUCCESS;
+}
+
+// Makes the folders above `path` (mkdir -p).
+void makeParentFolders(const std::string &path) {
+    for (size_t i = 1; i < path.size(); i++) {
+        if (path[i] != '/') continue;
+        std::string dir = path.substr(0, i);
+        if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return;
+    }
+}
+
+// Checks that the file holds our registry, making the tables in a file that
+// holds nothing yet. Any other database is refused, never changed.
+LONG checkSchema(sqlite3 *db) {
+    int64_t id = 0, version = 0, objects = 0;
+    LONG rc = pragmaInt(db, "PRAGMA application_id", id);
+    if (rc == ERROR_SUCCESS) rc = pragmaInt(db, "PRAGMA user_version", version);
+    if (rc == ERROR_SUCCESS) rc = pragmaInt(db, "SELECT count(*) FROM sqlite_master", objects);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (id == kApplicationId) return version == kSchemaVersion ? ERROR_SUCCESS : ERROR_BADDB;
+    if (id != 0 || objects != 0) return ERROR_BADDB;
+
+    rc = exec(db, "BEGIN IMMEDIATE");
+    if (rc != ERROR_SUCCESS) return rc;
+    // Another process may have made the tables while this one waited.
+    rc = pragmaInt(db, "PRAGMA application_id", id);
+    if (rc == ERROR_SUCCESS && id == 0) {
+        rc = exec(db, kSchema);
+        if (rc == ERROR_SUCCESS) {
+            std::string now = std::to_string(fileTimeNow());
+            std::string roots =
+                "INSERT INTO regkey(id, parent, name, folded, written) VALUES"
+                " (1, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE', " + now + "),"
+                " (2, 1, 'SOFTWARE', 'SOFTWARE', " + now + "),"
+                " (3, 2, 'Classes', 'CLASSES', " + now + ");"
+                "PRAGMA application_id = " + std::to_string(kApplicationId) + ";"
+                "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+            rc = exec(db, roots.c_str());
+        }
+    } else if (rc == ERROR_SUCCESS && id != kApplicationId) {
+        rc = ERROR_BADDB;
+    }
+    if (rc == ERROR_SUCCESS) return exec(db, "COMMIT");
+    exec(db, "ROLLBACK");
+    return rc;
+}
+
+LONG openStore(const std::string &path, std::unique_ptr<Store> &out) {
+    makeParentFolders(path);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ERROR_CANTOPEN;
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        db = nullptr;
+        rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_close(db);
+            return ERROR_CANTOPEN;
+        }
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The file is checked before anything is set, so another database stays untouched.
+    LONG status = checkSchema(db);
+    if (status == ERROR_SUCCESS) {
+        status = exec(db, "PRAGMA journal_mode=WAL");
+        if (status == ERROR_ACCESS_DENIED) status = ERROR_SUCCESS;  // a read-only file keeps its mode
+    }
+    if (status == ERROR_SUCCESS) status = exec(db, "PRAGMA synchronous=NORMAL");
+    if (status != ERROR_SUCCESS) {
+        sqlite3_close(db);
+        return status;
+    }
+    out = std::make_unique<Store>(db, path);
+    return ERROR_SUCCESS;
+}
+
+struct Connection {
+    std::mutex mutex;
+    std::unique_ptr<Store> store;
+    pid_t pid = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::map<std::string, std::string> absolute;  // ORVANE_REGISTRY text -> absolute path
+};
+
+Connection *theConnection;
+
+// Closes the file at exit, so SQLite folds its write-ahead log back in.
+void closeAtExit() {
+    Connection &c = *theConnection;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.store && c.pid == ::getpid()) c.store.reset();
+}
+
+Connection &connection() {
+    static Connection *c = [] {
+        theConnection = new Connection;  // lives to the end of the process
+        std::atexit(closeAtExit);
+        return theConnection;
+    }();
+    return *c;
+}
+
+// The path, made absolute once per value of ORVANE_REGISTRY, so a later
+// change of the current folder does not move the registry.
+std::string resolvedPath(Connection &c) {
+    std::string path = registryPath();
+    if (path.empty() || path[0] == '/') return path;
+    auto it = c.absolute.find(path);
+    if (it != c.absolute.end()) return it->second;
+    char cwd[4096];
+    std::string abs = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+    c.absolute.emplace(path, abs);
+    return abs;
+}
+
+}  // namespace
+
+std::string registryPath() {
+    const char *explicitPath = std::getenv("ORVANE_REGISTRY");
+    if (explicitPath && *explicitPath) return explicitPath;
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/orvane/registry.db";
+    const char *home = std::getenv("HOME");
+    std::string base;
+    if (home && *home) {
+        base = home;
+    } else {
+        struct passwd *pw = ::getpwuid(::getuid());
+        base = pw && pw->pw_dir ? pw->pw_dir : "/tmp";
+    }
+    return base + "/.local/share/orvane/registry.db";
+}
+
+int64_t fileTimeNow() {
+    struct timeval tv;
+    ::gettimeofday(&tv, nullptr);
+    return kUnixEpochAsFileTime + static_cast<int64_t>(tv.tv_sec) * 10000000 + tv.tv_usec * 10;
+}
+
+LONG splitPath(const char *path, std::vector<std::string> &names) {
+    names.clear();
+    if (!path || !*path) return ERROR_SUCCESS;
+    std::string_view p(path);
+    if (p.back() == '\\') p.remove_suffix(1);
+    while (true) {
+        size_t cut = p.find('\\');
+        std::string_view name = p.substr(0, cut);
+        if (name.empty()) return ERROR_BAD_PATHNAME;
+        if (name.size() > ORV_REG_MAX_KEY_NAME) return ERROR_INVALID_PARAMETER;
+        if (names.size() >= ORV_REG_MAX_DEPTH) return ERROR_BAD_PATHNAME;
+        names.emplace_back(name);
+        if (cut == std::string_view::npos) return ERROR_SUCCESS;
+        p.remove_prefix(cut + 1);
+    }
+}
+
+Store::~Store() { sqlite3_close(db_); }
+
+LONG Store::exists(KeyId key) {
+    Stmt st(db_, "SELECT 1 FROM regkey WHERE id = ?1");
+    int rc = st.bind(1, key).step();
+    if (rc == SQLITE_ROW) return ERROR_SUCCESS;
+    return rc == SQLITE_DONE ? ERROR_KEY_DELETED : st.status();
+}
+
+LONG Store::child(KeyId parent, std::string_view name, KeyId &out) {
+    Stmt st(db_, "SELECT id FROM regkey WHERE parent = ?1 AND folded = ?2");
+    int rc = st.bind(1, parent).bind(2, orvplat::foldName(name)).step();
+    if (rc == SQLITE_ROW) {
+        out = st.integer(0);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : st.status();
+}
+
+LONG Store::touch(KeyId key) {
+    return Stmt(db_, "UPDATE regkey SET written = ?2 WHERE id = ?1").bind(1, key).bind(2, fileTimeNow()).run();
+}
+
+LONG Store::makeChild(KeyId parent, std::string_view name, KeyId &out, bool &created) {
+    created = false;
+    LONG rc = child(parent, name, out);
+    if (rc != ERROR_FILE_NOT_FOUND) return rc;
+    Stmt st(db_, "INSERT INTO regkey(parent, name, folded, written) VALUES(?1, ?2, ?3, ?4)");
+    rc = st.bind(1, parent).bind(2, name).bind(3, orvplat::foldName(name)).bind(4, fileTimeNow()).run();
+    if (rc != ERROR_SUCCESS) return rc;
+    out = sqlite3_last_insert_rowid(db_);
+    created = true;
+    return touch(parent);
+}
+
+LONG Store::classesRoot(bool make, KeyId &out) {
+    KeyId software = 0;
+    bool created = false;
+    LONG rc = make ? makeChild(kMachineRoot, "SOFTWARE", software, created)
+                   : child(kMachineRoot, "SOFTWARE", software);
+    if (rc != ERROR_SUCCESS) return rc;
+    return make ? makeChild(software, "Classes", out, created) : child(software, "Classes", out);
+}
+
+LONG Store::subKeys(KeyId key, std::vector<SubKey> &out) {
+    out.clear();
+    Stmt st(db_, "SELECT id, name, written FROM regkey WHERE parent = ?1 ORDER BY folded");
+    st.bind(1, key);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) out.push_back({st.integer(0), st.text(1), st.integer(2)});
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : st.status();
+}
+
+LONG Store::values(KeyId key, std::vector<Value> &out) {
+    out.clear();
+    Stmt st(db_, "SELECT name, type, data FROM regvalue WHERE key = ?1 ORDER BY id");
+    st.bind(1, key);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        out.push_back({st.text(0), static_cast<DWORD>(st.integer(1)), st.text(2)});
+    }
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : st.status();
+}
+
+LONG Store::value(KeyId key, std::string_view name, Value &out) {
+    Stmt st(db_, "SELECT name, type, data FROM regvalue WHERE key = ?1 AND folded = ?2");
+    int rc = st.bind(1, key).bind(2, orvplat::foldName(name)).step();
+    if (rc == SQLITE_ROW) {
+        out = {st.text(0), static_cast<DWORD>(st.integer(1)), st.text(2)};
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : st.status();
+}
+
+LONG Store::setValue(KeyId key, std::string_view name, DWORD type, const std::string &data) {
+    std::string folded = orvplat::foldName(name);
+    Stmt update(db_, "UPDATE regvalue SET type = ?3, data = ?4 WHERE key = ?1 AND folded = ?2");
+    LONG rc = update.bind(1, key).bind(2, folded).bind(3, type).blob(4, data).run();
+    if (rc != ERROR_SUCCESS) return rc;
+    if (sqlite3_changes(db_) == 0) {
+        Stmt insert(db_, "INSERT INTO regvalue(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+        rc = insert.bind(1, key).bind(2, name).bind(3, folded).bind(4, type).blob(5, data).run();
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+    return touch(key);
+}
+
+LONG Store::deleteValue(KeyId key, std::string_view name) {
+    Stmt st(db_, "DELETE FROM regvalue WHERE key = ?1 AND folded = ?2");
+    LONG rc = st.bind(1, key).bind(2, orvplat::foldName(name)).run();
+    if (rc != ERROR_SUCCESS) return rc;
+    if (sqlite3_changes(db_) == 0) return ERROR_FILE_NOT_FOUND;
+    return touch(key);
+}
+
+LONG Store::deleteTree(KeyId key, bool keepKey) {
+    // UNION (not UNION ALL): a damaged file whose keys form a loop still ends.
+    KeyId parent = 0;
+    {
+        Stmt st(db_, "SELECT parent FROM regkey WHERE id = ?1");
+        int rc = st.bind(1, key).step();
+        if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ERROR_KEY_DELETED : st.status();
+        parent = st.integer(0);
+    }
+    LONG rc = Stmt(db_,
+                   "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION SELECT k.id FROM regkey k JOIN tree"
+                   " ON k.parent = tree.id) DELETE FROM regvalue WHERE key IN (SELECT id FROM tree)")
+                  .bind(1, key)
+                  .run();
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = Stmt(db_,
+              "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION SELECT k.id FROM regkey k JOIN tree"
+              " ON k.parent = tree.id) DELETE FROM regkey WHERE id IN (SELECT id FROM tree)"
+              " AND (?2 = 0 OR id <> ?1)")
+             .bind(1, key)
+             .bind(2, keepKey ? 1 : 0)
+             .run();
+    if (rc != ERROR_SUCCESS) return rc;
+    return touch(keepKey ? key : parent);
+}
+
+LONG Store::written(KeyId key, int64_t &out) {
+    Stmt st(db_, "SELECT written FROM regkey WHERE id = ?1");
+    int rc = st.bind(1, key).step();
+    if (rc == SQLITE_ROW) {
+        out = st.integer(0);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_KEY_DELETED : st.status();
+}
+
+LONG Store::name(KeyId key, std::string &out) {
+    Stmt st(db_, "SELECT name FROM regkey WHERE id = ?1");
+    int rc = st.bind(1, key).step();
+    if (rc == SQLITE_ROW) {
+        out = st.text(0);
+        return ERROR_SUCCESS;
+    }
+    return rc == SQLITE_DONE ? ERROR_KEY_DELETED : st.status();
+}
+
+LONG transact(bool write, const std::function<LONG(Store &)> &work) {
+    Connection &c = connection();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    try {
+        std::string path = resolvedPath(c);
+        struct stat st;
+        bool present = ::stat(path.c_str(), &st) == 0;
+        if (c.store && c.pid != ::getpid()) {
+            (void)c.store.release();  // the parent's connection: never used or closed here
+        }
+        if (c.store && (c.store->path() != path || !present || st.st_dev != c.device ||
+                        st.st_ino != c.inode)) {
+            c.store.reset();
+        }
+        if (!c.store) {
+            LONG rc = openStore(path, c.store);
+            if (rc != ERROR_SUCCESS) return rc;
+            c.pid = ::getpid();
+            if (::stat(path.c_str(), &st) == 0) {
+                c.device = st.st_dev;
+                c.inode = st.st_ino;
+            }
+        }
+        Store &store = *c.store;
+        LONG rc = exec(store.db(), write ? "BEGIN IMMEDIATE" : "BEGIN");
+        if (rc != ERROR_SUCCESS) return rc;
+        try {
+            rc = work(store);
+        } catch (...) {
+            exec(store.db(), "ROLLBACK");
+            throw;
+        }
+        if (rc == ERROR_SUCCESS) {
+            rc = exec(store.db(), "COMMIT");
+            if (rc == ERROR_SUCCESS) return rc;
+        }
+        exec(store.db(), "ROLLBACK");
+        return rc;
+    } catch (const std::bad_alloc &) {
+        return ERROR_OUTOFMEMORY;
+    }
+}
+
+}  // namespace orvreg

@@ -1,0 +1,147 @@
+// INI files: a table of reads and a table of writes on small files, the
+// lists of names, long lines, and a failed write that keeps the old file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+
+#include "orvini.h"
+#include "testutil.h"
+
+namespace {
+
+using testutil::Scratch;
+
+const char kSample[] =
+    "; settings of the sample\n"
+    "[Platforms]\n"
+    "Search = /opt/plat  \n"
+    "quoted=\"  spaced  \"\n"
+    "single='x'\n"
+    "empty=\n"
+    "no equals sign here\n"
+    "[Current seed path]\n"
+    "VQ900K95XX=/seeds/95\n"
+    "[platforms]\n"
+    "Search=second\n";
+
+TEST(Ini, ReadsFollowTheProfileRules) {
+    Scratch s;
+    std::string file = s.path("vell.ini");
+    testutil::writeFile(file, kSample);
+    struct Case {
+        const char *section, *key, *fallback;
+        DWORD size;
+        const char *file;  // null: the sample
+        std::string want;
+        DWORD result;
+    } cases[] = {
+        {"Platforms", "Search", "d", 64, nullptr, "/opt/plat", 9},
+        {"PLATFORMS", "sEARCH", "d", 64, nullptr, "/opt/plat", 9},     // first section of the name
+        {"Platforms", "quoted", "d", 64, nullptr, "  spaced  ", 10},   // quotes removed, inside kept
+        {"Platforms", "single", "d", 64, nullptr, "x", 1},
+        {"Platforms", "empty", "d", 64, nullptr, "", 0},               // present, so no default
+        {"Platforms", "missing", "def  ", 64, nullptr, "def", 3},      // default without trailing blanks
+        {"Platforms", "missing", nullptr, 64, nullptr, "", 0},
+        {"Nowhere", "Search", "d", 64, nullptr, "d", 1},
+        {" Current seed path ", "vq900k95xx", "", 64, nullptr, "/seeds/95", 9},
+        {"Current seed path", "VQ900K95XX", "", 5, nullptr, "/see", 4},  // cut to the buffer
+        {"Platforms", "Search", "", 1, nullptr, "", 0},
+        {"Platforms", "Search", "fallback", 64, "absent.ini", "fallback", 8},
+    };
+    for (const Case &c : cases) {
+        char buf[64];
+        std::string path = c.file ? s.path(c.file) : file;
+        DWORD n = GetPrivateProfileStringA(c.section, c.key, c.fallback, buf, c.size, path.c_str());
+        EXPECT_EQ(std::string(buf), c.want) << c.section << "/" << c.key << " size " << c.size;
+        EXPECT_EQ(n, c.result) << c.section << "/" << c.key << " size " << c.size;
+    }
+    EXPECT_EQ(GetPrivateProfileIntA("Current seed path", "missing", 17, file.c_str()), 17u);
+    testutil::writeFile(file, "[N]\nv=42abc\nneg=-3\n");
+    EXPECT_EQ(GetPrivateProfileIntA("N", "v", 0, file.c_str()), 42u);
+    EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntA("N", "neg", 0, file.c_str())), -3);
+}
+
+TEST(Ini, NameListsEndWithTwoNuls) {
+    Scratch s;
+    std::string file = s.path("vell.ini");
+    testutil::writeFile(file, kSample);
+    char buf[128];
+    DWORD n = GetPrivateProfileStringA("Platforms", nullptr, "", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("Search\0quoted\0single\0empty\0", 28));
+    n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n + 1), std::string("Platforms\0Current seed path\0platforms\0\0", 39));
+    n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, 8, file.c_str());
+    EXPECT_EQ(n, 6u);
+    EXPECT_EQ(std::string(buf, 8), std::string("Platfo\0\0", 8));
+}
+
+TEST(Ini, LinesOfAnyLengthAreReadWhole) {
+    Scratch s;
+    std::string file = s.path("long.ini");
+    std::string value(100000, 'v');
+    testutil::writeFile(file, "[S]\nkey=" + value + "\nafter=1\n");
+    std::string buf(value.size() + 1, '\0');
+    EXPECT_EQ(GetPrivateProfileStringA("S", "key", "", buf.data(), static_cast<DWORD>(buf.size()), file.c_str()),
+              value.size());
+    EXPECT_EQ(buf.c_str(), value);
+    EXPECT_EQ(GetPrivateProfileIntA("S", "after", 0, file.c_str()), 1u);
+}
+
+TEST(Ini, WritesKeepTheRestOfTheFile) {
+    Scratch s;
+    struct Case {
+        const char *before;  // null: no file
+        const char *section, *key, *value;
+        const char *after;
+    } cases[] = {
+        {nullptr, "S", "k", "v", "[S]\nk=v\n"},
+        {"; c\n[S]\nKey=old\n; x\nother=1\n", "s", "KEY", "new", "; c\n[S]\nKey=new\n; x\nother=1\n"},
+        {"[S]\na=1\n\n; about T\n[T]\nb=2\n", "S", "c", "3", "[S]\na=1\nc=3\n\n; about T\n[T]\nb=2\n"},
+        {"[S]\n; nothing yet\n", "S", "a", "1", "[S]\na=1\n; nothing yet\n"},
+        {"[S]\na=1\n", "T", "b", "2", "[S]\na=1\n\n[T]\nb=2\n"},
+        {"[S]\na=1\nb=2\n", "S", "a", nullptr, "[S]\nb=2\n"},
+        {"[S]\na=1\n[T]\nb=2\n", "s", nullptr, nullptr, "[T]\nb=2\n"},
+        {"[S]\r\na=1\r\n", "S", "b", "2", "[S]\r\na=1\r\nb=2\r\n"},
+        {"[S]\na=1", "S", "a", "2", "[S]\na=2"},
+        {"[S]\na=1\n", "S", "missing", nullptr, "[S]\na=1\n"},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        std::string file = s.path("w" + std::to_string(i++) + ".ini");
+        if (c.before) testutil::writeFile(file, c.before);
+        EXPECT_TRUE(WritePrivateProfileStringA(c.section, c.key, c.value, file.c_str())) << file;
+        EXPECT_EQ(testutil::readFile(file), c.after) << (c.before ? c.before : "(no file)");
+    }
+    // Removing from a file that does not exist makes no file.
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "k", nullptr, s.path("none.ini").c_str()));
+    EXPECT_FALSE(testutil::fileExists(s.path("none.ini")));
+}
+
+TEST(Ini, RefusedWritesLeaveTheOldFileWhole) {
+    Scratch s;
+    std::string file = s.path("keep.ini");
+    const std::string before = "[S]\na=1\n";
+    testutil::writeFile(file, before);
+
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "two\nlines", file.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "a", "x", file.c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "x", s.path("no/such/folder/x.ini").c_str()));
+
+    // A write the file system stops half way (files above 64 bytes refused).
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {64, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    BOOL ok = WritePrivateProfileStringA("S", "a", std::string(500, 'x').c_str(), file.c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(testutil::readFile(file), before);
+    EXPECT_EQ(testutil::run({"/bin/ls", "-A", s.dir()}).out, "keep.ini\n");  // no temporary file left
+}
+
+}  // namespace
