@@ -1,0 +1,100 @@
+// Session layer: loading and saving a session's database. Reads through
+// CDB_namedLoad; writes through CDB_namedSave, which replaces the file only
+// by a complete copy, so a failed save loses nothing.
+#include "gs.h"
+#include "session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace ucdb {
+
+namespace {
+
+constexpr const char *kOpenFailed = "Can't open database file (CDB file not saved).";
+constexpr const char *kSaveFailed = "CDB can't save database file";
+
+// True when a file can be created in the folder that a save of `path`
+// writes into (the target's folder for a symbolic link).
+bool canCreateBeside(const char *path) {
+    std::string target = path;
+    struct stat info;
+    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char *resolved = realpath(path, nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    std::string probe = folder + "/.ucdb-save.XXXXXX";
+    int fd = mkstemp(probe.data());
+    if (fd < 0) return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+// Reads every global field of every module (hidden ones too) once, and
+// applies GBL.TRACE as a trace mask when it holds a string.
+void scanGlobals() {
+    int modules = 0;
+    CDB_Elem *all = scanAll(CDB_KIND_MODULE, nullptr, &modules);
+    for (int i = 0; i < modules; i++) {
+        int count = 0;
+        CDB_Elem *fields = scanAll(CDB_KIND_GLOBAL, &all[i], &count);
+        for (int j = 0; j < count; j++) {
+            CDB_Value v{};
+            if (CDB_get(&all[i], &fields[j], &v) != CDB_OK) continue;
+            if (std::strcmp(all[i].name, "GBL") == 0 && std::strcmp(fields[j].name, "TRACE") == 0 &&
+                v.tag == CDB_TAG_STRING)
+                GT_set(v.sval);
+        }
+        GS_free(fields);
+    }
+    GS_free(all);
+}
+
+}  // namespace
+
+const char *saveDatabase(const char *path) {
+    if (path == nullptr || *path == '\0' || !canCreateBeside(path)) return kOpenFailed;
+    return CDB_namedSave(path) == CDB_OK ? "ok" : kSaveFailed;
+}
+
+}  // namespace ucdb
+
+using namespace ucdb;
+
+extern "C" {
+
+const char *UCDB_load(UCDB_Session *s, const char *path) {
+    if (traceOn(kTraceEntry)) GT_trace(&gTraceUC, "UCDB_load(0x%lx, '%s')\n", traceAddress(s), text(path));
+    if (s == nullptr || path == nullptr) return "invalid parameters passed to UCDB_load()";
+    select(s);
+    // What was recorded or registered belongs to the database this load replaces.
+    popChanges(s);
+    clearMemberTests(s);
+    if (CDB_namedLoad(path) != CDB_OK) {
+        popChanges(s);
+        return "Can't load CDB file";
+    }
+    if (traceOn(kTraceEntry)) GT_trace(&gTraceUC, "scanning all global fields ...\n");
+    scanGlobals();
+    if (s->check) registerMemberTests(s);
+    const char *status = checkChanges(s);
+    if (traceOn(kTraceEntry)) GT_trace(&gTraceUC, "UCDB_load(0x%lx, '%s') done.\n", traceAddress(s), path);
+    return status;
+}
+
+const char *UCDB_save(UCDB_Session *s, const char *path) {
+    if (s == nullptr) return "invalid parameters passed to UCDB_save()";
+    select(s);
+    return saveDatabase(path);
+}
+
+}  // extern "C"
