@@ -81,11 +81,6 @@ void freeHost(TCF_Host *host) {
 
 // Loads the library and creates the virtual machine with the options.
 const char *createVM(TCF_Host *host, const char *library, const std::vector<VmOption> &options) {
-    if (vmCreated) {
-        if (GT_query(&trace, 1))
-            GT_trace(&trace, "Can't create Java VM: this process has already created one\n");
-        return kAlreadyCreated;
-    }
     host->lib = GLD_create(library);
     if (host->lib == nullptr) {
         if (GT_query(&trace, 1)) GT_trace(&trace, "Can't load Java VM dll\n");
@@ -180,6 +175,12 @@ void TCF_exit(void) {
 
 TCF_Host *TCF_create(const char *script, const TCF_Attrs *attributes, const char **error) {
     if (error != nullptr) *error = nullptr;
+    if (vmCreated) {
+        if (GT_query(&trace, 1))
+            GT_trace(&trace, "Can't create Java VM: this process has already created one\n");
+        fail(error, kAlreadyCreated);
+        return nullptr;
+    }
     TCF_Attrs attrs = attributes != nullptr ? *attributes : TCF_ATTRS;
     PassedOptions passed;
     if (const char *text = scanOptions(attrs.options, passed)) {

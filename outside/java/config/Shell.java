@@ -15,6 +15,7 @@ import org.mozilla.javascript.LambdaFunction;
 import org.mozilla.javascript.NativeObject;
 import org.mozilla.javascript.RhinoException;
 import org.mozilla.javascript.Script;
+import org.mozilla.javascript.ScriptStackElement;
 import org.mozilla.javascript.ScriptRuntime;
 import org.mozilla.javascript.Scriptable;
 import org.mozilla.javascript.ScriptableObject;
@@ -307,10 +308,25 @@ public final class Shell {
             RhinoException r = (RhinoException) e;
             if (r.sourceName() != null) name = r.sourceName();
             if (r.lineNumber() > 0) line = r.lineNumber();
-            message = r.details();
+            message = e instanceof WrappedException
+                          ? ((WrappedException) e).getWrappedException().toString() : r.details();
         } else {
             message = e.toString();
         }
-        out.report(name + ", line " + line + ": " + message);
+        out.report(name + ", line " + line + ": " + message + caller(e, name, line));
+    }
+
+    // " (called from SOURCE, line N)" when the error came from inside a
+    // function or file that a script further out called; else "".
+    private static String caller(Throwable e, String name, int line) {
+        if (!(e instanceof RhinoException)) return "";
+        ScriptStackElement[] stack = ((RhinoException) e).getScriptStack();
+        if (stack.length == 0) return "";
+        ScriptStackElement outer = stack[stack.length - 1];
+        if (outer.fileName == null || outer.lineNumber <= 0
+            || (outer.fileName.equals(name) && outer.lineNumber == line)) {
+            return "";
+        }
+        return " (called from " + outer.fileName + ", line " + outer.lineNumber + ")";
     }
 }
