@@ -91,12 +91,16 @@ protected:
     static inline ScratchDir *install;
     static inline size_t baseline;
     static inline std::string createdIn;  // the current folder at creation
-    static inline bool tried;
+    static inline bool tried;  // a process tries to make its machine once
 
+    static inline std::string skipReason =
+        "no host: a process makes one Java virtual machine, so each suite runs in a process of its "
+        "own (as CTest runs them)";
+
+    // A scratch installation with what the scenario links in; "@" in an
+    // option stands for its folder.
     static void createHost(const Scenario &scenario, std::vector<std::string> options = {}) {
-        TCF_init();
         if (tried) return;  // another suite of this process made the machine
-        tried = true;
         install = new ScratchDir;
         for (const auto &[name, target] : scenario.links) install->link(name, target);
         if (scenario.quarnini) std::filesystem::copy_file(TCF_QUARNINI, *install / "quarnini.tcf");
@@ -104,21 +108,34 @@ protected:
             for (size_t at; (at = option.find("@")) != std::string::npos;)
                 option.replace(at, 1, install->path());
         }
-        static std::vector<const char *> dirs, jars, optionTexts;
+        createHostIn({install->path()}, scenario.jars, options, scenario.noInit, ".");
+    }
+
+    // The host over these folders (jars empty: the defaults).
+    static void createHostIn(const std::vector<std::string> &folders, const std::vector<std::string> &jarNames,
+                             const std::vector<std::string> &options, int16_t noInit, const char *rootDir) {
+        TCF_init();
+        if (tried) return;
+        tried = true;
         static std::vector<std::string> keep;
-        keep = options;
-        dirs = {install->path().c_str(), nullptr};
-        jars.clear();
-        for (const std::string &jar : scenario.jars) jars.push_back(jar.c_str());
-        jars.push_back(nullptr);
-        optionTexts.clear();
-        for (const std::string &option : keep) optionTexts.push_back(option.c_str());
-        optionTexts.push_back(nullptr);
+        static std::vector<const char *> dirs, jars, optionTexts;
+        keep = folders;
+        keep.insert(keep.end(), jarNames.begin(), jarNames.end());
+        keep.insert(keep.end(), options.begin(), options.end());
+        auto texts = [](std::vector<const char *> &out, size_t from, size_t count) {
+            out.clear();
+            for (size_t i = from; i < from + count; i++) out.push_back(keep[i].c_str());
+            out.push_back(nullptr);
+        };
+        texts(dirs, 0, folders.size());
+        texts(jars, folders.size(), jarNames.size());
+        texts(optionTexts, folders.size() + jarNames.size(), options.size());
         TCF_Attrs attrs = TCF_ATTRS;
         attrs.dirs = dirs.data();
-        if (!scenario.jars.empty()) attrs.jars = jars.data();
+        if (!jarNames.empty()) attrs.jars = jars.data();
         attrs.options = optionTexts.data();
-        attrs.noInit = scenario.noInit;
+        attrs.rootDir = rootDir;
+        attrs.noInit = noInit;
         attrs.gopts = "-q";
         baseline = GS_size();
         createdIn = std::filesystem::current_path().string();
@@ -129,13 +146,12 @@ protected:
     static void TearDownTestSuite() {
         if (host != nullptr) TCF_delete(host);
         host = nullptr;
+        delete install;
+        install = nullptr;
         TCF_exit();
     }
     void SetUp() override {
-        if (host == nullptr) {
-            GTEST_SKIP() << "no host: a process makes one Java virtual machine, so each suite runs "
-                            "in a process of its own (as CTest runs them)";
-        }
+        if (host == nullptr) GTEST_SKIP() << skipReason;
         bytesBefore = GS_size();
     }
     void TearDown() override {
@@ -160,6 +176,12 @@ protected:
         EXPECT_EQ(TCF_start(host, static_cast<int>(argv.size()), argv.data(), &error), nullptr);
         return error;
     }
+};
+
+// A suite whose host is made for one scenario and nothing more.
+template <const Scenario &scenario> class ScenarioHost : public JvmHost {
+protected:
+    static void SetUpTestSuite() { createHost(scenario); }
 };
 
 // ---- our config.Shell ------------------------------------------------------
@@ -458,10 +480,7 @@ TEST_F(RealShell, DeleteStopsShellsAndReleasesEverything) {
 
 // ---- shells of the tests' own -------------------------------------------
 
-class OddShell : public JvmHost {
-protected:
-    static void SetUpTestSuite() { createHost(kOdd); }
-};
+using OddShell = ScenarioHost<kOdd>;
 
 TEST_F(OddShell, ThrowingConstructorLeavesTheHostUsable) {
     EXPECT_STREQ(startFails({"-throw"}), "exception occured");
@@ -511,10 +530,7 @@ TEST_F(OddShell, ExitThatThrowsIsReported) {
     TCF_stop(shell);
 }
 
-class BrokenShell : public JvmHost {
-protected:
-    static void SetUpTestSuite() { createHost(kBroken); }
-};
+using BrokenShell = ScenarioHost<kBroken>;
 
 TEST_F(BrokenShell, MissingMemberIsAnException) {
     for (int attempt = 0; attempt < 2; attempt++) {
@@ -526,10 +542,7 @@ TEST_F(BrokenShell, MissingMemberIsAnException) {
 
 // ---- installations without one of the jars ---------------------------------
 
-class NoConfigJar : public JvmHost {
-protected:
-    static void SetUpTestSuite() { createHost(kNoConfigJar); }
-};
+using NoConfigJar = ScenarioHost<kNoConfigJar>;
 
 TEST_F(NoConfigJar, TheShellClassIsMissing) {
     tcftest::captureTraces("TC=1");
@@ -537,14 +550,41 @@ TEST_F(NoConfigJar, TheShellClassIsMissing) {
     EXPECT_NE(captured().find("TC - 0: Can't find class config/Shell\n"), std::string::npos) << captured();
 }
 
-class NoRhino : public JvmHost {
-protected:
-    static void SetUpTestSuite() { createHost(kNoRhino); }
-};
+using NoRhino = ScenarioHost<kNoRhino>;
 
 TEST_F(NoRhino, TheShellCannotBeMade) {
     EXPECT_STREQ(startFails(), "exception occured");
     EXPECT_STREQ(startFails({"-e", "print(1)"}), "exception occured");
+}
+
+// ---- the staged installation ------------------------------------------------
+
+// The host as the script server sets it up: the installation's ynktools and
+// its shelf of jars, ynktools as the root folder.
+class StagedInstall : public JvmHost {
+protected:
+    static void SetUpTestSuite() {
+        std::string tools = std::string(TCF_STAGED_INSTALL) + "/ynktools";
+        if (!std::filesystem::exists(tools + "/jre")) {
+            skipReason = "no staged installation with ynktools/jre at " + std::string(TCF_STAGED_INSTALL) +
+                         " (scripts/setup stages it)";
+            return;
+        }
+        createHostIn({tools, tools + "/packages/ynk/shelf/java"}, {"js.jar", "config.jar"}, {}, 0, tools.c_str());
+    }
+};
+
+TEST_F(StagedInstall, ShellStartsWithItsQuarnini) {
+    std::string tools = std::string(TCF_STAGED_INSTALL) + "/ynktools";
+    TCF_Shell *shell = start({"-e", "environment['X']='staged'"});
+    ASSERT_NE(shell, nullptr);
+    LineResult r = run(shell, "print(environment['X'], typeof utils.importFile, environment['config.rootDir'])");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "staged function " + tools + "\n");
+    r = run(shell, "print(environment['java.library.path'].split(':').indexOf('" + tools +
+                       "/packages/ynk/shelf/java/../bin') >= 0)");
+    EXPECT_EQ(r.out, "true\n");  // where the installation keeps libjcdb.so
+    TCF_stop(shell);
 }
 
 }  // namespace
