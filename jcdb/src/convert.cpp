@@ -14,7 +14,9 @@ namespace jcdb {
 namespace {
 
 // Decodes UTF-8 into UTF-16; a byte that starts no valid sequence is taken
-// as a Latin-1 character, so any native text makes a Java string.
+// as a Latin-1 character, so any native text makes a Java string. The
+// forms of Java's own UTF-8 (a surrogate as three bytes, NUL as C0 80) are
+// read too, so a text taken from Java comes back unchanged.
 std::vector<jchar> toUtf16(const char *text) {
     std::vector<jchar> out;
     const auto *p = reinterpret_cast<const unsigned char *>(text);
@@ -22,7 +24,8 @@ std::vector<jchar> toUtf16(const char *text) {
     for (size_t i = 0; i < n;) {
         unsigned c = p[i], code = c, least = 0;
         size_t extra = 0;
-        if (c >= 0xC2 && c <= 0xDF) extra = 1, code = c & 0x1F, least = 0x80;
+        if (c == 0xC0 && i + 1 < n && p[i + 1] == 0x80) extra = 1, code = 0, least = 0;
+        else if (c >= 0xC2 && c <= 0xDF) extra = 1, code = c & 0x1F, least = 0x80;
         else if (c >= 0xE0 && c <= 0xEF) extra = 2, code = c & 0x0F, least = 0x800;
         else if (c >= 0xF0 && c <= 0xF4) extra = 3, code = c & 0x07, least = 0x10000;
         bool valid = extra > 0 && i + extra < n;
@@ -30,7 +33,7 @@ std::vector<jchar> toUtf16(const char *text) {
             valid = (p[i + k] & 0xC0) == 0x80;
             code = (code << 6) | (p[i + k] & 0x3F);
         }
-        valid = valid && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        valid = valid && code >= least && code <= 0x10FFFF;
         if (!valid) {
             out.push_back(jchar(c));
             i++;

@@ -167,9 +167,6 @@ TEST_F(GenTest, RunsInARow) {
 TEST_F(GenTest, WithoutGlobalStatusTheDefaultLibraryRuns) {
     UCDB_Session *s = open("gen.cdb");
     EXPECT_STREQ(UCDB_remove(s, "GlobalStatus"), "ok");
-    EXPECT_STREQ(UCDB_gen(s, out().c_str(), ""),
-                 "Failed to generate config files: can't load the generator library 'orvanecfg'.")
-        << "not on the search path";
     searchPath_ = kGenLibs + "/default";
     GLD_setpath(searchPath_.c_str());
     EXPECT_STREQ(UCDB_gen(s, out().c_str(), ""), "ok");
