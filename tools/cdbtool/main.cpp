@@ -1,5 +1,6 @@
 // cdbtool: inspect and edit a configuration database from a shell.
 // Dispatches the command word; the commands live in commands.cpp.
+#include "checked_set.h"
 #include "commands.h"
 
 #include "cdb_limits.h"
@@ -24,8 +25,11 @@ const char kHelp[] =
     "                                  call a property; self defaults to OWNER; ARGs are\n"
     "                                  constants written as in a .cdb file\n"
     "                                  (5, 0x10, 2.5, \"text\", @sym, nil, NAME)\n"
-    "  set FILE OWNER.FIELD VALUE [-o OUT]\n"
-    "                                  store a value and save (to OUT, or FILE in place)\n"
+    "  set FILE OWNER.FIELD VALUE [-o OUT] [--unchecked]\n"
+    "                                  a checked write (read-only, Set, type, enumeration\n"
+    "                                  and member tests; a refusal prints why, changes\n"
+    "                                  nothing and exits 1), then save (to OUT, or FILE in\n"
+    "                                  place); --unchecked stores the value directly\n"
     "  save FILE OUT                   load and save again\n"
     "\n"
     "  --help                          show this text\n"
@@ -49,7 +53,7 @@ const Command kCommands[] = {
     {"check", cdbtool::cmdCheck},       {"version", cdbtool::cmdVersion},
     {"modules", cdbtool::cmdModules},   {"instances", cdbtool::cmdInstances},
     {"fields", cdbtool::cmdFields},     {"get", cdbtool::cmdGet},
-    {"prop", cdbtool::cmdProp},         {"set", cdbtool::cmdSet},
+    {"prop", cdbtool::cmdProp},         {"set", cdbtool::cmdCheckedSet},
     {"save", cdbtool::cmdSave},
 };
 
