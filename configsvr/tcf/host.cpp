@@ -117,6 +117,32 @@ const char *createVM(TCF_Host *host, const char *library, const std::vector<VmOp
     return nullptr;
 }
 
+// Steps of TCF_create after the host record exists: the script, the copied
+// attributes, the option list, the library, the machine. An error text, or
+// null.
+const char *buildHost(TCF_Host *host, const char *script, TCF_Attrs attrs, const PassedOptions &passed) {
+    if (script != nullptr && *script != '\0' && !isFile(script)) return "specified script is not a file";
+    if (attrs.verbose == 1) GT_set("TC+7");
+    host->debug = attrs.debug;
+    host->verbose = attrs.verbose;
+    host->noInit = attrs.noInit;
+    if (!copyDirs(host, attrs.dirs)) return "out of memory";
+    host->gopts = copyText(attrs.gopts != nullptr ? attrs.gopts : "");
+    if (host->gopts == nullptr) return "out of memory";
+    attrs.dirs = host->dirs;
+    std::vector<VmOption> options;
+    OwnedOptions owned;
+    const char *text = buildOptions(script, attrs, passed, processEnv, owned, options);
+    host->libraryPathOption = owned.libraryPath;
+    host->ynkPathOption = owned.ynkPath;
+    if (text != nullptr) return text;
+    for (const char *candidate : kVmLibraries) {
+        if (const char *library = findFile(candidate, host->dirs))
+            return createVM(host, std::string(library).c_str(), options);
+    }
+    return "can't find JVM";
+}
+
 }  // namespace
 
 bool isLiveHost(const TCF_Host *host) {
@@ -192,35 +218,7 @@ TCF_Host *TCF_create(const char *script, const TCF_Attrs *attributes, const char
         fail(error, "out of memory");
         return nullptr;
     }
-    const char *text = nullptr;
-    if (script != nullptr && *script != '\0' && !isFile(script)) {
-        text = "specified script is not a file";
-    } else {
-        if (attrs.verbose == 1) GT_set("TC+7");
-        host->debug = attrs.debug;
-        host->verbose = attrs.verbose;
-        host->noInit = attrs.noInit;
-        if (!copyDirs(host, attrs.dirs) ||
-            (host->gopts = copyText(attrs.gopts != nullptr ? attrs.gopts : "")) == nullptr)
-            text = "out of memory";
-    }
-    std::vector<VmOption> options;
-    if (text == nullptr) {
-        attrs.dirs = host->dirs;
-        OwnedOptions owned;
-        text = buildOptions(script, attrs, passed, processEnv, owned, options);
-        host->libraryPathOption = owned.libraryPath;
-        host->ynkPathOption = owned.ynkPath;
-    }
-    const char *library = nullptr;
-    for (const char *candidate : kVmLibraries) {
-        if (text != nullptr) break;
-        library = findFile(candidate, host->dirs);
-        if (library != nullptr) break;
-    }
-    if (text == nullptr && library == nullptr) text = "can't find JVM";
-    if (text == nullptr) text = createVM(host, std::string(library).c_str(), options);
-    if (text != nullptr) {
+    if (const char *text = buildHost(host, script, attrs, passed)) {
         freeHost(host);
         fail(error, text);
         return nullptr;

@@ -115,7 +115,12 @@ TEST_F(Create, RefusesBeforeLookingForTheMachine) {
 TEST_F(Create, NoMachineLibrary) {
     dirs[0] = dir.c_str();
     tcftest::captureTraces("TC=1");
-    EXPECT_STREQ(create(attrsOverScratch()), "can't find JVM");
+    TCF_Attrs attrs = attrsOverScratch();
+    attrs.verbose = 1;
+    EXPECT_STREQ(create(attrs), "can't find JVM");
+    GT_Obj tc;
+    GT_create(&tc, "TC");
+    EXPECT_TRUE(GT_query(&tc, 7));  // verbose applied "TC+7"
     for (const char *candidate : {"jre/lib/client/libjvm.so", "jre/lib/server/libjvm.so",
                                   "jre/lib/amd64/server/libjvm.so"}) {
         EXPECT_NE(captured().find("TC - 0:     testing " + dir + "/" + candidate + " ...\n"),

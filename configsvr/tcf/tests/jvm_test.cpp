@@ -565,9 +565,14 @@ class StagedInstall : public JvmHost {
 protected:
     static void SetUpTestSuite() {
         std::string tools = std::string(TCF_STAGED_INSTALL) + "/ynktools";
-        if (!std::filesystem::exists(tools + "/jre")) {
-            skipReason = "no staged installation with ynktools/jre at " + std::string(TCF_STAGED_INSTALL) +
-                         " (scripts/setup stages it)";
+        std::string missing;
+        for (const char *part : {"jre", "quarnini.tcf", "packages/ynk/shelf/java/js.jar",
+                                 "packages/ynk/shelf/java/config.jar"}) {
+            if (!std::filesystem::exists(tools + "/" + part)) missing += std::string(" ynktools/") + part;
+        }
+        if (!missing.empty()) {
+            skipReason = "the staged installation at " + std::string(TCF_STAGED_INSTALL) +
+                         " (scripts/setup stages it) lacks" + missing;
             return;
         }
         createHostIn({tools, tools + "/packages/ynk/shelf/java"}, {"js.jar", "config.jar"}, {}, 0, tools.c_str());

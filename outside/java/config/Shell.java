@@ -47,9 +47,12 @@ import org.mozilla.javascript.WrappedException;
  * Every status other than 0 and 4 comes with an error report.
  *
  * <p>Streams of getOutput. 1: what scripts printed; 2: error reports, one
- * line each, "SOURCE, line N: MESSAGE" (SOURCE is the file, "-e" for a -e
- * statement or "input" for lines given to processLine, numbered from 1 over
- * all of them). Both hand out their pending text, as much as fits in
+ * line each, "SOURCE, line N: MESSAGE" where the error came from (SOURCE is
+ * the file, "-e" for a -e statement or "input" for lines given to
+ * processLine, numbered from 1 over all of them), followed by
+ * " (called from SOURCE, line N)" when that was inside a function or file
+ * that a script further out called; a file -f cannot read gives
+ * "FILE: can't read file". Both hand out their pending text, as much as fits in
  * {@code max} bytes of UTF-8 (for ASCII text: max characters; a character
  * is never split), and remove what they hand out. Two more streams show the
  * shell's state and are never emptied: 3, the status of the arguments the
