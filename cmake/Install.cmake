@@ -1,0 +1,118 @@
+# Staged installation: the folders of an installation tree and the helper
+# with which every component installs its own targets there.
+#
+# `scripts/setup` stages the tree into build/install; the same rules install
+# anywhere with `cmake --install build --prefix DIR`. Programs and libraries
+# find each other through RUNPATH $ORIGIN (CMAKE_INSTALL_RPATH below, set
+# before any target is made), so the tree runs wherever it is moved.
+#
+#   orv_install(TARGET name DESTINATION ${ORV_INSTALL_...} [NO_LINK] [LINK_NAME n])
+#       Installs a program or a shared library into that folder. A program
+#       also gets a link bin/<n> (default: its file name), relative, so that
+#       bin/ can go on PATH. The same library may be installed into several
+#       folders (each folder that needs libcdb.so has its own copy).
+#   orv_install_files(DESTINATION ${ORV_INSTALL_...} FILES file...)
+#       Installs plain files (an .ini, a .tcf, help files). A jar made with
+#       add_jar goes with install_jar(target DESTINATION ${ORV_INSTALL_SHELF_JAVA}).
+#
+# Example, in a component's CMakeLists.txt:
+#   orv_install(TARGET OrvaneConfigSvrOutOfProc DESTINATION ${ORV_INSTALL_VELL_BIN})
+
+set(CMAKE_INSTALL_RPATH "$ORIGIN")
+
+# The folders of the tree (relative to the installation root).
+set(ORV_INSTALL_BIN bin)                                            # links to every program
+set(ORV_INSTALL_ORVANE packages/kor/orvane)                         # orvane.tci
+set(ORV_INSTALL_VELL_BIN packages/kor/orvane/config/vell/bin)       # server, dialogs, engine, converter
+set(ORV_INSTALL_HELP_BIN packages/kor/orvane/help/bin)              # the help control
+set(ORV_INSTALL_HELP_DOC packages/kor/orvane/help/doc)              # help and contents files
+set(ORV_INSTALL_YNKTOOLS ynktools)                                  # quarn, quarnini.tcf, jre
+set(ORV_INSTALL_SHELF_JAVA ynktools/packages/ynk/shelf/java)        # js.jar, config.jar
+set(ORV_INSTALL_SHELF_BIN ynktools/packages/ynk/shelf/bin)          # libjcdb.so, libcdb.so, liborvanecfg.so
+
+set(ORV_RHINO_JAR /usr/share/java/js.jar CACHE FILEPATH "Rhino's jar (the script engine)")
+set(ORV_JDK_HOME "" CACHE PATH "Home of the JDK 17 that ynktools/jre links to (empty: looked for)")
+
+# The home of a JDK 17 with the virtual machine library, or "".
+function(_orv_find_jdk17 out)
+  set(found "")
+  file(GLOB candidates LIST_DIRECTORIES true /usr/lib/jvm/java-17-openjdk-* /usr/lib/jvm/*17*)
+  foreach(home $ENV{JAVA_HOME} ${candidates})
+    if(EXISTS "${home}/release" AND EXISTS "${home}/lib/server/libjvm.so")
+      file(STRINGS "${home}/release" version REGEX "^JAVA_VERSION=\"17[.\"]")
+      if(version)
+        set(found "${home}")
+        break()
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# An install step that makes (or remakes) a symbolic link in the tree.
+function(_orv_install_link target link)
+  install(CODE "
+    set(_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link}\")
+    get_filename_component(_dir \"\${_link}\" DIRECTORY)
+    file(MAKE_DIRECTORY \"\${_dir}\")
+    file(REMOVE \"\${_link}\")
+    file(CREATE_LINK \"${target}\" \"\${_link}\" SYMBOLIC)
+  ")
+endfunction()
+
+function(orv_install)
+  cmake_parse_arguments(I "NO_LINK" "TARGET;DESTINATION;LINK_NAME" "" ${ARGN})
+  if(NOT I_TARGET OR NOT I_DESTINATION)
+    message(FATAL_ERROR "orv_install needs TARGET and DESTINATION")
+  endif()
+  install(TARGETS ${I_TARGET} RUNTIME DESTINATION ${I_DESTINATION} LIBRARY DESTINATION ${I_DESTINATION})
+  get_target_property(type ${I_TARGET} TYPE)
+  if(type STREQUAL "EXECUTABLE" AND NOT I_NO_LINK)
+    set(name "$<TARGET_FILE_NAME:${I_TARGET}>")
+    if(I_LINK_NAME)
+      set(name "${I_LINK_NAME}")
+    endif()
+    # bin/ is one level down: "../" reaches the root.
+    _orv_install_link("../${I_DESTINATION}/$<TARGET_FILE_NAME:${I_TARGET}>" "${ORV_INSTALL_BIN}/${name}")
+  endif()
+endfunction()
+
+function(orv_install_files)
+  cmake_parse_arguments(I "" "DESTINATION" "FILES" ${ARGN})
+  install(FILES ${I_FILES} DESTINATION ${I_DESTINATION})
+endfunction()
+
+# The sample installation's files, and every folder of the tree (those
+# whose programs do not exist yet stay empty).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/install/ DESTINATION . USE_SOURCE_PERMISSIONS)
+foreach(dir ${ORV_INSTALL_BIN} ${ORV_INSTALL_VELL_BIN} ${ORV_INSTALL_HELP_BIN} ${ORV_INSTALL_HELP_DOC}
+            ${ORV_INSTALL_SHELF_JAVA} ${ORV_INSTALL_SHELF_BIN})
+  install(DIRECTORY DESTINATION ${dir})
+endforeach()
+
+# ynktools/jre: the JDK's home; js.jar: Rhino's.
+if(NOT ORV_JDK_HOME)
+  _orv_find_jdk17(ORV_JDK_HOME)
+endif()
+if(ORV_JDK_HOME)
+  _orv_install_link("${ORV_JDK_HOME}" "${ORV_INSTALL_YNKTOOLS}/jre")
+else()
+  message(WARNING "No JDK 17 found (openjdk-17-jdk-headless): the staged tree gets no ynktools/jre")
+endif()
+_orv_install_link("${ORV_RHINO_JAR}" "${ORV_INSTALL_SHELF_JAVA}/js.jar")
+
+# The components that came before this helper, installed from here once
+# every folder has been read: the engine where the tools and the Java
+# bridge need it, the converter and the two command-line tools.
+function(_orv_install_first_components)
+  if(TARGET cdb)
+    orv_install(TARGET cdb DESTINATION ${ORV_INSTALL_VELL_BIN})
+    orv_install(TARGET cdb DESTINATION ${ORV_INSTALL_SHELF_BIN})
+  endif()
+  foreach(target cdbconv cdbtool cdbupd)
+    if(TARGET ${target})
+      orv_install(TARGET ${target} DESTINATION ${ORV_INSTALL_VELL_BIN})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _orv_install_first_components)
