@@ -621,6 +621,7 @@ template <class P, class I> void *makeProxy(Channel *channel, const IID &iid) {
     return p ? static_cast<void *>(static_cast<I *>(p)) : nullptr;
 }
 template <class... M> HRESULT stubFor(void *itf, DISPID dispid, Buffer &args, Buffer &results) {
+    (void)itf, (void)dispid, (void)args, (void)results;  // an interface without methods uses none
     HRESULT hr = DISP_E_MEMBERNOTFOUND;
     ((M::dispid == dispid ? (void)(hr = M::call(itf, args, results)) : (void)0), ...);
     return hr;

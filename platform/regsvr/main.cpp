@@ -1,0 +1,95 @@
+// regsvr: registers an in-process server library by calling its
+// DllRegisterServer (with -u: DllUnregisterServer), as the system's
+// registration tool does. Writes to the registry that ORVANE_REGISTRY names.
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "orv_version.h"
+#include "orvcom.h"
+
+namespace {
+
+constexpr const char kUsage[] = "usage: regsvr [-u] [-s] LIBRARY\n";
+constexpr const char kHelp[] =
+    "Loads LIBRARY and calls its DllRegisterServer, or with -u its\n"
+    "DllUnregisterServer, and reports the result.\n"
+    "\n"
+    "  -u         unregister instead of register\n"
+    "  -s         silent: print nothing\n"
+    "  --help     show this text\n"
+    "  --version  show the tool set's version\n"
+    "\n"
+    "Exit status: 0 the entry point returned S_OK, 1 it failed or the library\n"
+    "does not load or lacks the entry point, 2 usage error.\n";
+
+int usageError(const std::string &problem) {
+    std::fprintf(stderr, "regsvr: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+// A bare file name in the current folder is loaded from there, as a user
+// who names it expects; other names go to the system's own search.
+std::string loadPath(const std::string &library) {
+    struct stat st;
+    if (library.find('/') == std::string::npos && ::stat(library.c_str(), &st) == 0) return "./" + library;
+    return library;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    bool unregister = false, silent = false;
+    std::string library;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            orv_print_version(stdout, "regsvr");
+            return 0;
+        }
+        if (arg == "-u") {
+            unregister = true;
+        } else if (arg == "-s") {
+            silent = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+            return usageError("unknown option " + arg);
+        } else {
+            if (arg == "--") {
+                if (++i >= argc) break;
+                arg = argv[i];
+            }
+            if (!library.empty()) return usageError("name one LIBRARY");
+            library = arg;
+        }
+    }
+    if (library.empty()) return usageError("name a LIBRARY");
+
+    const char *entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    HRESULT hr;
+    void *handle = ::dlopen(loadPath(library).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        hr = HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    } else if (auto fn = reinterpret_cast<LPFNREGISTERSERVER>(::dlsym(handle, entry))) {
+        hr = fn();
+    } else {
+        hr = HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+    }
+    CoUninitialize();
+    if (hr == S_OK) {
+        if (!silent) std::printf("%s in %s succeeded.\n", entry, library.c_str());
+        return 0;
+    }
+    if (!silent) {
+        std::fprintf(stderr, "%s in %s failed. Return code was: 0x%08x\n", entry, library.c_str(),
+                     static_cast<unsigned>(hr));
+    }
+    return 1;
+}

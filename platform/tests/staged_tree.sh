@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The staged installation runs where it is moved: installs the build into a
+# scratch folder, moves the tree, then checks its links and runs its
+# programs from the new place.
+# Usage: staged_tree.sh CMAKE BUILD_DIR
+set -uo pipefail
+cmake_bin=$1
+build=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "staged tree: $*" >&2; failures=$((failures + 1)); }
+
+if ! "$cmake_bin" --install "$build" --prefix "$tmp/first" >"$tmp/install.log" 2>&1; then
+  cat "$tmp/install.log" >&2
+  echo "staged tree: cmake --install failed" >&2
+  exit 1
+fi
+mv "$tmp/first" "$tmp/moved"
+root=$tmp/moved
+export ORVANE_REGISTRY=$tmp/registry.db
+
+# Every bin/ entry is a relative link to a program of the tree that runs.
+for link in "$root"/bin/*; do
+  [ -e "$link" ] || continue
+  target=$(readlink "$link")
+  case $target in
+    ../*) ;;
+    *) fail "$link points to $target, not inside the tree" ;;
+  esac
+  if ! out=$("$link" --version 2>&1); then
+    fail "$link --version: $out"
+  fi
+done
+for program in regtool regsvr cdbtool cdbupd; do
+  [ -L "$root/bin/$program" ] || fail "bin/$program missing"
+done
+
+# Programs and libraries find each other through RUNPATH $ORIGIN.
+while IFS= read -r -d '' file; do
+  if head -c 4 "$file" | grep -q 'ELF'; then
+    readelf -d "$file" | grep -q 'RUNPATH.*\[\$ORIGIN\]' || fail "$file has no RUNPATH \$ORIGIN"
+  fi
+done < <(find "$root/packages" "$root/ynktools" -type f \( -perm -u+x -o -name '*.so' \) -print0)
+
+vell=$root/packages/kor/orvane/config/vell/bin
+for f in "$vell/libcdb.so" "$vell/libcdbconv.so" "$root/ynktools/packages/ynk/shelf/bin/libcdb.so"; do
+  [ -f "$f" ] || fail "$f missing"
+done
+"$root/bin/cdbtool" --help >/dev/null 2>&1 || fail "cdbtool --help failed from the moved tree"
+"$root/bin/cdbtool" check "$root/packages/kor/orvane/config/cdb/k95xx.cdb" || fail "cdbtool check of a copied seed failed"
+[ -x "$root/ynktools/quarn" ] || fail "ynktools/quarn missing or not executable"
+[ -d "$root/packages/kor/orvane/config/update/4.90.270" ] || fail "original seeds missing"
+printf 'Windows Registry Editor Version 5.00\n\n[HKLM\\SOFTWARE\\Staged]\n"a"="b"\n' >"$tmp/a.reg"
+"$root/bin/regtool" import "$tmp/a.reg" || fail "regtool import failed"
+[ "$("$root/bin/regtool" query 'HKLM\SOFTWARE\Staged' a)" = b ] || fail "regtool query failed"
+
+# The links out of the tree: the JDK 17 home and Rhino's jar.
+jre=$root/ynktools/jre
+if [ -L "$jre" ]; then
+  [ -f "$jre/lib/server/libjvm.so" ] || fail "ynktools/jre has no lib/server/libjvm.so"
+  grep -q '^JAVA_VERSION="17' "$jre/release" || fail "ynktools/jre is not a JDK 17"
+else
+  fail "ynktools/jre missing"
+fi
+[ -f "$root/ynktools/packages/ynk/shelf/java/js.jar" ] || fail "js.jar does not resolve"
+
+if [ "$failures" -gt 0 ]; then
+  echo "staged tree: $failures problem(s)" >&2
+  exit 1
+fi
+echo "staged tree: moved installation runs"
