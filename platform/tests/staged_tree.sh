@@ -18,7 +18,7 @@ if ! "$cmake_bin" --install "$build" --prefix "$tmp/first" >"$tmp/install.log" 2
 fi
 mv "$tmp/first" "$tmp/moved"
 root=$tmp/moved
-export ORVANE_REGISTRY=$tmp/registry.db
+export ORVANE_REGISTRY=$tmp/registry.db ORVANE_UI_LOG=$tmp/ui.log QT_QPA_PLATFORM=offscreen
 
 # Every bin/ entry is a relative link to a program of the tree that runs.
 for link in "$root"/bin/*; do
@@ -28,7 +28,7 @@ for link in "$root"/bin/*; do
     ../*) ;;
     *) fail "$link points to $target, not inside the tree" ;;
   esac
-  if ! out=$("$link" --version 2>&1); then
+  if ! out=$(timeout 20 "$link" --version 2>&1 </dev/null); then
     fail "$link --version: $out"
   fi
 done
@@ -47,7 +47,7 @@ vell=$root/packages/kor/orvane/config/vell/bin
 for f in "$vell/libcdb.so" "$vell/libcdbconv.so" "$root/ynktools/packages/ynk/shelf/bin/libcdb.so"; do
   [ -f "$f" ] || fail "$f missing"
 done
-"$root/bin/cdbtool" --help >/dev/null 2>&1 || fail "cdbtool --help failed from the moved tree"
+timeout 20 "$root/bin/cdbtool" --help >/dev/null 2>&1 || fail "cdbtool --help failed from the moved tree"
 "$root/bin/cdbtool" check "$root/packages/kor/orvane/config/cdb/k95xx.cdb" || fail "cdbtool check of a copied seed failed"
 [ -x "$root/ynktools/quarn" ] || fail "ynktools/quarn missing or not executable"
 [ -d "$root/packages/kor/orvane/config/update/4.90.270" ] || fail "original seeds missing"
