@@ -177,7 +177,7 @@ TEST(CommandObject, EmptyWrapperFailsTheCall) {
 // The built library: its class object, its unload test, and no trace of
 // itself in the registry or the file system at run time.
 TEST(Library, ClassObjectAndUnloadTest) {
-    helptest::Scratch scratch;
+    testutil::Scratch scratch;
     void *lib = dlopen(ORVANEHELP_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto getClassObject =

@@ -50,7 +50,7 @@ TEST(HelpFamilies, FullPaths) {
 // A failure in the third family stops the run: the first two are
 // registered, the third is not, the last three keep what they held.
 TEST(HelpFamilies, FailureInTheThirdFamilyStopsTheRun) {
-    helptest::Scratch scratch;
+    testutil::Scratch scratch;
     std::vector<HelpFamilyStep> steps = orvanehelp::StandardHelpFamilySteps();
     steps[2].family = "VQ900K80XX\\refused";
     for (const char *family : {"VQ900K36XX", "VQ900K33XX", "VQ900K95XX"})

@@ -65,7 +65,7 @@ TEST(KeyPaths, FamiliesAndVersions) {
 // Every slot a description can fill, in slot order (text slots, then
 // numbers); the toolbar's description fills "MenuDescription".
 TEST(Registration, FullDescriptionWritesEverySlotInOrder) {
-    helptest::Scratch scratch;
+    testutil::Scratch scratch;
     CommandToolRegistration d = FullDescription();
     std::string error;
     ASSERT_EQ(d.Register(true, error), 1) << error;
@@ -114,7 +114,7 @@ TEST(Registration, FullDescriptionWritesEverySlotInOrder) {
 // written; help without index writes neither index value; other task kinds
 // and an OS version without OS name write nothing.
 TEST(Registration, SmallDescriptions) {
-    helptest::Scratch scratch;
+    testutil::Scratch scratch;
     struct {
         const char *what;
         std::function<void(CommandToolRegistration &)> shape;
@@ -166,7 +166,7 @@ TEST(Registration, SmallDescriptions) {
 // Registering again deletes the plug-in key with all its subkeys first: one
 // version subkey remains, with nothing stale below or beside it.
 TEST(Registration, RegisteringTwiceLeavesOneVersionSubkey) {
-    helptest::Scratch scratch;
+    testutil::Scratch scratch;
     std::string key = FamilyKey("VQ900K95XX");
     helptest::SetText(HKEY_LOCAL_MACHINE, key + "\\1.40", "Old", "stale");
     helptest::SetText(HKEY_LOCAL_MACHINE, key + "\\1.41\\Deeper", "Old", "stale");
@@ -185,7 +185,7 @@ TEST(Registration, RegisteringTwiceLeavesOneVersionSubkey) {
 // Unregistering removes each family's plug-in key and leaves the IDE's hive
 // with a fresh time stamp; the all-families key works the same way.
 TEST(Registration, UnregisteringKeepsTheHiveAndStampsIt) {
-    helptest::Scratch scratch;
+    testutil::Scratch scratch;
     for (const char *families : {"VQ900K95XX;VQ900K36XX", "*"}) {
         SCOPED_TRACE(families);
         CommandToolRegistration d = FullDescription();
@@ -236,7 +236,7 @@ TEST(Registration, InstallTimeFormat) {
 // A key the registry refuses (a name longer than it allows) ends the run with
 // CKeyAccessDenied naming it; the keys written before it stay.
 TEST(Registration, RefusedKeyKeepsTheKeysBeforeIt) {
-    helptest::Scratch scratch;
+    testutil::Scratch scratch;
     std::string longFamily(300, 'F');
     CommandToolRegistration d = FullDescription();
     d.families = "VQ900K95XX;" + longFamily + ";VQ900K36XX";
@@ -251,15 +251,15 @@ TEST(Registration, RefusedKeyKeepsTheKeysBeforeIt) {
 // A registry file that cannot be used fails at the IDE's hive, for
 // registration and unregistration alike, and is left as it was.
 TEST(Registration, UnusableRegistryFailsAtTheHive) {
-    helptest::Scratch scratch;
-    helptest::WriteFile(scratch.registry(), "not a registry\n");
+    testutil::Scratch scratch;
+    testutil::writeFile(scratch.registry(), "not a registry\n");
     for (bool registerIt : {true, false}) {
         CommandToolRegistration d = FullDescription();
         std::string error;
         EXPECT_EQ(d.Register(registerIt, error), 0);
         EXPECT_EQ(error, "Cannot access the registry key : SOFTWARE\\PARVO\\Trellon\\");
     }
-    EXPECT_EQ(helptest::ReadFile(scratch.registry()), "not a registry\n");
+    EXPECT_EQ(testutil::readFile(scratch.registry()), "not a registry\n");
 }
 
 TEST(RegistryValueSet, ValueNames) {

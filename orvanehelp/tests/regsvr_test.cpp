@@ -10,7 +10,7 @@
 #include "support.h"
 
 namespace fs = std::filesystem;
-using helptest::Result;
+using testutil::Result;
 
 namespace {
 
@@ -78,12 +78,12 @@ protected:
     Result Regsvr(const std::vector<std::string> &args) {
         std::vector<std::string> argv = {REGSVR};
         argv.insert(argv.end(), args.begin(), args.end());
-        Result r = helptest::Run(argv);
+        Result r = testutil::run(argv);
         EXPECT_FALSE(r.timedOut);
         return r;
     }
     Result Export(const std::string &key) {
-        Result r = helptest::Run({REGTOOL, "export", key});
+        Result r = testutil::run({REGTOOL, "export", key});
         EXPECT_FALSE(r.timedOut);
         return r;
     }
@@ -93,7 +93,7 @@ protected:
         return MaskTime(r.out);
     }
 
-    helptest::Scratch scratch;
+    testutil::Scratch scratch;
     std::string library, doc;
 };
 
@@ -145,11 +145,12 @@ TEST_F(Installed, RelativeLibraryPathIsMadeAbsolute) {
     ASSERT_NE(relative.front(), '/');
     Result r = Regsvr({relative});
     EXPECT_EQ(r.out, "DllRegisterServer in " + relative + " succeeded.\n");
-    Result q = helptest::Run({REGTOOL, "query", std::string("HKCR\\CLSID\\") + kClsid + "\\InprocServer32"});
+    std::string server = std::string("HKCR\\CLSID\\") + kClsid + "\\InprocServer32";
+    Result q = testutil::run({REGTOOL, "query", server});
     EXPECT_EQ(q.out, library + "\n");
-    q = helptest::Run({REGTOOL, "query",
-             kTrellon + "\\VQ900K95XX\\Plugins\\Command Tools\\Orvane Help\\1.41",
-             "HelpContentFile"});
+    q = testutil::run({REGTOOL, "query",
+                       kTrellon + "\\VQ900K95XX\\Plugins\\Command Tools\\Orvane Help\\1.41",
+                       "HelpContentFile"});
     EXPECT_EQ(q.out, doc + "/k95xorvane.cnt\n");
 }
 
@@ -178,7 +179,7 @@ TEST_F(Installed, UnregisterRemovesWhatRegisterWrote) {
 TEST_F(Installed, FailuresReportTheirStatus) {
     // A registry file that is no registry: the type library step fails first
     // and the file is left as it was.
-    helptest::WriteFile(scratch.registry(), "no registry\n");
+    testutil::writeFile(scratch.registry(), "no registry\n");
     for (const char *entry : {"DllRegisterServer", "DllUnregisterServer"}) {
         std::vector<std::string> args = {library};
         if (std::string(entry) == "DllUnregisterServer") args.insert(args.begin(), "-u");
@@ -187,7 +188,7 @@ TEST_F(Installed, FailuresReportTheirStatus) {
         EXPECT_EQ(r.err, std::string(entry) + " in " + library +
                              " failed. Return code was: 0x80040200\n");
     }
-    EXPECT_EQ(helptest::ReadFile(scratch.registry()), "no registry\n");
+    EXPECT_EQ(testutil::readFile(scratch.registry()), "no registry\n");
     fs::remove(scratch.registry());
 
     // The third family refused by the registry: the class registration fails

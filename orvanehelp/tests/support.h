@@ -1,6 +1,7 @@
-// Help registration control tests: a scratch registry for each test
-// (ORVANE_REGISTRY never names the user's), readers of keys and values, and
-// running a program with a bounded wait.
+// Help registration control tests: readers of registry keys and values, and
+// a sample plug-in description. Scratch folders with their own registry
+// (ORVANE_REGISTRY never names the user's), files and bounded program runs
+// come from the platform tests' testutil.h.
 #ifndef ORVANEHELP_TEST_SUPPORT_H
 #define ORVANEHELP_TEST_SUPPORT_H
 
@@ -8,27 +9,10 @@
 #include <vector>
 
 #include "orvreg.h"
+#include "testutil.h"
 #include "tlx_registry.h"
 
 namespace helptest {
-
-// A fresh folder under $TMPDIR; ORVANE_REGISTRY names registry.db inside it
-// while the object lives. The folder goes with the object.
-class Scratch {
-public:
-    Scratch();
-    ~Scratch();
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    const std::string &dir() const { return dir_; }
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
-    std::string registry() const { return path("registry.db"); }
-
-private:
-    std::string dir_;
-    std::string oldRegistry_;
-    bool hadRegistry_ = false;
-};
 
 // The values of root\path, one "name=text" or "name=dword:N" each, in the
 // order the registry keeps them; {"<missing>"} when the key does not exist.
@@ -39,15 +23,6 @@ bool KeyExists(HKEY root, const std::string &path);
 // Sets a text value, creating the key.
 void SetText(HKEY root, const std::string &path, const char *name, const std::string &text);
 
-std::string ReadFile(const std::string &path);
-void WriteFile(const std::string &path, const std::string &text);
-
-struct Result {
-    int status = -1;  // exit status, or 128 + signal
-    std::string out, err;
-    bool timedOut = false;
-};
-
 // CLSIDs of the test descriptions.
 extern const char kClsid[];
 extern const char kCommandClsid[];
@@ -55,10 +30,6 @@ extern const char kCommandClsid[];
 // A command tool description with every part present and valid: key
 // "Probe Tool", families "VQ900K95XX;VQ900K36XX".
 TLXRegistry::CommandToolRegistration FullDescription();
-
-// Runs argv[0] (a path, no shell) with the test's environment; a program
-// that has not ended after `timeoutMs` is killed and the result says so.
-Result Run(const std::vector<std::string> &argv, int timeoutMs = 20000);
 
 }  // namespace helptest
 

@@ -183,7 +183,7 @@ const std::vector<Case> &Cases() {
 }
 
 TEST(Validation, EachCheckRaisesItsErrorWithItsText) {
-    helptest::Scratch scratch;
+    testutil::Scratch scratch;
     std::string error;
     CommandToolRegistration valid = FullDescription();
     ASSERT_NO_THROW(valid.Validate());
@@ -228,7 +228,7 @@ TEST(Validation, AbsentPartsAreNotChecked) {
 // The CLSID form: a braced GUID in either case, or a registered ProgID whose
 // CLSID is one.
 TEST(Validation, ClsidForm) {
-    helptest::Scratch scratch;
+    testutil::Scratch scratch;
     helptest::SetText(HKEY_CLASSES_ROOT, "Probe.Tool\\CLSID", nullptr, kClsid);
     helptest::SetText(HKEY_CLASSES_ROOT, "Broken.Tool\\CLSID", nullptr, "not a clsid");
     struct {
