@@ -10,6 +10,9 @@
 #include "gld.h"
 #include "gs.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #define JCDB_EXPORT extern "C" __attribute__((visibility("default")))
@@ -24,6 +27,14 @@ namespace {
 int gUseCount;
 std::string gSearchPath;   // the generator search path; the loader keeps a pointer into it
 bool gHavePath;
+
+// The bridge's trace lines: printf to standard output, flushed at each
+// line, so that they keep their place among the virtual machine's output.
+int printAndFlush(const char *format, va_list args) {
+    int n = std::vprintf(format, args);
+    if (std::strchr(format, '\n') != nullptr) std::fflush(stdout);
+    return n;
+}
 
 // One class as a global reference; null after an assertion report.
 jclass findClass(JNIEnv *env, const char *name) {
@@ -78,7 +89,9 @@ extern "C" {
 __attribute__((visibility("default"))) void JCDB_init(void) {
     if (gUseCount++ > 0) return;
     GT_init();
-    GT_setHooks(GT_serverHooks());
+    GT_Hooks hooks = *GT_serverHooks();
+    hooks.print = printAndFlush;
+    GT_setHooks(&hooks);
     CDB_init();
     GEN_init();
     GLD_init();

@@ -63,7 +63,8 @@ struct DefaultValue {
 };
 
 // Writes " *** ERR <file>, line <n>: <message>" on standard error and sets the
-// database's load-error flag.
+// database's load-error flag. The format's only conversion is %s; each text it
+// quotes is cut to a short prefix followed by "..." when it is long.
 void reportAt(ReaderState *rs, uint32_t line, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 // The same for messages written without the location prefix.
