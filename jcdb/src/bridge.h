@@ -21,7 +21,9 @@ extern GT_Obj gTraceJC;
 inline bool traceOn(int bit) { return GT_query(&gTraceJC, bit) != 0; }
 inline unsigned long addr(const void *p) { return reinterpret_cast<unsigned long>(p); }
 
-// The two classes and eight fields, resolved once by JCDB_initIDs.
+// The two classes and eight fields, resolved once by JCDB_initIDs in the
+// order below; resolution stops at the first that is missing, so elemKind
+// and valueDesc being set means all of a class's fields are.
 struct JavaIds {
     jclass valueClass;
     jclass elemClass;

@@ -82,6 +82,7 @@ jobject mkElem(JNIEnv *env) {
 jobject c2jElem(JNIEnv *env, const CDB_Elem *elem) {
     static const CDB_Elem kNone = {0, "", 0};
     if (elem == nullptr) elem = &kNone;
+    if (gIds.elemKind == nullptr) return nullptr;   // the Elem fields were not all found
     if (traceOn(kTraceEntry))
         GT_trace(&gTraceJC, "c2jElem(0x%lx): name = '%s', desc = 0x%lx\n", addr(elem), elem->name ? elem->name : "",
                  static_cast<unsigned long>(elem->desc));
@@ -130,7 +131,7 @@ jstring newJavaString(JNIEnv *env, const char *text) {
 jobject c2jValue(JNIEnv *env, const CDB_Value &v) {
     if (traceOn(kTraceEntry)) GT_trace(&gTraceJC, "c2jValue(0x%lx, 0x%lx)\n", addr(env), addr(&v));
     if (v.tag == CDB_TAG_SEQUENCE || v.tag < 0 || v.tag > CDB_TAG_STRING) return nullptr;
-    if (gIds.valueTag == nullptr) return nullptr;
+    if (gIds.valueDesc == nullptr) return nullptr;   // the Value fields were not all found
     jobject object = mkValue(env);
     if (object == nullptr) return nullptr;
     env->SetIntField(object, gIds.valueTag, v.tag);
@@ -158,7 +159,7 @@ void j2cValue(JNIEnv *env, jobject value, CDB_Value &out, JavaText &holder) {
     if (traceOn(kTraceEntry)) GT_trace(&gTraceJC, "j2cValue(0x%lx, 0x%lx)\n", addr(env), addr(value));
     out = CDB_Value{};
     out.sval = "";
-    if (value == nullptr || gIds.valueTag == nullptr) return;   // err
+    if (value == nullptr || gIds.valueDesc == nullptr) return;   // err
     jint tag = env->GetIntField(value, gIds.valueTag);
     bool known = tag == CDB_TAG_INTEGER || tag == CDB_TAG_FLOAT || tag == CDB_TAG_EXTERN || tag == CDB_TAG_NIL ||
                  tag == CDB_TAG_REFERENCE || tag == CDB_TAG_STRING;
