@@ -193,6 +193,27 @@ TEST_F(ReaderErrors, TheLineCounterStartsAgainForEveryLoad) {
     EXPECT_EQ(loadCapturing("type U { }").messages, err(1, "parse error (\"}\")"));
 }
 
+// A quoted token or name longer than 64 characters is cut to its first 64
+// and "...": a message stays one short line whatever the file holds.
+TEST_F(ReaderErrors, LongQuotedTextsAreCut) {
+    const std::string exact(64, 'n');
+    const std::string longer = exact + "o";
+    const std::string huge(5 << 20, 'x');
+    const std::string cut = exact + "...";
+    expectAll({
+        {"64 characters are quoted whole", "type T { global x :: 1 " + exact + " }",
+         err(1, "parse error (\"" + exact + "\")")},
+        {"a 5 MB token", "type T { global x :: 1 " + huge + " }",
+         err(1, "parse error (\"" + std::string(64, 'x') + "...\")")},
+        {"a long string token", "type T { global x :: 1 \"" + longer + "\" }",
+         err(1, "parse error (\"" + cut + "\")")},
+        {"both names of a pass message", "type " + longer + " { inst " + longer + " inst " + longer + " }",
+         err(1, "multiple field declaration (\"" + cut + "." + cut + "\")")},
+        {"a pass message's single name", "object o :: " + longer + " { }",
+         err(1, "undefined type (\"" + cut + "\")")},
+    });
+}
+
 TEST_F(ReaderErrors, MessagesUseTheGivenName) {
     EXPECT_EQ(loadCapturing("type T { }", "dir/app.cdb").messages,
               " *** ERR dir/app.cdb, line 1: parse error (\"}\")\n");

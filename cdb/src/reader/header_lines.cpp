@@ -18,15 +18,17 @@ constexpr size_t kMaxHeaderText = kTextBuffer - 1;   // 79 characters
 // Reads one line as a text-mode stream delivers it (a carriage return before
 // a line feed is dropped, so Windows-made files read as they do there), at
 // most size-1 characters, the line feed included when it fits. The rest of a
-// longer line is skipped. False at the end of the file.
+// longer line is skipped. False at the end of the file. Reads byte by byte
+// without the stream's lock (the engine is single-threaded), since a file
+// without the marker is read to its end.
 bool readLine(FILE *file, char *line, size_t size) {
     size_t used = 0;
     int c = EOF;
     while (used + 1 < size) {
-        c = std::getc(file);
+        c = getc_unlocked(file);
         if (c == EOF) break;
         if (c == '\r') {
-            int next = std::getc(file);
+            int next = getc_unlocked(file);
             if (next == '\n') c = '\n';
             else if (next != EOF) std::ungetc(next, file);
         }
@@ -36,7 +38,7 @@ bool readLine(FILE *file, char *line, size_t size) {
     line[used] = '\0';
     if (used == 0 && c == EOF) return false;
     if (used + 1 == size && line[used - 1] != '\n') {
-        while ((c = std::getc(file)) != EOF && c != '\n') {}
+        while ((c = getc_unlocked(file)) != EOF && c != '\n') {}
     }
     return true;
 }

@@ -10,45 +10,66 @@
 namespace cdb {
 namespace {
 
-// Room for one ordinary message line, so that it reaches the stream in one
-// write; longer lines (a name of any length may be quoted) are written in parts.
+// Room for one message line, so that it reaches the stream in one write; a
+// file name too long for it is written in a part of its own.
 constexpr size_t kLineRoom = 1024;
 
-void writeMessage(const char *prefix, const char *format, va_list args) {
-    char line[kLineRoom];
-    size_t used = std::strlen(prefix);
-    va_list again;
-    va_copy(again, args);
-    if (used < kLineRoom) {
-        std::memcpy(line, prefix, used);
-        int length = std::vsnprintf(line + used, kLineRoom - used, format, args);
-        if (length >= 0 && used + size_t(length) + 1 < kLineRoom) {
-            line[used + size_t(length)] = '\n';
-            std::fwrite(line, 1, used + size_t(length) + 1, stderr);
-            va_end(again);
-            return;
+// A text a message quotes (a token, a name) is cut to this many characters
+// followed by "...": a token may be megabytes long, and a message is one line
+// for a person to read.
+constexpr size_t kMaxQuoted = 64;
+constexpr char kCutMark[] = "...";
+
+// Formats `format`, whose only conversions are %s (and %%), into `out`
+// (`room` bytes, always terminated), each text cut to kMaxQuoted characters.
+// Returns the length written.
+size_t formatCapped(char *out, size_t room, const char *format, va_list args) {
+    size_t used = 0;
+    auto put = [&](const char *text, size_t length) {
+        if (used + length >= room) length = room - 1 - used;
+        std::memcpy(out + used, text, length);
+        used += length;
+    };
+    for (const char *p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            const char *text = va_arg(args, const char *);
+            if (!text) text = "";
+            size_t length = strnlen(text, kMaxQuoted + 1);
+            if (length > kMaxQuoted) {
+                put(text, kMaxQuoted);
+                put(kCutMark, sizeof kCutMark - 1);
+            } else {
+                put(text, length);
+            }
+            ++p;
+        } else {
+            if (p[0] == '%' && p[1] == '%') ++p;
+            put(p, 1);
         }
     }
-    std::fputs(prefix, stderr);
-    std::vfprintf(stderr, format, again);
-    std::fputc('\n', stderr);
-    va_end(again);
+    out[used] = '\0';
+    return used;
 }
 
 } // namespace
 
 void reportAt(ReaderState *rs, uint32_t line, const char *format, ...) {
     char prefix[kLineRoom];
-    std::snprintf(prefix, sizeof prefix, " *** ERR %s, line %u: ", rs->fileName, unsigned(line));
+    int prefixLength = std::snprintf(prefix, sizeof prefix, " *** ERR %s, line %u: ", rs->fileName,
+                                     unsigned(line));
+    char message[kLineRoom];
     va_list args;
     va_start(args, format);
-    if (std::strlen(prefix) + 1 < sizeof prefix) {
-        writeMessage(prefix, format, args);
-    } else {  // a file name too long for the buffer
-        std::fprintf(stderr, " *** ERR %s, line %u: ", rs->fileName, unsigned(line));
-        writeMessage("", format, args);
-    }
+    size_t length = formatCapped(message, sizeof message - 1, format, args);
     va_end(args);
+    message[length++] = '\n';
+    if (prefixLength >= 0 && size_t(prefixLength) + length < sizeof prefix) {
+        std::memcpy(prefix + prefixLength, message, length);
+        std::fwrite(prefix, 1, size_t(prefixLength) + length, stderr);
+    } else {  // a file name too long for one buffer
+        std::fprintf(stderr, " *** ERR %s, line %u: ", rs->fileName, unsigned(line));
+        std::fwrite(message, 1, length, stderr);
+    }
     rs->db->loadError = 1;
 }
 

@@ -2,6 +2,7 @@
 // Reads a .cdb stream into a database (reset first, then parsed and built by
 // the four passes) and reads the two header lines of a .cdb file.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 
 #include "database.h"
@@ -15,6 +16,16 @@ int readerLoad(Db *db, FILE *stream, const char *name);
 // True while a load or an evaluation runs: a load asked for then (from a host
 // callback) is refused with -1 and changes nothing.
 bool readerBusy();
+
+// The scanner's work since the process started: bytes read from streams and
+// bytes of unfinished tokens carried over (and scanned again) between reads.
+// Counted for tests, which check that the carries stay in proportion to what
+// is read, however long a token or line is.
+struct ScanWork {
+    uint64_t read;
+    uint64_t carried;
+};
+ScanWork readerScanWork();
 
 // True when the scanner reads `text` as one identifier: a letter or
 // underscore, then letters, digits and underscores, and not a reserved word.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gs.h"
+#include "reader.h"
 
 cdb::ReaderState *cdbr_get_extra(yyscan_t);   // defined by the generated scanner
 
@@ -120,6 +121,8 @@ void untrack(void *block) {
 bool isWordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isWordChar(char c) { return isWordStart(c) || (c >= '0' && c <= '9'); }
 
+ScanWork gScanWork;   // see readerScanWork
+
 } // namespace
 
 bool readerIsName(const char *text) {
@@ -206,7 +209,10 @@ int scanEnd(ReaderState *rs) {
     return 0;
 }
 
-int scanRead(ReaderState *rs, char *buffer, size_t size) {
+ScanWork readerScanWork() { return gScanWork; }
+
+int scanRead(ReaderState *rs, char *buffer, size_t size, size_t carried) {
+    gScanWork.carried += carried;
     size_t count;
     while ((count = std::fread(buffer, 1, size, rs->input)) == 0 && std::ferror(rs->input)) {
         if (errno != EINTR) {
@@ -216,6 +222,7 @@ int scanRead(ReaderState *rs, char *buffer, size_t size) {
         errno = 0;
         std::clearerr(rs->input);
     }
+    gScanWork.read += count;
     return int(count);
 }
 

@@ -32,8 +32,10 @@ int scanAssignment(ReaderState *rs, Op op, CDBR_STYPE *lval);
 int scanEnd(ReaderState *rs);
 
 // Fills the scanner's buffer from the load's stream; 0 at the end of the
-// input and after a read error (which it records).
-int scanRead(ReaderState *rs, char *buffer, size_t size);
+// input and after a read error (which it records). `carried` is how many
+// bytes of an unfinished token the scanner moved to the buffer's front (and
+// will scan again) before this read.
+int scanRead(ReaderState *rs, char *buffer, size_t size, size_t carried);
 // The scanner cannot go on (its memory ran out): abandons the parse.
 [[noreturn]] void scanFatal(yyscan_t scanner, const char *message);
 // Thrown by scanFatal and caught by the reader around the parse.
