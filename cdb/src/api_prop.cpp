@@ -5,6 +5,7 @@
 #include "changes.h"
 #include "convert.h"
 #include "eval.h"
+#include "failure_note.h"
 #include "instances.h"
 #include "names.h"
 
@@ -64,6 +65,7 @@ int CDB_prop(const char *name, CDB_Elem *owner, CDB_Elem *self, CDB_Value *out) 
     // until the outermost call ends, so its script still sees every instance.
     uint8_t outerChanged = db->changed;
     db->changed = 0;
+    if (!evalBusy()) failureNoteClear();
     Value result = evalExpression(property->expr, selfRecord, args);
     bool assigned = db->changed != 0;
     if (assigned && changeLogOn()) changeLogProp(name, ownerRecord, selfRecord, args);

@@ -14,6 +14,7 @@
 #include "convert.h"
 #include "eval_ops.h"
 #include "eval_quick.h"
+#include "failure_note.h"
 #include "printer.h"
 #include "step_limit.h"
 #include "textout.h"
@@ -112,6 +113,7 @@ void traceValueLine(int level, const Value &value) {
 
 // The three lines printed for every node whose value is err.
 COLD_FRAME void traceFailure(const Node *node) {
+    failureNote(gFrame ? gFrame->root : node, node);   // at every level (failure_note.h)
     // Past the depth limit every enclosing node fails; their traces would
     // repeat the whole expression thousands of times, so they are left out.
     if (!tracing() || gTooDeep) return;
