@@ -1,9 +1,13 @@
 // Interface layer: writing databases (CDB_save, CDB_namedSave).
 // The text comes from the writer (saver.h); this file owns the streams and
 // files: a stream gets the whole text or nothing, a named file is replaced
-// only by a complete, flushed copy written beside it.
+// only by a complete, flushed copy written beside it, and a path that names
+// no regular file (a device, a FIFO, a socket) is written through, never
+// replaced. Failures leave errno saying why.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -64,11 +68,35 @@ int saveToStream(Db *db, FILE *stream) {
     return status;
 }
 
+// Keeps errno as a failing call left it while the cleanup after it runs.
+struct KeepErrno {
+    int saved = errno;
+    ~KeepErrno() { errno = saved; }
+};
+
+// Writes the database through an open descriptor of something that is not a
+// regular file (a device, a FIFO): the whole text, or a failure with the
+// write's errno (/dev/full: ENOSPC). Closes the descriptor.
+int writeThrough(Db *db, int fd) {
+    FILE *stream = fdopen(fd, "wb");
+    if (!stream) {
+        KeepErrno keep;
+        close(fd);
+        return CDB_FAILURE;
+    }
+    int status = saveToStream(db, stream);
+    if (status != CDB_OK) {
+        KeepErrno keep;
+        std::fclose(stream);
+        return status;
+    }
+    return std::fclose(stream) == 0 ? CDB_OK : CDB_FAILURE;
+}
+
 // Writes the database to a temporary file in the target's folder (mkstemp:
 // no name race), flushes it to the disk and renames it over the target. On
 // any failure the temporary file is removed and the target is untouched.
-int saveToPath(Db *db, const char *path) {
-    std::string target = saveTarget(path);
+int replaceFile(Db *db, const std::string &target) {
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -81,6 +109,7 @@ int saveToPath(Db *db, const char *path) {
     int status = fchmod(fd, mode) == 0 ? CDB_OK : CDB_FAILURE;
     FILE *file = status == CDB_OK ? fdopen(fd, "wb") : nullptr;
     if (!file) {
+        KeepErrno keep;
         close(fd);
         unlink(temporary.c_str());
         return CDB_FAILURE;
@@ -88,10 +117,46 @@ int saveToPath(Db *db, const char *path) {
     status = saveDatabase(db, file);
     if (status == CDB_OK && (std::fflush(file) != 0 || std::ferror(file) || fsync(fileno(file)) != 0))
         status = CDB_FAILURE;
-    if (std::fclose(file) != 0 && status == CDB_OK) status = CDB_FAILURE;
-    if (status == CDB_OK && std::rename(temporary.c_str(), target.c_str()) != 0) status = CDB_FAILURE;
-    if (status != CDB_OK) unlink(temporary.c_str());
-    return status;
+    if (status != CDB_OK) {
+        KeepErrno keep;
+        std::fclose(file);
+        unlink(temporary.c_str());
+        return status;
+    }
+    if (std::fclose(file) != 0 || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        KeepErrno keep;
+        unlink(temporary.c_str());
+        return CDB_FAILURE;
+    }
+    return CDB_OK;
+}
+
+// Saves to a path: a folder is refused (EISDIR); something that exists and is
+// not a regular file is written through, as cp does (a socket then fails with
+// open's ENXIO, a FIFO waits for its reader); a regular file, or nothing yet,
+// is replaced whole.
+int saveToPath(Db *db, const char *path) {
+    std::string target = saveTarget(path);
+    struct stat info;
+    if (stat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return replaceFile(db, target);
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return CDB_FAILURE;
+    }
+    // No O_CREAT: only the node that is there is opened. Should a regular file
+    // or a folder have taken its place since, it is handled as one.
+    int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return CDB_FAILURE;
+    if (fstat(fd, &info) != 0) {
+        KeepErrno keep;
+        close(fd);
+        return CDB_FAILURE;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return writeThrough(db, fd);
+    close(fd);
+    if (S_ISREG(info.st_mode)) return replaceFile(db, target);
+    errno = EISDIR;
+    return CDB_FAILURE;
 }
 
 } // namespace
@@ -114,6 +179,7 @@ int CDB_namedSave(const char *path) {
     try {
         return saveToPath(db, path);
     } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
         return CDB_NOMEMORY;
     }
 }

@@ -3,10 +3,17 @@
 // sample installation's databases and on a database changed through the
 // interface.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -414,6 +421,77 @@ TEST_F(Save, NamedSavesReplaceTheFileWhole) {
     for (const auto &entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"app.cdb", "link.cdb", "sub"}));
+}
+
+// What is not a regular file is never replaced: a device or FIFO is written
+// through, a socket and a folder are refused, and errno says why. Device
+// nodes are made in the scratch folder where the test may (root), so a fault
+// here cannot replace the machine's own; otherwise /dev's are used, which
+// only root could replace.
+TEST_F(Save, NamedSavesWriteThroughWhatIsNoRegularFile) {
+    ASSERT_EQ(loadFixture("save.cdb"), 0);
+    std::string text = saveText();
+    auto kind = [](const fs::path &path) {
+        struct stat info;
+        return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+    };
+    fs::path null = folder / "null", full = folder / "full";
+    if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+        if (geteuid() == 0) GTEST_SKIP() << "root without mknod: /dev is not put at risk";
+        null = "/dev/null";
+        full = "/dev/full";
+    }
+
+    errno = 0;
+    EXPECT_EQ(CDB_namedSave(null.c_str()), 0);
+    EXPECT_EQ(kind(null), mode_t(S_IFCHR));
+    errno = 0;
+    EXPECT_EQ(CDB_namedSave(full.c_str()), CDB_FAILURE);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(kind(full), mode_t(S_IFCHR));
+
+    // A FIFO whose reader is there already: the whole text comes through.
+    fs::path fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_LT(text.size(), size_t(fcntl(reader, F_GETPIPE_SZ)));   // no reader thread needed
+    EXPECT_EQ(CDB_namedSave(fifo.c_str()), 0);
+    std::string received(text.size() + 1, '\0');
+    received.resize(size_t(std::max<ssize_t>(0, read(reader, received.data(), received.size()))));
+    close(reader);
+    EXPECT_EQ(received, text);
+    EXPECT_EQ(kind(fifo), mode_t(S_IFIFO));
+
+    // A socket cannot be opened for writing; it stays a socket.
+    fs::path socketPath = folder / "socket";
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    errno = 0;
+    EXPECT_EQ(CDB_namedSave(socketPath.c_str()), CDB_FAILURE);
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(kind(socketPath), mode_t(S_IFSOCK));
+    close(listener);
+
+    // A folder, also through a symbolic link.
+    fs::create_directory(folder / "sub");
+    fs::create_directory_symlink(folder / "sub", folder / "sublink");
+    for (const fs::path &target : {folder / "sub", folder / "sublink"}) {
+        errno = 0;
+        EXPECT_EQ(CDB_namedSave(target.c_str()), CDB_FAILURE) << target;
+        EXPECT_EQ(errno, EISDIR) << target;
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "sub"));
+    EXPECT_TRUE(fs::is_empty(folder / "sub"));
+
+    // A missing folder says why too.
+    errno = 0;
+    EXPECT_EQ(CDB_namedSave((folder / "none" / "x.cdb").c_str()), CDB_FAILURE);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 } // namespace

@@ -2,12 +2,17 @@
 #include "commands.h"
 
 #include "cdb.h"
+#include "cdb_diag.h"
 #include "elements.h"
 #include "value_text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <list>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cdbtool {
 
@@ -20,9 +25,27 @@ int usage(const std::string &what) {
     return kUsage;
 }
 
+// Why `file` cannot be read as a database file (the system's words), or ""
+// when it can be opened for reading and is no folder.
+std::string unreadableReason(const std::string &file) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    struct stat info;
+    bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    close(fd);
+    return folder ? std::strerror(EISDIR) : "";
+}
+
 // Loads FILE into the engine's default database; false after a message.
+// Without --trace the evaluator's failing-expression traces stay off.
 bool loadFile(const std::string &file) {
     CDB_init();
+    if (!gOptions.trace) CDB_setDiagLevel(0);
+    std::string reason = unreadableReason(file);
+    if (!reason.empty()) {
+        complain(file + ": does not load: " + reason);
+        return false;
+    }
     if (CDB_namedLoad(file.c_str()) != CDB_OK) {
         complain(file + ": does not load (messages above)");
         return false;
@@ -30,13 +53,48 @@ bool loadFile(const std::string &file) {
     return true;
 }
 
-// Saves the loaded database to `out`; the engine writes beside it and renames.
+// True when `out` is a regular file its mode keeps from being written: no
+// write bit at all (looked at, since root may write any file), or none that
+// lets this process write it.
+bool isReadOnlyFile(const std::string &out) {
+    struct stat info;
+    if (stat(out.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return faccessat(AT_FDCWD, out.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// Saves the loaded database to `out` (the engine replaces a file with a
+// complete copy, writes a device or FIFO through and refuses a folder). A
+// read-only file is replaced only with --force, as cp would ask first.
 int saveTo(const std::string &file, const std::string &out) {
+    std::string failed = file + ": cannot be saved to " + out + ": ";
+    if (!gOptions.force && isReadOnlyFile(out)) {
+        complain(failed + out + " is read-only (--force replaces it)");
+        return kNotFound;
+    }
+    errno = 0;
     if (CDB_namedSave(out.c_str()) != CDB_OK) {
-        complain(file + ": cannot be saved to " + out);
+        complain(failed + (errno != 0 ? std::strerror(errno) : "the database cannot be written"));
         return kNotFound;
     }
     return kSuccess;
+}
+
+// One line on where a property call that yielded err failed (the full trace
+// is --trace's); line ends inside the expressions are shown as \n.
+void reportFailure(const std::string &file, const std::string &call) {
+    char where[256], within[256];   // the engine cuts each text well before this
+    std::string line = file + ": " + call + " yields err";
+    if (CDB_lastFailure(where, within, sizeof where) == 1) {
+        auto oneLine = [](std::string text) {
+            for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+                text.replace(at, 1, "\\n");
+            return text;
+        };
+        line += ": '" + oneLine(where) + "' fails";
+        if (std::strcmp(where, within) != 0) line += " in '" + oneLine(within) + "'";
+    }
+    complain(line + " (--trace shows every step)");
 }
 
 // Prints the names of every element a scan of `kind` delivers, with a prefix.
@@ -48,6 +106,8 @@ void printScan(int kind, CDB_Elem *scope, const char *prefix) {
 
 }  // namespace
 
+GlobalOptions gOptions;
+
 void complain(const std::string &message) { std::fprintf(stderr, "cdbtool: %s\n", message.c_str()); }
 
 int cmdCheck(const Args &a) {
@@ -58,8 +118,9 @@ int cmdCheck(const Args &a) {
 int cmdVersion(const Args &a) {
     if (a.size() != 1) return usage("cdbtool version FILE");
     char buffer[80] = {0};
-    if (CDB_getVersion(a[0].c_str(), buffer) != CDB_OK) {
-        complain(a[0] + ": cannot be opened");
+    std::string reason = unreadableReason(a[0]);
+    if (!reason.empty() || CDB_getVersion(a[0].c_str(), buffer) != CDB_OK) {
+        complain(a[0] + ": cannot be opened" + (reason.empty() ? "" : ": " + reason));
         return kNotFound;
     }
     std::string text = buffer;
@@ -168,6 +229,8 @@ int cmdProp(const Args &a) {
         return kNotFound;
     }
     std::printf("%s\n", printedValue(out).c_str());
+    std::fflush(stdout);
+    if (out.tag == CDB_TAG_ERR && !gOptions.trace) reportFailure(a[0], a[1] + "." + a[2]);
     return kSuccess;
 }
 

@@ -12,6 +12,13 @@ enum ExitStatus { kSuccess = 0, kNotFound = 1, kUsage = 2 };
 
 using Args = std::vector<std::string>;
 
+// Options that may stand anywhere on the command line (main.cpp reads them).
+struct GlobalOptions {
+    bool trace = false;   // --trace: the evaluator's failing-expression traces
+    bool force = false;   // --force: a save may replace a read-only file
+};
+extern GlobalOptions gOptions;
+
 int cmdCheck(const Args &args);
 int cmdVersion(const Args &args);
 int cmdModules(const Args &args);

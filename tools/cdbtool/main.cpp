@@ -30,19 +30,24 @@ const char kHelp[] =
     "                                  and member tests; a refusal prints why, changes\n"
     "                                  nothing and exits 1), then save (to OUT, or FILE in\n"
     "                                  place); --unchecked stores the value directly\n"
-    "  save FILE OUT                   load and save again\n"
+    "  save FILE OUT                   load and save again; OUT may also be a device or\n"
+    "                                  FIFO (written through); a read-only OUT needs --force\n"
     "\n"
     "  --help                          show this text\n"
     "  --version                       show the tool set's version\n"
     "\n"
-    "Option, with every command:\n"
+    "Options, with every command:\n"
     "  --max-steps N                   stop any evaluation after N steps (loop\n"
     "                                  iterations, property calls, field computations);\n"
     "                                  it then yields err. 0 (the default) is no limit.\n"
+    "  --trace                         print the evaluator's trace of every failing\n"
+    "                                  expression (by default prop says in one line\n"
+    "                                  where a property that yields err failed)\n"
+    "  --force                         let save and set replace a read-only file\n"
     "\n"
     "Values print as: integer, float, \"string\", @extern, reference name, nil, err.\n"
-    "Exit status: 0 success, 1 the file does not load or the element is not found,\n"
-    "2 usage.\n";
+    "Exit status: 0 success (a property that yields err included), 1 the file does\n"
+    "not load, the element is not found or the result cannot be saved, 2 usage.\n";
 
 struct Command {
     const char *name;
@@ -63,6 +68,14 @@ int main(int argc, char **argv) {
     // Options may stand anywhere; what remains is the command and its arguments.
     cdbtool::Args words;
     for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--trace") == 0) {
+            cdbtool::gOptions.trace = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--force") == 0) {
+            cdbtool::gOptions.force = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "--max-steps") != 0) {
             words.emplace_back(argv[i]);
             continue;
