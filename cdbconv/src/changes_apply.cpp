@@ -3,6 +3,7 @@
 // the instances the user added, writes one statement per accepted change and
 // then the deletions and heap rules. Changes the new seed in memory only.
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "changes.h"
@@ -12,6 +13,7 @@
 #include "changes_text.h"
 #include "changes_write.h"
 #include "memory_rules.h"
+#include "problems.h"
 #include "script.h"
 #include "text_stream.h"
 
@@ -54,16 +56,27 @@ bool appliesInPass(const ChangeRecord &record, const CDB_Elem &target, bool crea
     }
 }
 
-// Writes "Cannot apply:" for a value that never found its object.
+// Writes "Cannot apply:" for a value that never found its object. The
+// statement is written into memory first, since it is a problem (problems.h).
 void reportUnapplicable(FieldChange &field, CDB_Elem &module, CDB_Elem &target) {
-    TextStream console(stdout);
-    std::printf("Error in cdb file\n");
-    std::printf("Cannot apply:  ");
+    UPD_problem("Error in cdb file\n");
+    UPD_problem("Cannot apply:  ");
     CDB_Elem param;
     bool found = CDB_find(UPD_mapName(field.name.get()), &module, &param) == CDB_OK;
-    UPD_writeStatementHead(console, module, target, found ? UPD_scriptName(param, target) : field.name.get());
-    UPD_writeValue(console, field.value, nullptr);
-    console.write(";\n\n");
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *memory = open_memstream(&text, &size);
+    if (memory == nullptr) return;
+    {
+        TextStream statement(memory);
+        UPD_writeStatementHead(statement, module, target,
+                               found ? UPD_scriptName(param, target) : field.name.get());
+        UPD_writeValue(statement, field.value, nullptr);
+        statement.write(";\n\n");
+    }
+    std::fclose(memory);
+    UPD_problem("%s", text);
+    std::free(text);
 }
 
 // Applies one field: 0 when it is done with (applied, refused for good or
@@ -89,8 +102,8 @@ int applyField(TextStream &script, FieldChange &field, CDB_Elem &module, CDB_Ele
     if (status == CDB_OK) status = UPD_setField(name, module, target, field.value);
 
     if (status == CDB_NOTFOUND) {
-        std::printf("Warning: Field %s no longer ", field.name.get());
-        std::printf("exists in cdb file.\n");
+        UPD_problem("Warning: Field %s no longer ", field.name.get());
+        UPD_problem("exists in cdb file.\n");
         return 0;
     }
     if (status == 0) {
@@ -177,7 +190,7 @@ int findOrCreateInstance(TextStream &script, ChangeSet &changes, ChangeRecord *r
     changes.progress = 1;
     if (status == -2) return -2;
     if (status != 0) {
-        std::printf("Warning: Object %s::%s cannot be created; its changes are dropped.\n",
+        UPD_problem("Warning: Object %s::%s cannot be created; its changes are dropped.\n",
                     record->moduleName(), record->name());
         changes.records.drop(record);
         return 0;

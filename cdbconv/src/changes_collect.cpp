@@ -8,6 +8,7 @@
 #include "changes_engine.h"
 #include "changes_rules.h"
 #include "pkb_module_set.h"
+#include "problems.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ int collectFields(ChangeRecord &record, CDB_Elem &module, CDB_Elem &owner, int k
         if (!UPD_keepField(owner, param)) continue;
         CDB_Value value{};
         if (CDB_get(&owner, &param, &value) != CDB_OK) {
-            std::printf("CDB file not loaded\n");
+            UPD_problem("CDB file not loaded\n");
             value = CDB_Value{};
         }
         const char *typeName = UPD_propText("Type", param, owner);

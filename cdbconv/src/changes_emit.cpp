@@ -7,6 +7,7 @@
 #include "changes_rules.h"
 #include "changes_text.h"
 #include "changes_write.h"
+#include "problems.h"
 #include "text_stream.h"
 
 namespace {
@@ -44,8 +45,8 @@ void UPD_emitValue(TextStream &script, FieldChange &change, CDB_Elem &module, CD
     const char *typeName = change.typeName.get();
     const char *newType = typeName != nullptr ? UPD_propText("Type", param, target) : nullptr;
     if (typeName != nullptr && !UPD_sameText(typeName, newType != nullptr ? newType : param.name)) {
-        std::printf("Warning: the type of the configuration parameter ");
-        std::printf("%s.%s.%s changed\n", UPD_scriptName(module, module), UPD_scriptName(target, target),
+        UPD_problem("Warning: the type of the configuration parameter ");
+        UPD_problem("%s.%s.%s changed\n", UPD_scriptName(module, module), UPD_scriptName(target, target),
                     UPD_scriptName(param, target));
         write = true;
     } else {

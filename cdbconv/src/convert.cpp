@@ -1,7 +1,8 @@
 // Converter layer: the conversion driver. Loads the application, the original
 // seed and the new seed one after the other into the converter's private
 // engine, writes the script, the backup and tcfopts.dat in the current
-// directory, and prints progress to standard output.
+// directory, and prints progress to standard output (warnings and errors
+// through problems.h).
 #include "convert.h"
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "paths.h"
 #include "pkb.h"
 #include "platform.h"
+#include "problems.h"
 #include "quarn.h"
 #include "script.h"
 #include "text_stream.h"
@@ -35,6 +37,8 @@ constexpr long kConversionStepLimit = 1000000;
 
 // The engine's start/stop pair for one database at a time; an early return
 // stops it, so every conversion leaves the private engine as it found it.
+// The failing-expression traces are off: their place was always the null
+// device, and loads now show their messages (problems.h).
 class EngineSession {
 public:
     EngineSession() { start(); }
@@ -42,6 +46,7 @@ public:
     void start() {
         CDB_init();
         CDB_setStepLimit(kConversionStepLimit);
+        CDB_setDiagLevel(0);
         running_ = true;
     }
     void stop() {
@@ -77,6 +82,11 @@ bool renameWithoutReplacing(const char *from, const char *to) {
     return access(to, F_OK) != 0 && errno == ENOENT && std::rename(from, to) == 0;
 }
 
+// The backup this call's conversion renamed its application database to
+// (null when it made none), kept until UPD_endConversion so that a failure
+// after the rename can put the database back.
+OwnedText gBackup;
+
 // Renames the application database to its time-stamped backup; a failure is
 // only a warning. An existing file of the backup's name is never replaced.
 int saveBackup(const char *application) {
@@ -84,10 +94,12 @@ int saveBackup(const char *application) {
     if (UPD_backupName(application, backup) != 0) return -2;
     std::printf("Saving original %s in %s\n", application, backup.get());
     if (!renameWithoutReplacing(application, backup.get())) {
-        std::printf("Warning: Could not save a backup of %s\n", application);
-        std::printf("The generated quarn script is going to rewrite %s when", application);
-        std::printf(" it runs\n");
+        UPD_problem("Warning: Could not save a backup of %s\n", application);
+        UPD_problem("The generated quarn script is going to rewrite %s when", application);
+        UPD_problem(" it runs\n");
+        return 0;
     }
+    gBackup = std::move(backup);
     return 0;
 }
 
@@ -108,7 +120,7 @@ void printScriptPlace() {
 // script behind and the application database untouched.
 int writeScript(Conversion &conv, EngineSession &engine) {
     if (int status = UPD_openScript(); status != 0) {
-        std::printf("Can't open a new TCF file.\n");
+        UPD_problem("Can't open a new TCF file.\n");
         return status;
     }
     ScriptGuard guard;
@@ -119,9 +131,9 @@ int writeScript(Conversion &conv, EngineSession &engine) {
     if (!conv.configName) return -2;
 
     std::printf("Loading application CDB file\n");
-    if (CDB_namedLoad(conv.input) != 0) return 23;
+    if (UPD_loadShowingMessages(conv.input) != 0) return 23;
     if (loadedHasBridge()) {
-        std::printf("\n********\nOrvane Bridge is not supported\n********\n\n");
+        UPD_problem("\n********\nOrvane Bridge is not supported\n********\n\n");
         return 34;
     }
     if (int status = UPD_deviceName(conv); status != 0) return status;
@@ -140,7 +152,7 @@ int writeScript(Conversion &conv, EngineSession &engine) {
     engine.stop();
     engine.start();
     std::printf("Loading original seed: %s\n", conv.originalSeed.get());
-    if (CDB_namedLoad(conv.originalSeed.get()) != 0) return 21;
+    if (UPD_loadShowingMessages(conv.originalSeed.get()) != 0) return 21;
     std::printf("Finding user changes\n");
     if (int status = UPD_findChanges(changes, conv.deviceName); status != 0) return changeFailure(status);
     engine.stop();
@@ -148,8 +160,8 @@ int writeScript(Conversion &conv, EngineSession &engine) {
     engine.start();
     std::printf("Loading new seed file\n");
     std::printf("New seed: %s\n", conv.newSeed.get());
-    if (CDB_namedLoad(conv.newSeed.get()) != 0) {
-        std::printf("Couldn't open %s\n", conv.newSeed.get());
+    if (UPD_loadShowingMessages(conv.newSeed.get()) != 0) {
+        UPD_problem("Couldn't open %s\n", conv.newSeed.get());
         return 25;
     }
     std::printf("Applying changes\n");
@@ -167,7 +179,20 @@ int writeScript(Conversion &conv, EngineSession &engine) {
 
 }  // namespace
 
+void UPD_endConversion(int status) {
+    if (status != 0 && gBackup) {
+        const char *application = UPD_rememberedApplication();
+        std::printf("Putting back original %s\n", application);
+        if (!renameWithoutReplacing(gBackup.get(), application))
+            UPD_problem("Warning: Could not put back %s; it is saved in %s\n", application, gBackup.get());
+        std::printf("Removing %s\n", UPD_scriptFileName());
+        std::remove(UPD_scriptFileName());
+    }
+    gBackup.reset();
+}
+
 int UPD_convert(const char *application, const char *root, const char *input) {
+    gBackup.reset();
     if (UPD_rememberApplication(application) != 0) return -2;
     EngineSession engine;
     Conversion conv;
@@ -178,7 +203,7 @@ int UPD_convert(const char *application, const char *root, const char *input) {
     char version[kVersionTextSize];
     if (CDB_getVersion(input, version) != 0 ||
         UPD_splitVersion(version, conv.seedName, conv.versionWord) != 0) {
-        std::printf("CDB file %s contains an incorrect version string\n", input);
+        UPD_problem("CDB file %s contains an incorrect version string\n", input);
         return 26;
     }
     std::printf("Application: %s\n", input);
@@ -187,8 +212,8 @@ int UPD_convert(const char *application, const char *root, const char *input) {
     if (status == 0) status = UPD_compareVersions(input, conv.originalSeed.get());
     if (status != 0) {
         if (status == 20 && CDB_namedLoad(input) == 0 && loadedHasBridge()) {
-            std::printf("\n********\nOrvane Bridge is not supported");
-            std::printf("\n********\n\n");
+            UPD_problem("\n********\nOrvane Bridge is not supported");
+            UPD_problem("\n********\n\n");
             status = 34;
         }
         return status;
@@ -199,9 +224,14 @@ int UPD_convert(const char *application, const char *root, const char *input) {
 
     printScriptPlace();
     UPD_closeScript();
+    // The lines that say tcfopts.dat has been saved come once it has been.
+    if (status = UPD_writeTcfOpts(root); status != 0) {
+        UPD_endConversion(status);
+        return status;
+    }
     std::printf("Quarn search path information is required for running the ");
     std::printf("generated tcf file.\n");
     std::printf("The search path info for the Quarn.exe command line has been ");
     std::printf("saved in\ntcfopts.dat.\n");
-    return UPD_writeTcfOpts(root);
+    return 0;
 }

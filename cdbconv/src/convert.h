@@ -4,4 +4,14 @@
 
 // Converts `input` for `application` on top of the installation `root`, in the
 // current directory (the application's folder): 0 or a converter status.
+// A failure after the application database was renamed to its backup puts
+// it back and removes the script, so a failed conversion leaves the folder as
+// a failure before the rename does (the status stays the failure's own).
 int UPD_convert(const char *application, const char *root, const char *input);
+
+// Ends the conversion UPD_convert made, once nothing more follows it (Quarn
+// has run or could not be started): after a failure (`status` not 0) the
+// application database is put back under its own name and the script is
+// removed, when the database had been renamed. The backup's name is
+// forgotten either way. UPD_convert ends a conversion that fails itself.
+void UPD_endConversion(int status);

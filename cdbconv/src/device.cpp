@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "device_gbl.h"
+#include "problems.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ ChipType takeChipType(DeviceText &device, bool refusesEB874) {
     GblText chip;
     ChipType kind = UPD_readChipType(chip);
     if (kind == ChipType::tooLong) {
-        std::printf("Error: GBL.CHIPTYPE is longer than %zu characters.\n", kGblTextSize - 1);
+        UPD_problem("Error: GBL.CHIPTYPE is longer than %zu characters.\n", kGblTextSize - 1);
         return kind;
     }
     if (kind != ChipType::counts) return kind;
@@ -173,7 +174,7 @@ int UPD_deviceName(Conversion &conv) {
         if (status == kUnsupported) break;
         return status;
     }
-    std::printf("Error: %s CDB is not supported.\n", conv.seedName);
+    UPD_problem("Error: %s CDB is not supported.\n", conv.seedName);
     return kUnsupported;
 }
 

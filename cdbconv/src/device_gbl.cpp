@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cdb.h"
+#include "problems.h"
 
 namespace {
 
@@ -79,16 +80,16 @@ ChipType UPD_readChipType(GblText &chip) {
 }
 
 void UPD_warnNoChipTypeOrSubtype() {
-    std::printf("Warning: GBL.CHIPTYPE or GBL.DSPSUBTYPE not found. The ");
-    std::printf("application database might be too old or corrupted\n");
+    UPD_problem("Warning: GBL.CHIPTYPE or GBL.DSPSUBTYPE not found. The ");
+    UPD_problem("application database might be too old or corrupted\n");
 }
 
 void UPD_warnNoChipType() {
-    std::printf("Warning: GBL.CHIPTYPE not found. The application ");
-    std::printf("database might be too old or corrupted\n");
+    UPD_problem("Warning: GBL.CHIPTYPE not found. The application ");
+    UPD_problem("database might be too old or corrupted\n");
 }
 
 void UPD_warnNoSubtype() {
-    std::printf("Warning: GBL.DSPSUBTYPE not found. The application ");
-    std::printf("database might be too old or corrupted\n");
+    UPD_problem("Warning: GBL.DSPSUBTYPE not found. The application ");
+    UPD_problem("database might be too old or corrupted\n");
 }

@@ -12,6 +12,7 @@
 #include "convert.h"
 #include "owned_text.h"
 #include "paths.h"
+#include "problems.h"
 #include "quarn.h"
 #include "script.h"
 
@@ -50,7 +51,7 @@ int anchorRelativePaths(CallPaths &paths) {
 }
 
 int outOfMemory() {
-    std::printf("Memory allocation failed in UPD_cdbupd2!\n");
+    UPD_problem("Memory allocation failed in UPD_cdbupd2!\n");
     return -2;
 }
 
@@ -70,12 +71,13 @@ extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *see
     if (status != 0) return outOfMemory();
     paths.root = root.get();
 
+    UPD_keepStandardError();   // warnings, errors and load messages still reach it
     if (std::freopen("/dev/null", "w", stderr) == nullptr)
         std::fprintf(stderr, "%s: fatal error closing stderr\n", UPD_rememberedApplication());
 
     FILE *file = std::fopen(paths.input, "r");
     if (file == nullptr) {
-        std::printf("Error: %s cannot be found\n", paths.input);
+        UPD_problem("Error: %s cannot be found\n", paths.input);
         return 22;
     }
     std::fclose(file);
@@ -86,18 +88,21 @@ extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *see
     if (folder && chdir(folder.get()) != 0) {
         // The script must be written beside the application; elsewhere it would
         // be a script nobody asked for.
-        std::printf("Error: can't open %s.\n", folder.get());
+        UPD_problem("Error: can't open %s.\n", folder.get());
         return 30;
     }
 
     status = UPD_convert(paths.application, paths.root, paths.input);
     if (status != 0) {
-        if (status == -2) std::printf("Memory allocation failed in update!\n");
+        if (status == -2) UPD_problem("Memory allocation failed in update!\n");
         return status;
     }
 
+    // A conversion that cannot run Quarn has failed: the application database
+    // goes back under its name, so the conversion can simply be run again.
     OwnedText scriptPath;
-    if (UPD_replaceLastThree(paths.application, scriptPath) != 0) return outOfMemory();
-    status = UPD_runQuarn(paths.root, scriptPath.get());
+    status = UPD_replaceLastThree(paths.application, scriptPath) != 0
+                 ? -2 : UPD_runQuarn(paths.root, scriptPath.get());
+    UPD_endConversion(status);
     return status == -2 ? outOfMemory() : status;
 }

@@ -9,6 +9,7 @@
 #include "changes_write.h"
 #include "memory_rules.h"
 #include "memory_switches.h"
+#include "problems.h"
 #include "text_stream.h"
 
 namespace {
@@ -118,8 +119,8 @@ int UPD_writeDeletions(TextStream &script, ChangeSet &changes) {
         if (!UPD_findInstance(deletion->name(), segment) || !isSegment(segment)) continue;
         if (!UPD_prepareSegmentDeletion(script, segment)) continue;
         if (int status = CDB_rem(&segment); status != CDB_OK) {
-            std::printf("Error in cdb file\n");
-            std::printf("delete instance %s.%s\n", deletion->moduleName(), deletion->name());
+            UPD_problem("Error in cdb file\n");
+            UPD_problem("delete instance %s.%s\n", deletion->moduleName(), deletion->name());
             return status;
         }
         script.writef("orvane.%s.destroy();\n\n", deletion->name());

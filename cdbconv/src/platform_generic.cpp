@@ -8,6 +8,7 @@
 #include "device.h"
 #include "device_gbl.h"
 #include "platform_parts.h"
+#include "problems.h"
 #include "text_stream.h"
 
 namespace {
@@ -68,12 +69,12 @@ void writeSmallModelNote(TextStream &script) {
     script.write(" * the following statement and add '-ml' to ");
     script.write("your compiler options.\n */\n");
     script.write("/* orvane.GBL.MEMORYMODEL = \"LARGE\";*/\n\n");
-    std::printf("\n*** Warning ***\n");
-    std::printf("\"SMALL\" memory model for this device is not ");
-    std::printf("supported.\nIf you want to switch memory model to ");
-    std::printf("\"LARGE\", please uncomment the statement\nthat sets ");
-    std::printf("orvane.GBL.MEMORYMODEL to \"LARGE\" in the generated TCF ");
-    std::printf("script.\n\n");
+    UPD_problem("\n*** Warning ***\n");
+    UPD_problem("\"SMALL\" memory model for this device is not ");
+    UPD_problem("supported.\nIf you want to switch memory model to ");
+    UPD_problem("\"LARGE\", please uncomment the statement\nthat sets ");
+    UPD_problem("orvane.GBL.MEMORYMODEL to \"LARGE\" in the generated TCF ");
+    UPD_problem("script.\n\n");
 }
 
 bool usesSmallMemoryModel() {
@@ -89,7 +90,7 @@ int UPD_writePlatform(TextStream &script, Conversion &conv) {
     script.write("\n/* loading the generic platform */\n");
     script.write("var params = {};\n");
     if (!writeClockRate(script)) {
-        std::printf("Error: cannot determine the clock rate\n");
+        UPD_problem("Error: cannot determine the clock rate\n");
         return kNoClockRate;
     }
     script.write("params.deviceName = \"");

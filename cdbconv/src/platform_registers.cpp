@@ -7,6 +7,7 @@
 #include "device.h"
 #include "device_gbl.h"
 #include "platform_parts.h"
+#include "problems.h"
 #include "text_stream.h"
 
 namespace {
@@ -68,8 +69,8 @@ void writeRegister(TextStream &script, const RegisterRow &row, const char *devic
             script.writef("params.regs.%s = 0x%x;\n", row.key, static_cast<unsigned>(value));
         } else {
             script.writef("params.regs.%s = 0xa;\n", row.key);
-            std::printf("Warning: GBL.PLLCR not found in the application ");
-            std::printf("database. Its value is set to 10.\n");
+            UPD_problem("Warning: GBL.PLLCR not found in the application ");
+            UPD_problem("database. Its value is set to 10.\n");
         }
         return;
     }
@@ -89,8 +90,8 @@ void writeRegister(TextStream &script, const RegisterRow &row, const char *devic
     if (UPD_readGblInteger(row.parameter, value)) {
         script.writef("params.regs.%s = 0x%x;\n", row.key, static_cast<unsigned>(value));
     } else {
-        std::printf("Warning: parameter GBL.%s not found in ", row.parameter);
-        std::printf("the application database\n");
+        UPD_problem("Warning: parameter GBL.%s not found in ", row.parameter);
+        UPD_problem("the application database\n");
     }
 }
 

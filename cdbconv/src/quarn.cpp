@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "owned_text.h"
+#include "problems.h"
 
 extern char **environ;
 
@@ -21,14 +23,14 @@ constexpr const char kTcfOpts[] = "tcfopts.dat";
 int UPD_writeTcfOpts(const char *root) {
     FILE *file = std::fopen(kTcfOpts, "w+b");
     if (file == nullptr) {
-        std::printf("Error: can't open %s.\n", kTcfOpts);
+        UPD_problem("Error: can't open %s.\n", kTcfOpts);
         return 31;
     }
     std::fputs("# Add the following to the Quarn command line\n", file);
     std::fprintf(file, "-Dconfig.importPath=\"%spackages\"\n", root);
     bool failed = std::ferror(file) != 0;
     if (std::fclose(file) != 0 || failed) {
-        std::printf("Error: can't open %s.\n", kTcfOpts);
+        UPD_problem("Error: can't open %s.\n", kTcfOpts);
         return 31;
     }
     return 0;
@@ -51,7 +53,10 @@ int UPD_runQuarn(const char *root, const char *scriptPath) {
     pid_t child;
     int failed = posix_spawn(&child, program.get(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return 33;
+    if (failed != 0) {
+        UPD_problem("Error: can't start Quarn %s: %s\n", program.get(), std::strerror(failed));
+        return 33;
+    }
 
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -9,6 +9,7 @@
 #include "gs.h"
 #include "owned_text.h"
 #include "paths.h"
+#include "problems.h"
 #include "text_stream.h"
 
 namespace {
@@ -52,7 +53,7 @@ int UPD_openScript() {
     if (FILE *existing = std::fopen(scriptName.get(), "rb")) {
         std::fclose(existing);
         GS_free(place);
-        std::printf("Error: The file %s already exists.\n", scriptName.get());
+        UPD_problem("Error: The file %s already exists.\n", scriptName.get());
         return 29;
     }
     // "x": the creation fails instead of replacing a file that appeared (or
@@ -62,10 +63,10 @@ int UPD_openScript() {
         bool exists = errno == EEXIST;
         GS_free(place);
         if (exists) {
-            std::printf("Error: The file %s already exists.\n", scriptName.get());
+            UPD_problem("Error: The file %s already exists.\n", scriptName.get());
             return 29;
         }
-        std::printf("Error: can't open %s.\n", scriptName.get());
+        UPD_problem("Error: can't open %s.\n", scriptName.get());
         return 30;
     }
     scriptFile = file;
@@ -84,7 +85,7 @@ int UPD_finishScript() {
     script.write("if (config.hasReportedError == false) {\n");
     script.write("    prog.gen();\n}\n");
     if (std::fflush(scriptFile) != 0 || script.failed()) {
-        std::printf("Error: can't write %s.\n", scriptName.get());
+        UPD_problem("Error: can't write %s.\n", scriptName.get());
         return 30;
     }
     return 0;

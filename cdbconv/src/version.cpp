@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cdb.h"
+#include "problems.h"
 
 namespace {
 
@@ -45,10 +46,10 @@ int UPD_findOriginalSeed(Conversion &conv) {
     if (!conv.originalSeed) return -2;
     FILE *seed = std::fopen(conv.originalSeed.get(), "r");
     if (seed == nullptr) {
-        std::printf("Error: Seed file %s cannot be found\nCheck if the ", conv.originalSeed.get());
-        std::printf("directory %spackages/kor/orvane/config/update/", conv.root);
-        std::printf("%s exists. If not, unzip the file ", conv.versionWord);
-        std::printf("update.zip, available in 'update' directory and try again\n");
+        UPD_problem("Error: Seed file %s cannot be found\nCheck if the ", conv.originalSeed.get());
+        UPD_problem("directory %spackages/kor/orvane/config/update/", conv.root);
+        UPD_problem("%s exists. If not, unzip the file ", conv.versionWord);
+        UPD_problem("update.zip, available in 'update' directory and try again\n");
         return 20;
     }
     std::fclose(seed);

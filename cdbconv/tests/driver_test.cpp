@@ -7,6 +7,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support.h"
@@ -184,6 +185,42 @@ TEST(Driver, SeedPathWithoutPackagesIsReportedOnStandardError) {
     EXPECT_EQ(run.out, "");
 }
 
+// A database that does not load shows the engine's messages, with file and
+// line, on the old standard error (standard output keeps only the progress).
+TEST(Driver, LoadFailuresShowTheEngineMessages) {
+    struct Case {
+        const char *name;
+        std::function<std::string(World &)> breakOne;   // returns the broken file's path
+        int status;
+    } cases[] = {
+        {"application", [](World &w) { writeFile(w.app, fixture("broken.cdb")); return w.app.string(); }, 23},
+        {"original seed",
+         [](World &w) {
+             w.install.addOriginalSeed("1.00", "k95xx", fixture("broken.cdb"));
+             return w.originalSeed();
+         },
+         21},
+        {"new seed",
+         [](World &w) {
+             w.install.addNewSeed("k95xx", withVersionLine(fixture("broken.cdb"), "//# k95xx.cdb 2.00\n"));
+             return w.newSeed();
+         },
+         25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        std::string broken = c.breakOne(w);
+        ConversionRun run = runConversion(w.call());
+        EXPECT_EQ(run.status, c.status);
+        std::string message = " *** ERR " + broken + ", line 4: parse error (\"}\")\n";
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find(" *** ERR"), std::string::npos) << run.out;
+    }
+}
+
+// After the switch only the converter's own warnings and errors reach the
+// old standard error (besides standard output, where they always go).
 TEST(Driver, StandardErrorIsSilencedForTheRestOfTheProcess) {
     World w;
     ConversionCall call = w.call();
@@ -191,7 +228,9 @@ TEST(Driver, StandardErrorIsSilencedForTheRestOfTheProcess) {
     call.after = [] { std::fputs("late\n", stderr); };
     ConversionRun run = runConversion(call);
     EXPECT_EQ(run.status, 22);
-    EXPECT_EQ(run.err, "");  // nothing reaches the old standard error after the switch
+    std::string error = "Error: " + call.input + " cannot be found\n";
+    EXPECT_EQ(run.out, error);
+    EXPECT_EQ(run.err, error);
 }
 
 TEST(Driver, ConvertsAndRunsQuarnOnce) {
@@ -353,32 +392,50 @@ TEST(Driver, BackupThatCannotBeMadeIsOnlyAWarning) {
     EXPECT_EQ(w.workFiles(), (std::vector<std::string>{"app.tcf", "tcfopts.dat"}));
 }
 
+// A failure after the application database was renamed to its backup puts
+// it back and removes the script: the folder holds the database as it was,
+// so the conversion can simply run again.
+void expectPutBack(const World &w, const ConversionRun &run, const std::string &error) {
+    std::string app = w.app.string();
+    EXPECT_TRUE(endsWith(run.out, error + "Putting back original " + app + "\nRemoving app.tcf\n")) << run.out;
+    EXPECT_TRUE(endsWith(run.err, error)) << run.err;
+    EXPECT_EQ(readFile(w.app), fixture("app.cdb"));
+    EXPECT_FALSE(fs::exists(w.work / "app.tcf"));
+    for (const std::string &name : w.workFiles()) EXPECT_NE(name.rfind("app.cdb.", 0), 0u) << name;
+}
+
 TEST(Driver, OptionsFileThatCannotBeWrittenGives31) {
     World w;
     fs::create_directories(w.work / "tcfopts.dat");
     ConversionRun run = runConversion(w.call());
     EXPECT_EQ(run.status, 31);
-    EXPECT_TRUE(endsWith(run.out, "tcfopts.dat.\nError: can't open tcfopts.dat.\n")) << run.out;
-    EXPECT_TRUE(fs::exists(w.work / "app.tcf"));  // the script itself was finished
+    // It is never said to be saved when it was not.
+    EXPECT_EQ(run.out.find("saved in\ntcfopts.dat."), std::string::npos) << run.out;
+    expectPutBack(w, run, "Error: can't open tcfopts.dat.\n");
     EXPECT_EQ(w.quarnLog(), "");
+
+    fs::remove(w.work / "tcfopts.dat");
+    ConversionRun again = runConversion(w.call());
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_NE(again.out.find("saved in\ntcfopts.dat.\n"), std::string::npos) << again.out;
 }
 
 TEST(Driver, QuarnThatCannotStartGives33) {
-    const std::vector<std::pair<const char *, std::function<void(World &)>>> cases = {
-        {"missing", [](World &w) { fs::remove(w.install.root / "ynktools/quarn"); }},
+    const std::vector<std::tuple<const char *, std::function<void(World &)>, const char *>> cases = {
+        {"missing", [](World &w) { fs::remove(w.install.root / "ynktools/quarn"); }, "No such file or directory"},
         {"not executable",
          [](World &w) {
              fs::permissions(w.install.root / "ynktools/quarn", fs::perms::owner_read | fs::perms::group_read);
-         }},
+         },
+         "Permission denied"},
     };
-    for (const auto &[name, prepare] : cases) {
+    for (const auto &[name, prepare, reason] : cases) {
         SCOPED_TRACE(name);
         World w;
         prepare(w);
         ConversionRun run = runConversion(w.call());
         EXPECT_EQ(run.status, 33);
-        EXPECT_TRUE(fs::exists(w.work / "app.tcf"));
-        EXPECT_TRUE(endsWith(run.out, "tcfopts.dat.\n")) << run.out;
+        expectPutBack(w, run, "Error: can't start Quarn " + w.root() + "ynktools/quarn: " + reason + "\n");
     }
 }
 

@@ -1,10 +1,13 @@
 // cdbupd: converts a legacy application database from a shell through
-// libcdbconv.so (UPD_cdbupd2). Parses the command line, makes the paths
-// absolute and reports the converter's status on its own copy of standard
-// error, since the converter silences the process's one.
+// libcdbconv.so (UPD_cdbupd2). Parses the command line, checks the
+// installation root, makes the paths absolute and reports the converter's
+// status on its own copy of standard error, since the converter silences the
+// process's one (its warnings, errors and load messages reach the original).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,7 +33,10 @@ constexpr const char kHelp[] =
     "  --version            show the tool set's version\n"
     "\n"
     "The script, tcfopts.dat and the time-stamped backup of the application\n"
-    "database are written beside APPLICATION.cdb.\n"
+    "database are written beside APPLICATION.cdb; a conversion that fails\n"
+    "leaves the application database under its own name and no script.\n"
+    "Progress goes to standard output; warnings, errors and the load messages\n"
+    "of a database that does not load go to standard error too.\n"
     "Exit status: 0 converted, 1 the conversion failed, 2 usage error.\n";
 
 struct Options {
@@ -89,6 +95,17 @@ std::string absolute(const std::string &path) {
     return std::filesystem::absolute(path).lexically_normal().string();
 }
 
+// Why `root` is no installation folder, or "" when it is one (a folder with
+// packages/ in it); the converter would only advise unzipping update.zip.
+std::string rootProblem(const std::string &root) {
+    struct stat info;
+    if (stat(root.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+    if (stat((root + "/packages").c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return "no packages folder in it; it is not an installation";
+    return "";
+}
+
 std::vector<char> writable(const std::string &text) {
     return std::vector<char>(text.c_str(), text.c_str() + text.size() + 1);
 }
@@ -106,6 +123,10 @@ int main(int argc, char **argv) {
         inputPath = options.input.empty() ? applicationPath : absolute(options.input);
     } catch (const std::filesystem::filesystem_error &error) {
         std::fprintf(stderr, "cdbupd: cannot make the paths absolute: %s\n", error.what());
+        return 1;
+    }
+    if (std::string problem = rootProblem(root); !problem.empty()) {
+        std::fprintf(stderr, "cdbupd: --root %s: %s\n", options.root.c_str(), problem.c_str());
         return 1;
     }
     if (root.back() != '/') root += '/';

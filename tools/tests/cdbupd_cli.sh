@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # cdbupd from the outside: usage handling, exit statuses, the messages on its
-# own standard error, absolute paths for the converter, and a conversion of
-# every sample application of the sample installation.
+# own standard error (the converter's warnings, errors and load messages with
+# them), absolute paths for the converter, a failed conversion leaving the
+# application in place, and a conversion of every sample application of the
+# sample installation.
 # usage: cdbupd_cli.sh CDBUPD FIXTURES_DIR EXAMPLES_DIR
 set -u
 tool=$(realpath "$1")
@@ -54,6 +56,9 @@ install() {
 }
 
 usage="usage: cdbupd --root INSTALL_ROOT [--input FILE] APPLICATION.cdb"
+# The converter's warning for the fixture application (no GBL.PLLCR in it):
+# on standard output with the progress, and on standard error.
+pll="Warning: GBL.PLLCR not found in the application database. Its value is set to 10."
 
 # Usage.
 run --help
@@ -85,7 +90,8 @@ mkdir -p "$scratch/work"
 cp "$fx/app.cdb" "$scratch/work/app.cdb"
 export ORVANE_QUARN_LOG="$scratch/quarn.log"
 run --root prod/ work/app.cdb
-expect convert 0 ""
+expect convert 0 "$pll"
+has convert-warning-progress "$pll" "$out"
 has convert-progress "Creating TCF file: $scratch/work/app.tcf" "$out"
 has convert-quarn "quarn: would run $scratch/work/app.tcf" "$out"
 has convert-options "-Dconfig.importPath=\"$scratch/prod/packages\"" "$(cat "$scratch/work/tcfopts.dat")"
@@ -96,7 +102,9 @@ backups=$(ls "$scratch/work" | grep -c '^app\.cdb\.')
 # Again, with the database back in place: the script exists.
 cp "$fx/app.cdb" "$scratch/work/app.cdb"
 run --root "$scratch/prod" "$scratch/work/app.cdb"
-expect script-exists 1 "cdbupd: TCF file already exists (status 29)"
+expect script-exists 1 "Error: The file app.tcf already exists.
+Can't open a new TCF file.
+cdbupd: TCF file already exists (status 29)"
 [ "$(grep -c '^call$' "$scratch/quarn.log")" = 1 ] && ok || fail quarn-once "$(cat "$scratch/quarn.log")"
 
 # A separate input file; the application names folder, script and backup.
@@ -104,25 +112,75 @@ mkdir -p "$scratch/other"
 cp "$fx/app.cdb" "$scratch/copy.cdb"
 cp "$fx/app.cdb" "$scratch/other/proj.cdb"
 run --root prod --input copy.cdb other/proj.cdb
-expect input-file 0 ""
+expect input-file 0 "$pll"
 has input-file-progress "Application: $scratch/copy.cdb" "$out"
 [ -f "$scratch/other/proj.tcf" ] && [ ! -f "$scratch/other/proj.cdb" ] && ok ||
     fail input-file-files "$(ls "$scratch/other")"
 
 # Failures and their texts.
 run --root prod work/none.cdb
-expect missing-application 1 "cdbupd: Original app CDB not found (status 22)"
+expect missing-application 1 "Error: $scratch/work/none.cdb cannot be found
+cdbupd: Original app CDB not found (status 22)"
 sed 's|^//# k95xx.cdb 1.00|//# k95xx.cdb 9.99|' "$fx/app.cdb" >"$scratch/work/old.cdb"
 run --root prod work/old.cdb
-expect no-original-seed 1 "cdbupd: Old seed CDB not found (status 20)"
+expect no-original-seed 1 "Error: Seed file $scratch/prod/packages/kor/orvane/config/update/9.99/k95xx.cdb cannot be found
+Check if the directory $scratch/prod/packages/kor/orvane/config/update/9.99 exists. If not, unzip the file update.zip, available in 'update' directory and try again
+cdbupd: Old seed CDB not found (status 20)"
+has no-original-seed-progress "Error: Seed file" "$out"
 sed 's|^//# k95xx.cdb 1.00|//# k95xx.cdb 1.00 C95|' "$fx/app.cdb" >"$scratch/work/other.cdb"
 run --root prod work/other.cdb
 expect version-differs 1 "cdbupd: Seed and app versions don't match (status 27)"
 cp "$fx/app.cdb" "$scratch/work/noext"
 run --root prod work/noext
 expect no-extension 1 "cdbupd: App file doesn't have extension (status 32)"
+
+# An installation root that is none says so before anything is converted.
 run --root "$scratch/nowhere" work/other.cdb
-expect no-installation 1 "cdbupd: Old seed CDB not found (status 20)"
+expect root-missing 1 "cdbupd: --root $scratch/nowhere: No such file or directory"
+run --root work/other.cdb work/other.cdb
+expect root-file 1 "cdbupd: --root work/other.cdb: Not a directory"
+run --root work work/other.cdb
+expect root-no-packages 1 "cdbupd: --root work: no packages folder in it; it is not an installation"
+
+# A database that does not load: the engine's messages name file and line.
+mkdir -p "$scratch/broken"
+{ sed -n '1,2p' "$fx/app.cdb"; printf 'type T {\n}\n'; } >"$scratch/broken/app.cdb"
+run --root prod broken/app.cdb
+expect load-messages 1 " *** ERR $scratch/broken/app.cdb, line 4: parse error (\"}\")
+cdbupd: App CDB cannot be loaded (status 23)"
+[ "$(ls "$scratch/broken")" = app.cdb ] && ok || fail load-messages-files "$(ls "$scratch/broken")"
+
+# Failures after the database was renamed to its backup put it back and
+# remove the script, so the conversion can simply be run again: tcfopts.dat
+# that cannot be written (a folder in its place), and a missing Quarn.
+mkdir -p "$scratch/opts/tcfopts.dat"
+cp "$fx/app.cdb" "$scratch/opts/app.cdb"
+run --root prod opts/app.cdb
+expect tcfopts-fails 1 "$pll
+Error: can't open tcfopts.dat.
+cdbupd: Cannot open configuration file (status 31)"
+case "$out" in
+    *"saved in"*) fail tcfopts-not-saved "$out" ;;
+    *) ok ;;
+esac
+has tcfopts-put-back "Putting back original $scratch/opts/app.cdb" "$out"
+[ "$(ls "$scratch/opts")" = "app.cdb
+tcfopts.dat" ] && cmp -s "$scratch/opts/app.cdb" "$fx/app.cdb" && ok || fail tcfopts-files "$(ls "$scratch/opts")"
+rmdir "$scratch/opts/tcfopts.dat"
+run --root prod opts/app.cdb
+expect tcfopts-again 0 "$pll"
+[ -f "$scratch/opts/app.tcf" ] && ok || fail tcfopts-again-script "$(ls "$scratch/opts")"
+
+install "$scratch/noquarn"
+rm "$scratch/noquarn/ynktools/quarn"
+mkdir -p "$scratch/nq"
+cp "$fx/app.cdb" "$scratch/nq/app.cdb"
+run --root noquarn nq/app.cdb
+expect quarn-missing 1 "$pll
+Error: can't start Quarn $scratch/noquarn/ynktools/quarn: No such file or directory
+cdbupd: Quarn execution failed (status 33)"
+[ "$(ls "$scratch/nq" | grep -v '_pkb\.[ch]$' | tr '\n' ' ')" = "app.cdb tcfopts.dat " ] && ok ||
+    fail quarn-missing-files "$(ls "$scratch/nq")"
 unset ORVANE_QUARN_LOG
 
 # Every sample application converts against the sample installation.
@@ -133,7 +191,10 @@ for sample in "$examples"/apps/*.cdb; do
     mkdir -p "$dir"
     cp "$sample" "$dir/$name"
     run --root "$examples/install" "$dir/$name"
-    expect "sample-$name" 0 ""
+    # Its warnings, if any, are on standard error too: copies of progress lines.
+    expect "sample-$name" 0 "*"
+    unmatched=$(grep -vxFf <(printf '%s\n' "$out") <<<"$err")
+    [ -z "$unmatched" ] && ok || fail "sample-$name-stderr" "not in the progress: $unmatched"
     [ -f "$dir/${name%.cdb}.tcf" ] && ok || fail "sample-$name-script" "$(ls "$dir")"
     eval "out_${name%.cdb}=\$out"
 done
@@ -149,7 +210,12 @@ has seed-codec "New seed: $seeds/k33ulka7374.cdb" "${out_k33ulka7374_codec:-}"
 mkdir -p "$scratch/bridge"
 cp "$examples/apps/unsupported/k95xx_bridge.cdb" "$scratch/bridge/"
 run --root "$examples/install" "$scratch/bridge/k95xx_bridge.cdb"
-expect sample-bridge 1 "cdbupd: Seed CDB not supported (status 34)"
+expect sample-bridge 1 "
+********
+Orvane Bridge is not supported
+********
+
+cdbupd: Seed CDB not supported (status 34)"
 [ "$(ls "$scratch/bridge")" = k95xx_bridge.cdb ] && ok || fail sample-bridge-files "$(ls "$scratch/bridge")"
 
 echo "$passed passed, $failed failed"

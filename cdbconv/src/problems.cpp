@@ -1,0 +1,57 @@
+// Converter layer: warnings, errors and load messages (problems.h).
+// Keeps one descriptor, a copy of the standard error the process had when
+// the first conversion began; everything else goes through stdout and fd 2.
+#include "problems.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "cdb.h"
+
+namespace {
+
+int gKeptError = -1;   // the process's standard error before the first conversion
+
+// True when the kept standard error is the file standard output writes to.
+bool sameAsOutput() {
+    struct stat out, err;
+    return fstat(STDOUT_FILENO, &out) == 0 && fstat(gKeptError, &err) == 0 && out.st_dev == err.st_dev &&
+           out.st_ino == err.st_ino;
+}
+
+}  // namespace
+
+void UPD_keepStandardError() {
+    if (gKeptError < 0) gKeptError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+}
+
+void UPD_problem(const char *format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    std::vprintf(format, args);
+    if (gKeptError >= 0 && !sameAsOutput()) {
+        std::fflush(stdout);   // the two streams may be watched side by side
+        vdprintf(gKeptError, format, again);
+    }
+    va_end(again);
+    va_end(args);
+}
+
+int UPD_loadShowingMessages(const char *path) {
+    // The engine writes its messages to fd 2: for the load, fd 2 is the kept
+    // copy, then the null device (or whatever it was) again.
+    int silenced = gKeptError >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
+    if (silenced < 0) return CDB_namedLoad(path);
+    std::fflush(stderr);
+    dup2(gKeptError, STDERR_FILENO);
+    int status = CDB_namedLoad(path);
+    std::fflush(stderr);
+    dup2(silenced, STDERR_FILENO);
+    close(silenced);
+    return status;
+}
