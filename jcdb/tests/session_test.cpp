@@ -286,6 +286,29 @@ TEST_F(SessionTest, OptionsAndTraces) {
     EXPECT_NE(traces.lines().find(expected), std::string::npos);
 }
 
+// The stack grows by 64 records; when memory runs out while it grows, the
+// record is dropped with an assertion report and the write goes on.
+TEST_F(SessionTest, ChangeStackGrowsAndSurvivesMemoryExhaustion) {
+    UCDB_Session *s = open("session.cdb");
+    {
+        Traces traces("UC=6");
+        EXPECT_EQ(write(s, "GBL", nullptr, "STEPS", intValue(70)), "ok");
+        EXPECT_NE(traces.lines().find("UC - 0: push(70): GBL.STEPS = 70, was 69\n"), std::string::npos);
+        EXPECT_NE(traces.lines().find("UC - 0: change stack realloc to 128 records ...\n"), std::string::npos);
+    }
+    UCDB_Session *t = open("session.cdb");
+    Traces traces("UC=6");
+    uint32_t gbl = desc(t, "GBL"), steps = field(t, "GBL", "STEPS");
+    CDB_Value seventy = intValue(70);
+    GS_failAfter(0, -1);   // every allocation of the session layer from here on fails
+    std::string status = UCDB_set(t, gbl, steps, &seventy);
+    GS_failAfter(-1, 0);
+    EXPECT_EQ(status, "ok");
+    EXPECT_EQ(read(t, "GBL", nullptr, "STEPS"), "int 70");
+    EXPECT_NE(traces.lines().find("assertion violation: ucdb, line "), std::string::npos) << traces.lines();
+    EXPECT_EQ(traces.lines().find("push(65)"), std::string::npos) << "the records beyond the stack are dropped";
+}
+
 // Everything a session takes from the runtime allocator goes back.
 TEST_F(SessionTest, NothingLeaks) {
     size_t before = GS_size();
