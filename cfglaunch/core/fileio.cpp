@@ -1,0 +1,22 @@
+// User-interface library: writing to file descriptors. Touches only the
+// descriptor it is given.
+#include "fileio.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace cfgio {
+
+bool WriteAll(int fd, const std::string &text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace cfgio

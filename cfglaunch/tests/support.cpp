@@ -1,0 +1,61 @@
+// User-interface library tests: scratch folders, the message-box log,
+// environment variables, and the headless test environment.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+void writeFile(const fs::path &path, const std::string &text) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    testutil::writeFile(path.string(), text);
+}
+
+Scratch::Scratch() : path_(fs::canonical(folder_.dir())) {}
+
+EnvVar::EnvVar(const char *name, const char *value) : name_(name) {
+    const char *old = std::getenv(name);
+    had_ = old != nullptr;
+    old_ = old ? old : "";
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+}
+
+EnvVar::~EnvVar() {
+    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+    else unsetenv(name_.c_str());
+}
+
+UiLog::UiLog() : file_(dir_ / "ui.log"), variable_("ORVANE_UI_LOG", file_.c_str()) {}
+
+std::vector<std::string> UiLog::lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(file_));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string UiLog::only() const {
+    std::vector<std::string> all = lines();
+    EXPECT_EQ(all.size(), 1u) << readFile(file_);
+    return all.size() == 1 ? all[0] : "";
+}
+
+namespace {
+
+// The headless environment of every test program that links this file, set
+// while the program loads, before any test or library code runs.
+struct Headless {
+    Headless() {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("ORVANE_UI_LOG", (folder.path() / "ui.log").c_str(), 1);
+    }
+    Scratch folder;  // also points ORVANE_REGISTRY at a scratch registry
+};
+
+const Headless headless;
+
+}  // namespace
