@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <regex>
 
 #include "support.h"
 #include "tlx_registry.h"
@@ -203,10 +202,9 @@ TEST(Registration, UnregisteringKeepsTheHiveAndStampsIt) {
         }
         Strings hive = Values(HKEY_LOCAL_MACHINE, kTrellon);
         ASSERT_EQ(hive.size(), 2u);
-        EXPECT_TRUE(std::regex_match(
-            hive[0], std::regex("LastComponentInstalledOn=[1-9]\\d?-[1-9]\\d?-\\d{4} "
-                                "(0|[1-9]\\d?):(0|[1-9]\\d?):(0|[1-9]\\d?)")))
-            << hive[0];
+        const std::string stamp = "LastComponentInstalledOn=";
+        EXPECT_EQ(hive[0].compare(0, stamp.size(), stamp), 0) << hive[0];
+        EXPECT_TRUE(helptest::IsInstallTime(hive[0].substr(stamp.size()))) << hive[0];
         EXPECT_EQ(hive[1], "Other=kept");
         // Unregistering what is not registered succeeds as well.
         EXPECT_EQ(d.Register(false, error), 1) << error;
@@ -227,7 +225,13 @@ TEST(Registration, InstallTimeFormat) {
         {951782400, "2-29-2000 0:0:0"},         // 2000-02-29 00:00:00
         {static_cast<time_t>(0x7fffffffffffffffLL), ""},  // beyond any calendar year
     };
-    for (const auto &c : cases) EXPECT_EQ(FormatInstallTime(c.when), c.text) << c.when;
+    for (const auto &c : cases) {
+        EXPECT_EQ(FormatInstallTime(c.when), c.text) << c.when;
+        EXPECT_EQ(helptest::IsInstallTime(c.text), *c.text != 0) << c.text;
+    }
+    for (const char *padded : {"01-5-2027 9:3:7", "1-5-2027 09:3:7", "13-5-2027 9:3:7",
+                               "1-5-2027 9:3:7 "})
+        EXPECT_FALSE(helptest::IsInstallTime(padded)) << padded;
     if (oldTz) setenv("TZ", saved.c_str(), 1);
     else unsetenv("TZ");
     tzset();

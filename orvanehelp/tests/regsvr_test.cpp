@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "OrvaneHelpCmdObject.h"
 #include "support.h"
@@ -23,10 +22,15 @@ const std::string kTrellon = "HKEY_LOCAL_MACHINE\\SOFTWARE\\PARVO\\Trellon";
 // The export of the IDE's hive with its time stamp replaced by "<time>",
 // after checking the stamp's form.
 std::string MaskTime(const std::string &text) {
-    static const std::regex stamp(
-        "\"LastComponentInstalledOn\"=\"[1-9]\\d?-[1-9]\\d?-\\d{4} "
-        "(0|[1-9]\\d?):(0|[1-9]\\d?):(0|[1-9]\\d?)\"\n");
-    return std::regex_replace(text, stamp, "\"LastComponentInstalledOn\"=\"<time>\"\n");
+    const std::string name = "\"LastComponentInstalledOn\"=\"";
+    size_t start = text.find(name);
+    if (start == std::string::npos) return text;
+    start += name.size();
+    size_t end = text.find("\"\n", start);
+    if (end == std::string::npos) return text;
+    std::string stamp = text.substr(start, end - start);
+    EXPECT_TRUE(helptest::IsInstallTime(stamp)) << stamp;
+    return text.substr(0, start) + "<time>" + text.substr(end);
 }
 
 // The keys of one family down to "Command Tools".

@@ -1,6 +1,7 @@
 // Help registration control tests: the support helpers.
 #include "support.h"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -25,6 +26,18 @@ TLXRegistry::CommandToolRegistration FullDescription() {
               true};
     d.command = {kCommandClsid, 7, kStateDisabledChecked, true, true};
     return d;
+}
+
+bool IsInstallTime(const std::string &text) {
+    int mon, day, year, hour, min, sec, end = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%n", &mon, &day, &year, &hour, &min, &sec,
+                    &end) != 6 ||
+        end != static_cast<int>(text.size()))
+        return false;
+    char again[64];
+    std::snprintf(again, sizeof again, "%d-%d-%d %d:%d:%d", mon, day, year, hour, min, sec);
+    return text == again && mon >= 1 && mon <= 12 && day >= 1 && day <= 31 && year >= 1970 &&
+           hour >= 0 && hour <= 23 && min >= 0 && min <= 59 && sec >= 0 && sec <= 60;
 }
 
 std::vector<std::string> Values(HKEY root, const std::string &path) {

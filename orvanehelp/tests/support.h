@@ -23,6 +23,10 @@ bool KeyExists(HKEY root, const std::string &path);
 // Sets a text value, creating the key.
 void SetText(HKEY root, const std::string &path, const char *name, const std::string &text);
 
+// Whether text is a time stamp "month-day-year hour:minute:second" with
+// numbers in their ranges and no leading zeros.
+bool IsInstallTime(const std::string &text);
+
 // CLSIDs of the test descriptions.
 extern const char kClsid[];
 extern const char kCommandClsid[];
