@@ -5,11 +5,11 @@
 
 #include "help_families.h"
 #include "help_strings.h"
+#include "type_library.h"
 
 namespace orvanehelp {
 
 namespace {
-const char kClsidText[] = "{B084B5AA-011E-4198-8837-141BF118D469}";
 const char kSku[] = "0";
 const int kHelpId = 1045;
 const int kCommandId = 1;
@@ -37,9 +37,11 @@ TLXRegistry::CommandToolRegistration DescribeHelpFamily(const std::string &libra
     std::string helpPath = FullPath(libraryDir + step.helpFile);
     std::string contentsPath = FullPath(libraryDir + step.contentsFile);
 
+    const char *clsid = MainCmdObjectClass().clsid;  // the plug-in is the command object
+
     TLXRegistry::CommandToolRegistration d;
     d.keyName = HelpString(kStrDisplayName);
-    d.clsid = kClsidText;
+    d.clsid = clsid;
     d.families = step.family;
     d.group.displayName = HelpString(kStrDisplayName);
     d.group.groupName = HelpString(kStrGroupName);
@@ -52,7 +54,7 @@ TLXRegistry::CommandToolRegistration DescribeHelpFamily(const std::string &libra
     d.help.indexFile = helpPath;
     d.help.indexTitle = HelpString(kStrIndexTitle);
     d.command.present = true;
-    d.command.commandClsid = kClsidText;
+    d.command.commandClsid = clsid;
     d.command.commandId = kCommandId;
     d.command.initialState = TLXRegistry::kStateNone;
     d.command.autoRun = false;

@@ -25,6 +25,7 @@ const char *const kStrings[kStrLast + 1] = {
     "VQ900K89XX",             // 16
     "VQ900K86XX",             // 17
     "VQ900K80XX",             // 18
+    // 19
     "Command Object used to register Orvane help files for a stand alone Orvane intallation",
     "Orvane Help",  // 20
     "Orvane Help",  // 21

@@ -1,4 +1,6 @@
 // Help registration control: the command object.
+#include <new>
+
 #include "main_cmd_object.h"
 
 namespace orvanehelp {
@@ -62,6 +64,8 @@ HRESULT CMainCmdObject::GetObjectInterface(IID *iid, IUnknown **object) {
         if (IUnknown *data = window.GetDataObject()) data->Release();
     } catch (const TLComWrapperError &e) {
         return e.Status();
+    } catch (const std::bad_alloc &) {  // no exception leaves a COM method
+        return E_OUTOFMEMORY;
     }
     *iid = IID_ITrellonCommandTool;
     *object = static_cast<ITrellonCommandTool *>(this);

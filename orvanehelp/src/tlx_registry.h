@@ -146,12 +146,9 @@ public:
     static std::string TextValueName(int slot);
     static const char *NumberValueName(int slot);
 
+    // Fill a slot and mark it set; a slot out of range is ignored.
     void SetText(int slot, const std::string &text);
     void SetNumber(int slot, DWORD value);
-    bool IsTextSet(int slot) const { return texts_[slot].set; }
-    const std::string &Text(int slot) const { return texts_[slot].text; }
-    bool IsNumberSet(int slot) const { return numbers_[slot].set; }
-    DWORD Number(int slot) const { return numbers_[slot].value; }
 
     // Writes every set slot under `key`, text slots in number order, then
     // number slots; the first failing write's status, else ERROR_SUCCESS.
@@ -203,7 +200,7 @@ public:
     // failure stay.
     int Register(bool registerIt, std::string &errorText);
 
-    // The checks of Register without touching the registry: computes the key
+    // The checks of Register without changing the registry: computes the key
     // lists and collects the values, raising the first failing check's error.
     void Validate();
 
