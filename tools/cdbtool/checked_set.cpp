@@ -1,7 +1,8 @@
 // cdbtool: the checked `set`. Loads FILE into a checked session (read-only
 // test, the field's "Set", type and enumeration checks, member tests, undo
-// of every side effect on a refusal), writes OWNER.FIELD and saves when the
-// write is accepted. Refusals print the session's status text and exit 1.
+// of every side effect on a refusal), writes OWNER.FIELD and saves as `save`
+// does when the write is accepted. Refusals print the session's status text
+// and exit 1.
 #include "checked_set.h"
 
 #include "elements.h"
@@ -16,12 +17,13 @@ namespace {
 
 constexpr const char *kForm = "cdbtool set FILE OWNER.FIELD VALUE [-o OUT] [--unchecked]";
 
-// One checked session for the length of the command.
+// One checked session for the length of the command: checks on, violations
+// are errors; the evaluator's failing-expression traces only with --trace.
 class Session {
 public:
     Session() {
         UCDB_init();
-        UCDB_Opts opts = {0, 1, 1};   // checks on, violations are errors, no expression traces
+        UCDB_Opts opts = {gOptions.trace ? 1 : 0, 1, 1};
         session_ = UCDB_create(&opts);
     }
     ~Session() {
@@ -65,6 +67,11 @@ int cmdCheckedSet(const Args &a) {
     const std::string &file = rest[0], &target = rest[1];
     if (out.empty()) out = file;
 
+    std::string reason = unreadableReason(file);
+    if (!reason.empty()) {
+        complain(file + ": does not load: " + reason);
+        return kNotFound;
+    }
     Session session;
     if (session.get() == nullptr) {
         complain(file + ": no session can be made (out of memory)");
@@ -92,12 +99,7 @@ int cmdCheckedSet(const Args &a) {
         complain(file + ": " + target + ": " + status);
         return kNotFound;
     }
-    const char *saved = UCDB_save(session.get(), out.c_str());
-    if (!isOk(saved)) {
-        complain(file + ": cannot be saved to " + out + " (" + saved + ")");
-        return kNotFound;
-    }
-    return kSuccess;
+    return saveTo(file, out);   // the session's database is the current one
 }
 
 }  // namespace cdbtool

@@ -25,6 +25,18 @@ int usage(const std::string &what) {
     return kUsage;
 }
 
+// True when `out` is a regular file its mode keeps from being written: no
+// write bit at all (looked at, since root may write any file), or none that
+// lets this process write it.
+bool isReadOnlyFile(const std::string &out) {
+    struct stat info;
+    if (stat(out.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return faccessat(AT_FDCWD, out.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+}  // namespace
+
 // Why `file` cannot be read as a database file (the system's words), or ""
 // when it can be opened for reading and is no folder.
 std::string unreadableReason(const std::string &file) {
@@ -34,33 +46,6 @@ std::string unreadableReason(const std::string &file) {
     bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
     close(fd);
     return folder ? std::strerror(EISDIR) : "";
-}
-
-// Loads FILE into the engine's default database; false after a message.
-// Without --trace the evaluator's failing-expression traces stay off.
-bool loadFile(const std::string &file) {
-    CDB_init();
-    if (!gOptions.trace) CDB_setDiagLevel(0);
-    std::string reason = unreadableReason(file);
-    if (!reason.empty()) {
-        complain(file + ": does not load: " + reason);
-        return false;
-    }
-    if (CDB_namedLoad(file.c_str()) != CDB_OK) {
-        complain(file + ": does not load (messages above)");
-        return false;
-    }
-    return true;
-}
-
-// True when `out` is a regular file its mode keeps from being written: no
-// write bit at all (looked at, since root may write any file), or none that
-// lets this process write it.
-bool isReadOnlyFile(const std::string &out) {
-    struct stat info;
-    if (stat(out.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-    return faccessat(AT_FDCWD, out.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 // Saves the loaded database to `out` (the engine replaces a file with a
@@ -78,6 +63,25 @@ int saveTo(const std::string &file, const std::string &out) {
         return kNotFound;
     }
     return kSuccess;
+}
+
+namespace {
+
+// Loads FILE into the engine's default database; false after a message.
+// Without --trace the evaluator's failing-expression traces stay off.
+bool loadFile(const std::string &file) {
+    CDB_init();
+    if (!gOptions.trace) CDB_setDiagLevel(0);
+    std::string reason = unreadableReason(file);
+    if (!reason.empty()) {
+        complain(file + ": does not load: " + reason);
+        return false;
+    }
+    if (CDB_namedLoad(file.c_str()) != CDB_OK) {
+        complain(file + ": does not load (messages above)");
+        return false;
+    }
+    return true;
 }
 
 // One line on where a property call that yielded err failed (the full trace

@@ -67,6 +67,16 @@ case_ usage 2 "cdbtool: usage: cdbtool set FILE OWNER.FIELD VALUE [-o OUT] [--un
 case_ usage-out 2 "cdbtool: usage: cdbtool set FILE OWNER.FIELD VALUE [-o OUT] [--unchecked] (see cdbtool --help)" "$db" GBL.MODE 1 -o
 case_ bad-constant 2 "*" "$db" GBL.MODE 1x
 
+# Loading and saving behave as in the other commands: a file that cannot be
+# read, and a read-only file that only --force replaces.
+case_ missing-file 1 "cdbtool: $scratch/none.cdb: does not load: No such file or directory" "$scratch/none.cdb" GBL.MODE 2
+cp "$fixture" "$scratch/ro.cdb"
+chmod a-w "$scratch/ro.cdb"
+case_ read-only-out 1 "cdbtool: $db: cannot be saved to $scratch/ro.cdb: $scratch/ro.cdb is read-only (--force replaces it)" \
+  "$db" GBL.MODE 2 -o "$scratch/ro.cdb"
+case_ read-only-forced 0 "" "$db" GBL.MODE 2 -o "$scratch/ro.cdb" --force
+"$tool" get "$scratch/ro.cdb" GBL.MODE | grep -qx 2 && passed=$((passed + 1)) || fail "forced save"
+
 # A refused write leaves the file exactly as it was.
 cp "$fixture" "$db"
 before=$(cksum <"$db")
