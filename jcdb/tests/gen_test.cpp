@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -38,7 +39,8 @@ protected:
         SessionTest::TearDown();   // unloads the generator left loaded
         GLD_setpath(nullptr);
         unsetenv("ORV_TESTGEN_LOG");
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
 
     // The calls the generators logged so far.

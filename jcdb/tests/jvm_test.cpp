@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ public:
     }
     void TearDown() override {
         if (gVm != nullptr) gVm->DestroyJavaVM();
-        std::system(("rm -rf '" + gScratch + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(gScratch, ignored);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,7 +34,10 @@ public:
         char pattern[] = "/tmp/ucdb-test.XXXXXX";
         path_ = mkdtemp(pattern);
     }
-    ~ScratchDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
     std::string operator/(const std::string &name) const { return path_ + "/" + name; }
 
 private:
