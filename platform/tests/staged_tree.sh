@@ -36,10 +36,19 @@ for program in regtool regsvr cdbtool cdbupd; do
   [ -L "$root/bin/$program" ] || fail "bin/$program missing"
 done
 
-# Programs and libraries find each other through RUNPATH $ORIGIN.
+# Programs and libraries find each other through RUNPATH $ORIGIN: a search
+# path elsewhere would lead out of the tree, and one that needs a library of
+# its own folder must have $ORIGIN.
 while IFS= read -r -d '' file; do
-  if head -c 4 "$file" | grep -q 'ELF'; then
-    readelf -d "$file" | grep -q 'RUNPATH.*\[\$ORIGIN\]' || fail "$file has no RUNPATH \$ORIGIN"
+  head -c 4 "$file" | grep -q 'ELF' || continue
+  dynamic=$(readelf -d "$file")
+  path=$(printf '%s\n' "$dynamic" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
+  if [ -n "$path" ] && [ "$path" != '$ORIGIN' ]; then
+    fail "$file searches $path, not \$ORIGIN"
+  elif [ -z "$path" ]; then
+    for lib in $(printf '%s\n' "$dynamic" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      [ -e "$(dirname "$file")/$lib" ] && fail "$file needs $lib beside it but has no RUNPATH \$ORIGIN"
+    done
   fi
 done < <(find "$root/packages" "$root/ynktools" -type f \( -perm -u+x -o -name '*.so' \) -print0)
 
