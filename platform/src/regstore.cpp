@@ -129,22 +129,34 @@ void makeParentFolders(const std::string &path) {
     }
 }
 
+// What marks the file: its application id, schema version and number of
+// schema objects, read in one snapshot (another process may be making the
+// tables meanwhile).
+LONG readMarks(sqlite3 *db, int64_t &id, int64_t &version, int64_t &objects) {
+    LONG rc = pragmaInt(db, "PRAGMA application_id", id);
+    if (rc == ERROR_SUCCESS) rc = pragmaInt(db, "PRAGMA user_version", version);
+    if (rc == ERROR_SUCCESS) rc = pragmaInt(db, "SELECT count(*) FROM sqlite_master", objects);
+    return rc;
+}
+
 // Checks that the file holds our registry, making the tables in a file that
 // holds nothing yet. Any other database is refused, never changed.
 LONG checkSchema(sqlite3 *db) {
     int64_t id = 0, version = 0, objects = 0;
-    LONG rc = pragmaInt(db, "PRAGMA application_id", id);
-    if (rc == ERROR_SUCCESS) rc = pragmaInt(db, "PRAGMA user_version", version);
-    if (rc == ERROR_SUCCESS) rc = pragmaInt(db, "SELECT count(*) FROM sqlite_master", objects);
+    LONG rc = exec(db, "BEGIN");
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = readMarks(db, id, version, objects);
+    exec(db, "COMMIT");
     if (rc != ERROR_SUCCESS) return rc;
     if (id == kApplicationId) return version == kSchemaVersion ? ERROR_SUCCESS : ERROR_BADDB;
     if (id != 0 || objects != 0) return ERROR_BADDB;
 
     rc = exec(db, "BEGIN IMMEDIATE");
     if (rc != ERROR_SUCCESS) return rc;
-    // Another process may have made the tables while this one waited.
-    rc = pragmaInt(db, "PRAGMA application_id", id);
-    if (rc == ERROR_SUCCESS && id == 0) {
+    rc = readMarks(db, id, version, objects);  // again, now that no one else writes
+    if (rc == ERROR_SUCCESS && id == kApplicationId) {
+        rc = version == kSchemaVersion ? ERROR_SUCCESS : ERROR_BADDB;
+    } else if (rc == ERROR_SUCCESS && id == 0 && objects == 0) {
         rc = exec(db, kSchema);
         if (rc == ERROR_SUCCESS) {
             std::string now = std::to_string(fileTimeNow());
@@ -157,7 +169,7 @@ LONG checkSchema(sqlite3 *db) {
                 "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
             rc = exec(db, roots.c_str());
         }
-    } else if (rc == ERROR_SUCCESS && id != kApplicationId) {
+    } else if (rc == ERROR_SUCCESS) {
         rc = ERROR_BADDB;
     }
     if (rc == ERROR_SUCCESS) return exec(db, "COMMIT");
