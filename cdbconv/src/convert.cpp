@@ -183,10 +183,12 @@ void UPD_endConversion(int status) {
     if (status != 0 && gBackup) {
         const char *application = UPD_rememberedApplication();
         std::printf("Putting back original %s\n", application);
-        if (!renameWithoutReplacing(gBackup.get(), application))
+        if (renameWithoutReplacing(gBackup.get(), application)) {
+            std::printf("Removing %s\n", UPD_scriptFileName());
+            std::remove(UPD_scriptFileName());
+        } else {  // the finished script stays beside the backup, as after a success
             UPD_problem("Warning: Could not put back %s; it is saved in %s\n", application, gBackup.get());
-        std::printf("Removing %s\n", UPD_scriptFileName());
-        std::remove(UPD_scriptFileName());
+        }
     }
     gBackup.reset();
 }

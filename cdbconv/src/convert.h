@@ -12,6 +12,7 @@ int UPD_convert(const char *application, const char *root, const char *input);
 // Ends the conversion UPD_convert made, once nothing more follows it (Quarn
 // has run or could not be started): after a failure (`status` not 0) the
 // application database is put back under its own name and the script is
-// removed, when the database had been renamed. The backup's name is
+// removed, when the database had been renamed (should it not go back, the
+// script stays beside the backup). The backup's name is
 // forgotten either way. UPD_convert ends a conversion that fails itself.
 void UPD_endConversion(int status);
