@@ -66,7 +66,7 @@ int CDB_prop(const char *name, CDB_Elem *owner, CDB_Elem *self, CDB_Value *out) 
     uint8_t outerChanged = db->changed;
     db->changed = 0;
     if (!evalBusy()) failureNoteClear();
-    Value result = evalExpression(property->expr, selfRecord, args);
+    Value result = evalProperty(property, selfRecord, args);
     bool assigned = db->changed != 0;
     if (assigned && changeLogOn()) changeLogProp(name, ownerRecord, selfRecord, args);
     db->changed = outerChanged || assigned;

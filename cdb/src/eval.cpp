@@ -13,6 +13,7 @@
 #include "changes.h"
 #include "convert.h"
 #include "eval_ops.h"
+#include "eval_internal.h"
 #include "eval_quick.h"
 #include "failure_note.h"
 #include "printer.h"
@@ -20,47 +21,26 @@
 #include "textout.h"
 
 namespace cdb {
+
+Frame *gFrame = nullptr;
+int gDepth = 0;
+bool gTooDeep = false;
+
 namespace {
 
-// Deeper evaluation (nested nodes, cell reads, property calls) gives err
-// instead of trusting the native stack. Parentheses and left-grouping chains
-// of operators and sequencing do not count (they are walked in loops); a
-// field or property link costs about two levels. A level costs about 250
-// bytes of native stack, so the limit stays near 256 KB: safe in the 1 MB
-// threads of a Java host.
-constexpr int kMaxEvalDepth = 1000;
 // A failing-expression trace prints the whole current expression; beyond
 // this many characters it ends in "..." so huge trees cannot flood the stream.
 constexpr size_t kMaxTracedChars = 16384;
 
-// The ten local registers of a frame. Taken from a pool the first time the
-// frame uses one, so frames keep off the native stack what most never use.
-struct Locals {
-    Cell cells[kLocalRegisters];
-    Locals *nextFree;
-};
 Locals *gFreeLocals = nullptr;
 
-struct Frame {
-    Node *root;          // the expression the frame computes
-    Record *self;
-    const Value *args;   // kArgSlots values
-    Locals *locals;      // null until a register is used
-    Frame *outer;
-};
-
-Frame *gFrame = nullptr;
 bool gAssigning = false;         // the target of an assignment is being evaluated
 Record *gTargetOwner = nullptr;  // owner of the last field reached as a target
 Field *gTargetField = nullptr;   // and that field
 int gTraceLevel = 0;
-int gDepth = 0;
-bool gTooDeep = false;           // the depth or step limit tripped in this outermost evaluation
 
 const Value kNoArgs[kArgSlots] = {valInt(0), valNil(), valNil(), valNil(), valNil(),
                                   valNil(),  valNil(), valNil(), valNil(), valNil()};
-
-Value evalNode(Node *node);
 
 // Functions with large locals (argument arrays, frames) stay out of line so
 // that the common path through evalNode keeps a small native frame.
@@ -111,6 +91,8 @@ void traceValueLine(int level, const Value &value) {
     std::fflush(stderr);
 }
 
+} // namespace
+
 // The three lines printed for every node whose value is err.
 COLD_FRAME void traceFailure(const Node *node) {
     failureNote(gFrame ? gFrame->root : node, node);   // at every level (failure_note.h)
@@ -122,17 +104,7 @@ COLD_FRAME void traceFailure(const Node *node) {
     traceValueLine(gTraceLevel + 1, valErr());
 }
 
-// Counts a step of the evaluation (step_limit.h). The first step past the
-// limit is traced at `node`; from then on every step fails, so the whole
-// evaluation unwinds with err, and the enclosing failures are not traced.
-bool outOfSteps(const Node *node) {
-    if (!stepLimitPassed()) return false;
-    if (!gTooDeep) {
-        traceFailure(node);
-        gTooDeep = true;
-    }
-    return true;
-}
+namespace {
 
 // What the quick paths (eval_quick.h) may read of the running frame.
 inline QuickScope quickScope() {
@@ -193,6 +165,8 @@ Cell *cellAtSlot(Record *owner, Field *field, uint32_t slot, Record **cellOwner)
     return &module->globalCells[slot];
 }
 
+} // namespace
+
 Value fieldAccess(Record *owner, Field *field, uint32_t slot) {
     Record *cellOwner = nullptr;
     Cell *cell = cellAtSlot(owner, field, slot, &cellOwner);
@@ -208,6 +182,8 @@ Value fieldAccess(Record *owner, Field *field, uint32_t slot) {
     }
     return cellRead(cell, cellOwner);
 }
+
+namespace {
 
 // Slot 0 the number of expressions; slots 1-9 the first nine values.
 void buildArgs(ExprList *list, Value *argv) {
@@ -226,7 +202,7 @@ COLD_FRAME Value callProperty(Property *property, Record *self, ExprList *args) 
     property->active = 1;
     Value argv[kArgSlots];
     buildArgs(args, argv);
-    Value result = evalExpression(property->expr, self, argv);
+    Value result = evalProperty(property, self, argv);
     property->active = 0;
     return result;
 }
@@ -480,7 +456,8 @@ Value evalIdent(LeafNode *leaf) {
     return binding ? valRef(binding->record) : valNil();
 }
 
-// The frame's registers, all nil when first taken; null when no memory is left.
+} // namespace
+
 Locals *frameLocals(Frame *frame) {
     if (!frame->locals) {
         Locals *locals = gFreeLocals;
@@ -492,6 +469,8 @@ Locals *frameLocals(Frame *frame) {
     }
     return frame->locals;
 }
+
+namespace {
 
 Value evalLocal(LeafNode *leaf) {
     Locals *locals = leaf->aux < kLocalRegisters ? frameLocals(gFrame) : nullptr;
@@ -531,6 +510,8 @@ Value dispatch(Node *node) {
     }
 }
 
+} // namespace
+
 Value evalNode(Node *node) {
     if (!node) return valNil();
     Value value;
@@ -546,12 +527,42 @@ Value evalNode(Node *node) {
     return value;
 }
 
-} // namespace
+namespace {
 
-COLD_FRAME Value evalExpression(Node *expr, Record *self, const Value *args) {
+// The value of an expression that needs no frame of its own: integer work on
+// constants and arguments (eval_quick.h), and leaves that can neither fail
+// nor call out. Most parameters of a database are such. False: the
+// expression needs a frame.
+bool frameFreeValue(Node *expr, Record *self, const Value *args, Value *out) {
+    auto *leaf = static_cast<LeafNode *>(expr);
+    switch (expr->kind) {
+    case NK_STRING: *out = valString(leaf->text); return true;
+    case NK_EXTERN: *out = valExtern(leaf->text); return true;
+    case NK_SEQLIT: *out = valSeq(static_cast<SeqLitNode *>(expr)->elements); return true;
+    case NK_IDENT:
+        if (!leaf->text) {
+            *out = self ? valRef(self) : valNil();
+        } else {
+            Binding *binding = bindingFind(leaf->text, globalScope());
+            *out = binding ? valRef(binding->record) : valNil();
+        }
+        return true;
+    case NK_CONST:
+    case NK_INFIX: return quickRead(expr, QuickScope{nullptr, args}, out);
+    default: return false;
+    }
+}
+
+// Computes `expr` in a new frame; by `code` when given and it can run.
+COLD_FRAME Value evalInFrame(Node *expr, Record *self, const Value *args, const CompiledExpr *code) {
     if (!expr) return valNil();
     if (!gFrame) stepsRestart();
     else if (outOfSteps(expr)) return valErr();
+    // Compiled code computes operators as quickly once a frame is there, and
+    // does not try twice where the quick path gives up half-way.
+    Value value;
+    if ((!code || expr->kind != NK_INFIX) && frameFreeValue(expr, self, args ? args : kNoArgs, &value))
+        return value;
     Frame frame;
     frame.root = expr;
     frame.self = self;
@@ -561,7 +572,7 @@ COLD_FRAME Value evalExpression(Node *expr, Record *self, const Value *args) {
     gFrame = &frame;
     bool savedAssigning = gAssigning;
     gAssigning = false;
-    Value value = evalNode(expr);
+    if (!code || !codeRun(code, &value)) value = evalNode(expr);
     gAssigning = savedAssigning;
     gFrame = frame.outer;
     // Past the step limit the whole evaluation yields err, even where a
@@ -572,6 +583,16 @@ COLD_FRAME Value evalExpression(Node *expr, Record *self, const Value *args) {
         gFreeLocals = frame.locals;
     }
     return value;
+}
+
+} // namespace
+
+Value evalExpression(Node *expr, Record *self, const Value *args) {
+    return evalInFrame(expr, self, args, nullptr);
+}
+
+Value evalProperty(Property *property, Record *self, const Value *args) {
+    return evalInFrame(property->expr, self, args, codeOf(property));
 }
 
 Value cellCompute(Cell *cell, Record *owner) {

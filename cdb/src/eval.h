@@ -15,6 +15,10 @@ namespace cdb {
 // expression gives nil. Used by cell reads, pass 4 and CDB_prop.
 Value evalExpression(Node *expr, Record *self, const Value *args);
 
+// The same for a property's expression, run by its compiled form (made by
+// the property's first call) where it can: CDB_prop and property calls.
+Value evalProperty(Property *property, Record *self, const Value *args);
+
 // Computes a cell's expression with `owner` as self: sets the evaluating
 // flag, evaluates, clears the flag. Does not store. Pass 4 stores the result
 // of every parameter cell itself with cellStore.

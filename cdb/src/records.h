@@ -11,6 +11,7 @@ namespace cdb {
 
 struct Node;
 struct Cell;
+struct CompiledExpr;
 
 // Record kinds as the model numbers them; kExtern is the engine's own.
 enum RecordKind : uint8_t {
@@ -47,6 +48,8 @@ struct Field : Record {
 struct Property : Record {
     uint16_t active;      // set while the property runs
     Node *expr;
+    CompiledExpr *code;   // the expression compiled by its first call (null
+                          // before); a copy compiles its own
 };
 
 struct Module : Record {
