@@ -83,39 +83,56 @@ namespace {
 
 // Direct-mapped: a slot remembers the last leaf made for the keys that
 // share it, so repeats close together are shared and nothing is searched.
+// The slot keeps the key beside the leaf: a load makes millions of leaves,
+// and comparing with the leaf itself would reach into memory long cold.
 constexpr size_t kLeafSlots = 4096;
 
-Node **leafSlot(ReaderState *rs, uint64_t key) {
+// The tags of the two sorts of keys.
+constexpr uint32_t kNamedLeaf = 1u << 24;     // with the node kind and the token code << 8
+constexpr uint32_t kIntegerLeaf = 2u << 24;
+
+SharedLeaf *leafSlot(ReaderState *rs, uint64_t key, uint32_t tag) {
     if (rs->leaves.empty()) {
         try {
-            rs->leaves.assign(kLeafSlots, nullptr);
+            rs->leaves.assign(kLeafSlots, SharedLeaf{});
         } catch (const std::bad_alloc &) {
             return nullptr;   // no sharing then
         }
     }
-    uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+    uint64_t mixed = (key ^ (uint64_t(tag) << 40)) * 0x9E3779B97F4A7C15ull;
     return &rs->leaves[mixed >> 52];   // the top 12 bits
+}
+
+// The leaf kept for (key, tag), or null; `slot` receives where a new one goes.
+Node *sharedLeaf(ReaderState *rs, uint64_t key, uint32_t tag, SharedLeaf **slot) {
+    *slot = leafSlot(rs, key, tag);
+    SharedLeaf *kept = *slot;
+    return kept && kept->node && kept->key == key && kept->tag == tag ? kept->node : nullptr;
+}
+
+void keepLeaf(SharedLeaf *slot, uint64_t key, uint32_t tag, Node *node) {
+    if (slot && node) *slot = SharedLeaf{key, tag, node};
 }
 
 } // namespace
 
 Node *builderLeaf(ReaderState *rs, NodeKind kind, const Token &token) {
-    Node **slot = leafSlot(rs, (reinterpret_cast<uintptr_t>(token.text) >> 3) * 4 + kind);
-    if (slot && *slot && (*slot)->kind == kind && (*slot)->aux == uint16_t(token.code) &&
-        static_cast<LeafNode *>(*slot)->text == token.text && token.text)
-        return *slot;
+    uint64_t key = reinterpret_cast<uintptr_t>(token.text);
+    uint32_t tag = kNamedLeaf | kind | uint32_t(uint16_t(token.code)) << 8;
+    SharedLeaf *slot = nullptr;
+    if (token.text)
+        if (Node *kept = sharedLeaf(rs, key, tag, &slot)) return kept;
     Node *node = kind == NK_IDENT ? mkIdent(token) : kind == NK_EXTERN ? mkExtern(token) : mkString(token);
-    if (slot && node) *slot = node;
+    keepLeaf(slot, key, tag, node);
     return node;
 }
 
 Node *builderInteger(ReaderState *rs, int32_t value) {
-    Node **slot = leafSlot(rs, (uint64_t(uint32_t(value)) << 3) | 7);
-    if (slot && *slot && (*slot)->kind == NK_CONST && (*slot)->op == CK_NUMBER &&
-        !static_cast<LeafNode *>(*slot)->text && (*slot)->aux == VK_INT && (*slot)->numberBits == uint32_t(value))
-        return *slot;
+    uint64_t key = uint32_t(value);
+    SharedLeaf *slot = nullptr;
+    if (Node *kept = sharedLeaf(rs, key, kIntegerLeaf, &slot)) return kept;
     Node *node = mkConstInteger(value);
-    if (slot && node) *slot = node;
+    keepLeaf(slot, key, kIntegerLeaf, node);
     return node;
 }
 

@@ -22,6 +22,14 @@ constexpr uint32_t kMaxExpressionDepth = 10000;
 constexpr int kParserStackStart = 200;
 constexpr int kParserStackLimit = 10000;
 
+// A leaf made by a load, with the key it was made for, so that finding it
+// again needs no look at the node itself (builder.h).
+struct SharedLeaf {
+    uint64_t key;    // the text's address, or an integer's value
+    uint32_t tag;    // what the key is: node kind and token code
+    Node *node;      // null: the slot is free
+};
+
 struct ReaderState {
     Db *db = nullptr;
     FILE *input = nullptr;
@@ -37,7 +45,7 @@ struct ReaderState {
     Field *field = nullptr;
     Instance *instance = nullptr;
     std::vector<Param> params;       // the instance's parameters read so far
-    std::vector<Node *> leaves;      // leaves made by this load, to share (builder.h)
+    std::vector<SharedLeaf> leaves;  // leaves made by this load, to share (builder.h)
 
     // The parser's stack once it left its first array, so that a parse that
     // stops in the middle can still give it back.
