@@ -2,6 +2,7 @@
 // and prints "<seconds> <peak kB>"; bench/run repeats them and takes medians.
 // Uses the engine only through cdb.h (and RapidJSON as the reference parser).
 #include "cdb.h"
+#include "loop_shapes.h"
 #include "measure.h"
 #include "scale_app.h"
 
@@ -25,10 +26,14 @@ const char kHelp[] =
     "  load FILE.cdb        CDB_namedLoad of the file\n"
     "  readall FILE.cdb     load, then CDB_get of every field of every module and\n"
     "                       instance (the time printed is the reading only)\n"
-    "  loop N               a property running a while loop of N iterations\n"
+    "  loop N [SHAPE]       the loop shape SHAPE (default arith) with N iterations,\n"
+    "                       once; prints \"<CPU seconds> <peak kB> <result>\"\n"
+    "  lua SHAPE N RUNS     print the same loop as a Lua program that runs it RUNS\n"
+    "                       times and prints \"<median CPU seconds> <result>\"\n"
+    "  shapes               list the loop shapes, one \"NAME<TAB>description\" a line\n"
     "  props N              N CDB_prop calls of a small property\n"
     "  scale-app IN OUT K   write IN with every instance repeated K times\n"
-    "Each measuring command prints \"<seconds> <peak kB>\".\n";
+    "The other measuring commands print \"<seconds> <peak kB>\".\n";
 
 int cmdCat(const char *path) {
     bench::Stopwatch watch;
@@ -132,27 +137,49 @@ bool loadText(const std::string &text) {
     return status == CDB_OK;
 }
 
-int cmdLoop(long n) {
-    if (!loadText("type LOOP {\n"
-                  "    global N :: 0\n"
-                  "    prop Run :: $a = 0, $b = 0, while $b < $1 { $a = $a + $b * 2 % 7, $b = $b + 1 }, $a\n"
-                  "}\n")) {
+// Runs one loop shape once in this fresh process.
+int cmdLoop(long n, const char *shapeName) {
+    const bench::LoopShape *shape = bench::findLoopShape(shapeName);
+    if (!shape) {
+        std::fprintf(stderr, "cdb-bench: no loop shape '%s' (see cdb-bench shapes)\n", shapeName);
+        return 2;
+    }
+    if (!loadText(bench::kLoopDatabase)) {
         std::fprintf(stderr, "cdb-bench: the loop database does not load\n");
         return 1;
     }
     CDB_Elem module{};
-    CDB_find("LOOP", nullptr, &module);
+    CDB_find(bench::kLoopModule, nullptr, &module);
     CDB_Value arg{};
     arg.tag = CDB_TAG_INTEGER;
     arg.ival = static_cast<int32_t>(n);
     CDB_bind(1, &arg);
     CDB_Value out{};
     bench::Stopwatch watch;
-    CDB_prop("Run", &module, &module, &out);
+    CDB_prop(shape->name, &module, &module, &out);
     double seconds = watch.seconds();
-    std::fprintf(stderr, "cdb-bench: loop result %d\n", out.ival);
-    bench::report(seconds, bench::peakKb());
-    return out.tag == CDB_TAG_INTEGER ? 0 : 1;
+    if (out.tag != CDB_TAG_INTEGER) {
+        std::fprintf(stderr, "cdb-bench: loop %s gave no integer\n", shape->name);
+        return 1;
+    }
+    std::printf("%.6f %ld %d\n", seconds, bench::peakKb(), out.ival);
+    return 0;
+}
+
+int cmdLua(const char *shapeName, long n, int runs) {
+    const bench::LoopShape *shape = bench::findLoopShape(shapeName);
+    if (!shape || runs < 1) {
+        std::fprintf(stderr, "cdb-bench: no loop shape '%s' (see cdb-bench shapes)\n", shapeName);
+        return 2;
+    }
+    std::fputs(bench::luaProgram(*shape, n, runs).c_str(), stdout);
+    return 0;
+}
+
+int cmdShapes() {
+    for (int s = 0; s < bench::kLoopShapeCount; s++)
+        std::printf("%s\t%s\n", bench::kLoopShapes[s].name, bench::kLoopShapes[s].what);
+    return 0;
 }
 
 int cmdProps(long n) {
@@ -193,7 +220,9 @@ int main(int argc, char **argv) {
     if (cmd == "json" && argc == 3) return cmdJson(argv[2]);
     if (cmd == "load" && argc == 3) return cmdLoad(argv[2]);
     if (cmd == "readall" && argc == 3) return cmdReadAll(argv[2]);
-    if (cmd == "loop" && argc == 3) return cmdLoop(std::atol(argv[2]));
+    if (cmd == "loop" && (argc == 3 || argc == 4)) return cmdLoop(std::atol(argv[2]), argc == 4 ? argv[3] : "arith");
+    if (cmd == "lua" && argc == 5) return cmdLua(argv[2], std::atol(argv[3]), std::atoi(argv[4]));
+    if (cmd == "shapes" && argc == 2) return cmdShapes();
     if (cmd == "props" && argc == 3) return cmdProps(std::atol(argv[2]));
     if (cmd == "scale-app" && argc == 5) return bench::scaleApp(argv[2], argv[3], std::atoi(argv[4]));
     std::fputs(kHelp, stderr);

@@ -3,21 +3,26 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace bench {
 
-// Wall-clock seconds since construction.
+// CPU seconds (user and system) of this process since construction: what
+// Lua's os.clock counts, and unlike wall time not inflated by the other
+// work of a shared machine.
 class Stopwatch {
 public:
-    Stopwatch() : start(std::chrono::steady_clock::now()) {}
-    double seconds() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    Stopwatch() : start(now()) {}
+    double seconds() const { return now() - start; }
 
 private:
-    std::chrono::steady_clock::time_point start;
+    static double now() {
+        struct timespec t {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    double start;
 };
 
 // Peak resident set of this process so far, in kilobytes.
