@@ -1,0 +1,135 @@
+// User-interface library: CFolderDialog, the folder chooser, on Qt's own
+// file dialog. The widgets show folders and platform.tci files; the rules
+// of a choice are in folderchoice.cpp. Touches its own widgets; reads the
+// environment variable ORVANE_UI_FOLDER for a recorded answer.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CfgLaunch.h"
+#include "application.h"
+#include "folderchoice.h"
+#include "paths.h"
+#include "platforms.h"
+#include "uiservices.h"
+
+namespace {
+
+// What the dialog lists: folders, and files named platform.tci.
+constexpr char kPlatformFilter[] = "Directories (platform.tci)";
+constexpr char kRecordedAnswer[] = "ORVANE_UI_FOLDER";
+
+// Qt's file dialog with its confirm step taken over: whatever confirms
+// (the OK button, Enter, a double click on a file) comes to OnOK.
+class FolderFileDialog : public QFileDialog {
+public:
+    FolderFileDialog(CFolderDialog *owner, QWidget *parent) : QFileDialog(parent), owner_(owner) {}
+    void accept() override { owner_->OnOK(); }
+    // Ends the dialog with the folder confirmed.
+    void confirm() { QFileDialog::done(QDialog::Accepted); }
+
+private:
+    CFolderDialog *owner_;
+};
+
+std::string text(const QString &s) { return s.toUtf8().toStdString(); }
+
+}  // namespace
+
+struct CFolderDialog::Impl {
+    QPointer<FolderFileDialog> dialog;
+    cfgdlg::FolderChoice choice;
+    std::string title;
+    std::string initialDir;
+};
+
+CFolderDialog::CFolderDialog(CString title, QWidget *parent) : d_(new Impl) {
+    d_->title = title.str();
+    if (!cfgdlg::WidgetApplication()) return;
+    auto *dialog = new FolderFileDialog(this, parent);
+    d_->dialog = dialog;
+    dialog->setObjectName("folderDialog");
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::ReadOnly, true);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(kPlatformFilter);
+    // platform.tci in any letter case, as the name rule has it.
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    dialog->setWindowTitle(QString::fromStdString(d_->title));
+
+    // The file type is fixed: its label and list go. The name box stays,
+    // so that platform.tci can be typed.
+    for (const char *name : {"fileTypeLabel", "fileTypeCombo"})
+        if (QWidget *w = dialog->findChild<QWidget *>(name)) w->hide();
+    if (auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit"))
+        QObject::connect(edit, &QLineEdit::textChanged,
+                         [this](const QString &typed) { OnFileNameChange(text(typed).c_str()); });
+
+    // Qt's own Open button enables itself only for what an open dialog
+    // accepts; ours is always there, labelled OK, and confirms the folder.
+    if (auto *buttons = dialog->findChild<QDialogButtonBox *>("buttonBox")) {
+        if (QPushButton *open = buttons->button(QDialogButtonBox::Open)) open->hide();
+        QPushButton *ok = buttons->addButton("OK", QDialogButtonBox::ActionRole);
+        ok->setObjectName("folderOkButton");
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, [this] { OnOK(); });
+    }
+}
+
+CFolderDialog::~CFolderDialog() { delete d_->dialog.data(); }
+
+void CFolderDialog::SetInitialDir(CString folder) {
+    d_->initialDir = folder.str();
+    if (d_->dialog && !d_->initialDir.empty()) d_->dialog->setDirectory(QString::fromStdString(d_->initialDir));
+}
+
+int CFolderDialog::DoModal() {
+    if (const char *answer = std::getenv(kRecordedAnswer)) {
+        // A recorded answer: what a person's choice would have given.
+        std::string path = answer;
+        if (path.empty()) return cfgui::IDCANCEL;
+        std::string folder = cfgpath::FolderOf(path);
+        if (!folder.empty() && cfgdlg::IsPlatformFileName(path.substr(folder.size()))) {
+            cfgdlg::FileNameTyped(folder, path.substr(folder.size()), d_->choice);
+            cfgdlg::ConfirmFolder(folder, {}, d_->choice);
+        } else {
+            cfgdlg::ConfirmFolder(path, {}, d_->choice);
+        }
+        m_bPlatformFileChosen = d_->choice.platformFile;
+        return cfgui::IDOK;
+    }
+    if (!d_->dialog) return -1;
+    return d_->dialog->exec() == QDialog::Accepted ? cfgui::IDOK : cfgui::IDCANCEL;
+}
+
+CString CFolderDialog::GetFolderPath() const { return d_->choice.folder; }
+
+void CFolderDialog::OnOK() {
+    if (!d_->dialog) return;
+    std::vector<std::string> selected;
+    auto *list = d_->dialog->findChild<QAbstractItemView *>("listView");
+    if (list && list->selectionModel())
+        for (const QModelIndex &index : list->selectionModel()->selectedRows())
+            selected.push_back(text(index.data().toString()));
+    cfgdlg::ConfirmFolder(text(d_->dialog->directory().absolutePath()), selected, d_->choice);
+    m_bPlatformFileChosen = d_->choice.platformFile;
+    d_->dialog->confirm();
+}
+
+void CFolderDialog::OnFileNameChange(CString typed) {
+    if (!d_->dialog) return;
+    cfgdlg::FileNameTyped(text(d_->dialog->directory().absolutePath()), typed.str(), d_->choice);
+    m_bPlatformFileChosen = d_->choice.platformFile;
+}
+
+QFileDialog *CFolderDialog::GetFileDialog() const { return d_->dialog.data(); }

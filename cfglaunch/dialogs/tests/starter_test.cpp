@@ -1,0 +1,67 @@
+// Starter scripts: names are taken only when both the script's and the
+// options file's are free, no file is ever replaced, and a full folder is
+// reported (here with a folder of 16 names instead of 65535).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "starter.h"
+#include "support.h"
+
+using namespace cfgdlg;
+
+namespace {
+
+constexpr unsigned kNames = 16;  // 1.tcf to 10.tcf
+
+TEST(Starter, ExistingScriptAndOptionsFilesAreNeverReplaced) {
+    Scratch out;
+    UiLog log;
+    // Every name but A.tcf is taken (empty files): that one is found.
+    for (unsigned n = 1; n <= kNames; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%X.tcf", n);
+        if (n != 0xA) writeFile(out / name, "");
+    }
+    std::string script = CreateStarterScript(out.path().string(), "a.b", {}, "x", kNames);
+    EXPECT_EQ(script, (out / "A.tcf").string());
+    EXPECT_EQ(readFile(script), StarterScriptText("a.b", {}));
+    EXPECT_EQ(readFile(out / "A.tco"), "# GENERATED FILE -- DO NOT EDIT!\n-Dconfig.importPath=x;\n");
+    for (const char *taken : {"1.tcf", "F.tcf", "10.tcf"}) EXPECT_EQ(readFile(out / taken), "") << taken;
+    EXPECT_TRUE(log.lines().empty());
+
+    // Only A.tcf is free, but A.tco belongs to someone: no name is left.
+    fs::remove(out / "A.tcf");
+    writeFile(out / "A.tco", "mine\n");
+    EXPECT_EQ(CreateStarterScript(out.path().string(), "a.b", {}, "x", kNames), "");
+    EXPECT_FALSE(fs::exists(out / "A.tcf"));
+    EXPECT_EQ(readFile(out / "A.tco"), "mine\n");
+    EXPECT_EQ(log.only(), "Config\terror\tUnable to Create Tcf File");
+}
+
+TEST(Starter, ScriptText) {
+    EXPECT_EQ(StarterScriptText("v.b", {}),
+              "utils.loadPlatform(\"v.b\");\n\n\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\n\nprog.gen();\n\n");
+    EXPECT_EQ(StarterScriptText("v.b", {"a()", "b(1)"}),
+              "utils.loadPlatform(\"v.b\");\n\n/* The following Orvane Features are enabled.  */\na();\nb(1);\n\n"
+              "// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\n\nprog.gen();\n\n");
+}
+
+TEST(Starter, TheCurrentFolderServesForAnEmptyFolderName) {
+    Scratch out;
+    UiLog log;
+    std::string old = fs::current_path();
+    fs::current_path(out.path());
+    std::string script = CreateStarterScript("", "a.b", {}, "x", kNames);
+    fs::current_path(old);
+    ASSERT_FALSE(script.empty());
+    EXPECT_EQ(script.find('/'), std::string::npos);
+    EXPECT_TRUE(fs::exists(out / script));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
