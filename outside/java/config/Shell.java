@@ -62,13 +62,22 @@ import org.mozilla.javascript.WrappedException;
  * numbers give "".
  *
  * <p>Script globals: {@code print(...)} (arguments joined by a blank, then a
- * line feed, to stream 1), {@code load(file...)} (runs files found along
+ * line feed, to stream 1), {@code reportError(text)} (one error report of
+ * the script's own to stream 2, in one line, as the shell writes its
+ * reports), {@code load(file...)} (runs files found along
  * environment['config.importPath'], a ";"-separated list, then in the current
  * folder; see ShellFiles.find), {@code exit([code])} ends the shell,
  * {@code environment} (the system properties the shell was created with, as
  * texts; scripts may change them and add entries), {@code arguments}, and
  * Rhino's standard objects with java.* and Packages. The shell prints
  * nothing of its own.
+ *
+ * <p>Time limit. When the system property config.timeLimit holds a number
+ * of seconds above 0, a -f file, -e statement or processLine statement that
+ * runs longer is stopped where it is (its finally blocks do not run) and
+ * reported as "SOURCE, line N: Error: the script ran longer than the time
+ * limit of S s (config.timeLimit)", status 3. Time spent inside a Java or
+ * native call counts, but the script is stopped only when it runs again.
  */
 public final class Shell {
     public static final int OK = 0;
@@ -88,7 +97,39 @@ public final class Shell {
     // load() inside loaded files nests Java calls; deeper nesting is refused.
     private static final int MAX_LOAD_DEPTH = 64;
 
-    private static final ContextFactory FACTORY = new ContextFactory();
+    // How often (in interpreter instructions) a script looks at the clock
+    // when a time limit is set.
+    private static final int TIME_CHECK_INSTRUCTIONS = 10000;
+    private static final String TIME_LIMIT_PROPERTY = "config.timeLimit";
+    private static final long TIME_LIMIT_NANOS = timeLimitNanos();
+    private static final Object DEADLINE = new Object();  // thread-local key of the running script's deadline
+
+    private static final ContextFactory FACTORY = new ContextFactory() {
+        @Override
+        protected void observeInstructionCount(Context cx, int instructionCount) {
+            Object deadline = cx.getThreadLocal(DEADLINE);
+            if (deadline instanceof Long && System.nanoTime() - (Long) deadline > 0) {
+                int[] line = new int[1];
+                String source = Context.getSourcePositionFromStack(line);
+                throw new TimeLimitReached(source, line[0]);
+            }
+        }
+    };
+
+    /** Stops a script at its time limit; an Error, so scripts cannot catch it. */
+    private static final class TimeLimitReached extends Error {
+        private static final long serialVersionUID = 1L;
+        final String source;
+        final int line;
+
+        TimeLimitReached(String source, int line) {
+            super("the script ran longer than the time limit of "
+                  + System.getProperty(TIME_LIMIT_PROPERTY, "").strip() + " s (" + TIME_LIMIT_PROPERTY + ")",
+                  null, false, false);
+            this.source = source;
+            this.line = line;
+        }
+    }
 
     /** Thrown by the script function exit; unwinds the script (finally blocks run). */
     private static final class ExitRequest extends RuntimeException {
@@ -187,6 +228,17 @@ public final class Shell {
         pending.setLength(0);
     }
 
+    // The time limit in nanoseconds; 0 when config.timeLimit is absent, not
+    // a number or not above 0.
+    private static long timeLimitNanos() {
+        try {
+            double seconds = Double.parseDouble(System.getProperty(TIME_LIMIT_PROPERTY, "").strip());
+            return seconds > 0 ? (long) Math.min(seconds * 1e9, Long.MAX_VALUE / 2) : 0;
+        } catch (NumberFormatException e) {
+            return 0;
+        }
+    }
+
     private static String clip(String text, int max) {
         return text.length() <= max ? text : "";
     }
@@ -196,6 +248,7 @@ public final class Shell {
         cx.setOptimizationLevel(-1);  // interpreted: no classes generated, no method size limits
         cx.setLanguageVersion(Context.VERSION_ES6);
         cx.setMaximumInterpreterStackDepth(MAX_SCRIPT_DEPTH);
+        if (TIME_LIMIT_NANOS > 0) cx.setInstructionObserverThreshold(TIME_CHECK_INSTRUCTIONS);
         return cx;
     }
 
@@ -211,6 +264,10 @@ public final class Shell {
                 text.append(Context.toString(args[i]));
             }
             out.append(ShellOutput.SCRIPT, text.append('\n').toString());
+            return Undefined.instance;
+        });
+        define("reportError", 1, (c, s, self, args) -> {
+            out.report(args.length > 0 ? Context.toString(args[0]) : "");
             return Undefined.instance;
         });
         define("load", 1, (c, s, self, args) -> {
@@ -288,9 +345,15 @@ public final class Shell {
             report(name, line, e);
             return NOT_COMPILED;
         }
+        boolean timed = TIME_LIMIT_NANOS > 0 && cx.getThreadLocal(DEADLINE) == null;
+        if (timed) cx.putThreadLocal(DEADLINE, System.nanoTime() + TIME_LIMIT_NANOS);
         try {
             script.exec(cx, scope);
             return OK;
+        } catch (TimeLimitReached e) {
+            out.report((e.source != null ? e.source : name) + ", line " + (e.line > 0 ? e.line : line)
+                       + ": Error: " + e.getMessage());
+            return THREW;
         } catch (ExitRequest e) {
             return OK;
         } catch (WrappedException e) {
@@ -300,6 +363,8 @@ public final class Shell {
         } catch (Throwable e) {  // script errors, and whatever Java threw inside the script
             report(name, line, e);
             return THREW;
+        } finally {
+            if (timed) cx.removeThreadLocal(DEADLINE);
         }
     }
 
