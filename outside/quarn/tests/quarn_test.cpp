@@ -1,0 +1,256 @@
+// Quarn tests: the program from the outside over the build tree's tools
+// folder (the sample installation's seeds): the command line, a starter
+// script with its options file and a logical platform, the configuration
+// library's objects, and bad input. Each test that runs a script starts one
+// Java virtual machine.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qtest;
+
+const int kWait = 120;   // seconds a quarn run may take before the test fails
+
+// Writes `script` as NAME in the scratch folder and runs quarn on it.
+Result quarn(const Scratch &scratch, const std::string &name, const std::string &script,
+             std::vector<std::string> options = {}) {
+    writeFile(scratch / name, script);
+    std::vector<std::string> args = {QUARN_PROGRAM};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(name);
+    return run(args, scratch.path(), childEnvironment(scratch), kWait);
+}
+
+std::string get(const fs::path &db, const std::string &what) {
+    Result r = run({CDBTOOL_PROGRAM, "get", db.string(), what}, db.parent_path(), {}, kWait);
+    return r.status == 0 ? r.out : "(" + r.err + ")";
+}
+
+// ---- The command line (no virtual machine) ----
+
+struct UsageCase {
+    const char *name;
+    std::vector<std::string> args;   // "@" stands for the scratch folder
+    int status;
+    std::string err;                 // expected standard error ("@" as above)
+};
+
+TEST(Quarn, RefusesWhatItCannotRun) {
+    Scratch scratch;
+    writeFile(scratch / "a.tcf", "print(1);\n");
+    const std::string hint = "(quarn --help shows the usage)\n";
+    const UsageCase cases[] = {
+        {"nothing", {}, 2, "quarn: no script given\n" + hint},
+        {"missing script", {"nosuch.tcf"}, 2, "quarn: cannot read the script nosuch.tcf: No such file or directory\n" + hint},
+        {"folder", {"@"}, 2, "quarn: cannot read the script @: Is a directory\n" + hint},
+        {"two scripts", {"a.tcf", "b.tcf"}, 2, "quarn: one script at a time ('b.tcf' follows a.tcf)\n" + hint},
+        {"unknown option", {"-x", "a.tcf"}, 2, "quarn: unknown option '-x'\n" + hint},
+        {"nameless -D", {"-D=1", "a.tcf"}, 2, "quarn: '-D=1' names no property (-DNAME=VALUE)\n" + hint},
+        {"bad limit", {"--time-limit", "soon", "a.tcf"}, 2,
+         "quarn: --time-limit takes a number of seconds, 0 or more (0: no limit), not 'soon'\n" + hint},
+        {"negative limit", {"--time-limit=-1", "a.tcf"}, 2,
+         "quarn: --time-limit takes a number of seconds, 0 or more (0: no limit), not '-1'\n" + hint},
+        {"missing import folder", {"-Dconfig.importPath=@/lib;@/nosuch", "a.tcf"}, 2,
+         "quarn: the import path folder @/nosuch (config.importPath) does not exist\n" + hint},
+    };
+    fs::create_directories(scratch / "lib");
+    auto place = [&](std::string text) {
+        for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, scratch.path().string());
+        return text;
+    };
+    for (const UsageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {QUARN_PROGRAM};
+        for (const std::string &arg : c.args) args.push_back(place(arg));
+        Result r = run(args, scratch.path(), childEnvironment(scratch), kWait);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, place(c.err));
+    }
+}
+
+TEST(Quarn, HelpAndVersion) {
+    Scratch scratch;
+    Result help = run({QUARN_PROGRAM, "--help"}, scratch.path(), {}, kWait);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: quarn [-DNAME=VALUE]... [--time-limit SECONDS] SCRIPT\n", 0), 0u) << help.out;
+    Result version = run({QUARN_PROGRAM, "--version"}, scratch.path(), {}, kWait);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quarn (Orvane host tools) " ORV_EXPECT_VERSION "\n");
+}
+
+// ---- Scripts ----
+
+// A starter script as the new configuration dialog writes it (CRLF line
+// ends, a feature line) with its options file naming the platforms' folder:
+// the logical platform loads the generic one, and prog.gen() writes the
+// database and the generated files beside the script.
+TEST(Quarn, StarterScriptWritesTheDatabase) {
+    Scratch scratch;
+    std::string platforms = std::string(QUARN_FIXTURES) + "/platforms";
+    writeFile(scratch / "work/start.tco",
+              "# GENERATED FILE -- DO NOT EDIT!\n-Dconfig.importPath=" + platforms + ";\n");
+    writeFile(scratch / "work/start.tcf",
+              "utils.loadPlatform(\"acme.boards.sim95\");\r\n\r\n"
+              "/* The following Orvane Features are enabled.  */\r\n"
+              "orvane.GBL.ENABLEINST = false;\r\n\r\n"
+              "// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\r\n\r\nprog.gen();\r\n\r\n");
+    Result r = run({QUARN_PROGRAM, "work/start.tcf"}, scratch.path(), childEnvironment(scratch), kWait);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    fs::path db = scratch / "work/start.cdb";
+    ASSERT_TRUE(fs::exists(db));
+    EXPECT_TRUE(fs::exists(scratch / "work/startcfg.h"));
+    EXPECT_TRUE(fs::exists(scratch / "work/startcfg.cmd"));
+    EXPECT_NE(readFile(db).find("//# k95xx.cdb 5.20.4\n"), std::string::npos);
+    EXPECT_EQ(get(db, "GBL.CHIPTYPE"), "\"9579\"\n");
+    EXPECT_EQ(get(db, "GBL.MIPS"), "150.000000\n");
+    EXPECT_EQ(get(db, "GBL.PLLCR"), "10\n");
+    EXPECT_EQ(get(db, "GBL.ENABLEINST"), "0\n");
+    // Nothing is left beside the files that were written.
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(scratch / "work")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"start.cdb", "start.tcf", "start.tco", "startcfg.cmd", "startcfg.h"}));
+}
+
+// The objects of the library, read and written, in one script.
+TEST(Quarn, LibraryObjects) {
+    Scratch scratch;
+    Result r = quarn(scratch, "objects.tcf", R"(
+var params = { clockRate: 100, deviceName: "9579", catalogName: "kor.catalog.k9544", regs: { pllcr: 0x8 } };
+var ext = [];
+ext[0] = { comment: "off-chip", name: "SDRAM", base: 0x80000000, len: 0x00400000, space: "code/data" };
+params.mem = ext;
+utils.loadPlatform("kor.platforms.generic", params);
+print(orvane.GBL.CLKOUT, orvane.GBL.PLLCR, orvane.GBL.CHIPTYPE, orvane.SDRAM.base, orvane.SDRAM.space);
+orvane.EXTRA = orvane.MEM.create("EXTRA");
+orvane.EXTRA.len = 0x100;
+orvane.EXTRA.comment = "more";
+print(orvane.EXTRA.len, orvane.EXTRA.comment, orvane.EXTRA.name, orvane.EXTRA.module.name);
+orvane.MEM.BSSSEG = prog.get("EXTRA");
+print(orvane.MEM.BSSSEG == orvane.EXTRA, orvane.MEM.BSSSEG === orvane.MEM.instance("EXTRA"));
+print("EXTRA" in orvane.MEM.instances(), "NOSUCH" in orvane.MEM.instances(), orvane.MEM.instances().length);
+orvane.GBL.CALLUSERINITFXN = true;
+orvane.GBL.USERINITFXN = prog.extern("boardInit");
+orvane.SYS.PUTCFXN = prog.extern("putc_asm", "asm");
+print(orvane.GBL.USERINITFXN, orvane.GBL.USERINITFXN == prog.extern("boardInit"), orvane.SYS.PUTCFXN.name);
+orvane.CLK.INPUTCLK = 12.5;
+print(orvane.CLK.INPUTCLK, orvane.GBL.CALLUSERINITFXN, typeof nil, config.hasReportedError);
+orvane.MEM.SYSMEMSEG = prog.get("EXTRA");
+orvane.MEM.BSSSEG = prog.get("L1SARAM");
+orvane.EXTRA.destroy();
+print("EXTRA" in orvane, "EXTRA" in orvane.MEM.instances());
+environment["my.setting"] = "on";
+print(environment["my.setting"], environment["config.scriptName"] == java.lang.System.getProperty("user.dir") + "/objects.tcf");
+)");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "100 8 9579 -2147483648 code/data\n"
+              "256 more EXTRA MEM\n"
+              "true true\n"
+              "true false 8\n"
+              "@_boardInit true putc_asm\n"
+              "12.5 1 object false\n"
+              "objects.tcf, line 21: orvane.MEM.SYSMEMSEG: Warning: Modified read-only field\n"
+              "false false\n"
+              "on true\n");
+}
+
+struct FailingScript {
+    const char *name;
+    std::string script;   // runs after the platform line
+    std::string err;      // standard error, after "x.tcf, line N: "
+    int line;
+};
+
+// Errors that stop the script: the place is the script's own line, the exit
+// status 1, and prog.gen() never runs. Refusals are reported, set
+// config.hasReportedError, and the script goes on (the trailer then skips
+// the generation).
+TEST(Quarn, ErrorsAndRefusals) {
+    Scratch scratch;
+    std::string platform = "utils.loadPlatform(\"kor.platforms.generic\", { deviceName: \"9579\" });\n";
+    std::string trailer = "if (config.hasReportedError == false) {\n    prog.gen();\n}\n";
+    Result r = quarn(scratch, "x.tcf",
+                     platform +
+                         "orvane.L0SARAM.len = 0;\n"
+                         "orvane.GBL.CHIPTYPE = \"1234\";\n"
+                         "print(\"went on\", config.hasReportedError);\n"
+                         "var seen = [];\n"
+                         "[function () { orvane.NOSUCH.x = 1; },\n"
+                         " function () { orvane.GBL.NOSUCH = 1; },\n"
+                         " function () { return orvane.MEM.instance(\"NOSUCH\"); },\n"
+                         " function () { return prog.get(\"NOSUCH\"); },\n"
+                         " function () { orvane.GBL.ENABLEINST = {}; },\n"
+                         " function () { return prog.extern(\"a b\"); },\n"
+                         " function () { orvane.MEM.create(\"L0SARAM\"); },\n"
+                         " function () { utils.loadPlatform(\"kor.platforms.generic\", {}); }\n"
+                         "].forEach(function (f) { try { f(); } catch (e) { print(e.message); } });\n" +
+                         trailer);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "x.tcf, line 2: orvane.L0SARAM.len: A segment needs a positive length\n"
+              "x.tcf, line 3: orvane.GBL.CHIPTYPE: Unknown chip type\n");
+    EXPECT_EQ(r.out,
+              "went on true\n"
+              "orvane.NOSUCH: there is no module or object NOSUCH (x.tcf#6)\n"
+              "orvane.GBL.NOSUCH: GBL has no field NOSUCH (x.tcf#7)\n"
+              "orvane.MEM.instance(\"NOSUCH\"): MEM has no object NOSUCH (x.tcf#8)\n"
+              "prog.get(\"NOSUCH\"): there is no object NOSUCH (x.tcf#9)\n"
+              "orvane.GBL.ENABLEINST: a field holds a number, a text, true or false, nil, an object "
+              "(prog.get) or an extern name (prog.extern), not [object Object] (x.tcf#10)\n"
+              "prog.extern(\"a b\"): an extern name is an identifier (x.tcf#11)\n"
+              "orvane.MEM.create(\"L0SARAM\"): the name L0SARAM is taken (x.tcf#12)\n"
+              "utils.loadPlatform(\"kor.platforms.generic\"): a platform is loaded already (x.tcf#13)\n");
+    EXPECT_FALSE(fs::exists(scratch / "x.cdb"));
+
+    // Errors that end the script, one run each.
+    const FailingScript cases[] = {
+        {"syntax", "var a = ;\nprog.gen();\n", "", 1},
+        {"unknown module", "orvane.BUF.OBJMEMSEG = prog.get(\"L0SARAM\");\nprog.gen();\n",
+         "orvane.BUF: there is no module or object BUF\n", 2},
+        {"no platform", "", "", 0},
+    };
+    for (const FailingScript &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch one;
+        std::string text = std::string(c.name) == "no platform"
+                               ? "utils.loadPlatform(\"acme.boards.nosuch\");\nprog.gen();\n"
+                               : platform + c.script;
+        Result f = quarn(one, "y.tcf", text);
+        EXPECT_EQ(f.status, 1);
+        EXPECT_EQ(f.out, "");
+        if (std::string(c.name) == "syntax") {
+            EXPECT_EQ(f.err.rfind("y.tcf, line 2: ", 0), 0u) << f.err;
+        } else if (std::string(c.name) == "no platform") {
+            EXPECT_EQ(f.err, "y.tcf, line 1: utils.loadPlatform(\"acme.boards.nosuch\"): there is no "
+                             "acme/boards/nosuch/platform.tci along the import path \"" +
+                                 std::string(QUARN_TREE) + "/packages\"\n")
+                << f.err;
+        } else {
+            EXPECT_EQ(f.err, "y.tcf, line " + std::to_string(c.line) + ": " + c.err);
+        }
+        EXPECT_FALSE(fs::exists(one / "y.cdb"));
+    }
+}
+
+// A script that never ends is stopped at its time limit where it is.
+TEST(Quarn, TimeLimit) {
+    Scratch scratch;
+    Result r = quarn(scratch, "loop.tcf", "print(\"before\");\nwhile (true) {\n}\nprog.gen();\n",
+                     {"--time-limit", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "before\n");
+    EXPECT_EQ(r.err, "loop.tcf, line 2: Error: the script ran longer than the time limit of 1 s (config.timeLimit)\n");
+}
+
+}  // namespace
