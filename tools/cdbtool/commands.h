@@ -28,6 +28,9 @@ int cmdGet(const Args &args);
 int cmdProp(const Args &args);
 int cmdSet(const Args &args);
 int cmdSave(const Args &args);
+// The values that differ between two databases (diff.cpp); 0 equal, 1
+// different, 2 usage or a file that does not load.
+int cmdDiff(const Args &args);
 
 // Prints "cdbtool: <message>" on standard error.
 void complain(const std::string &message);

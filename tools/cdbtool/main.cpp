@@ -32,6 +32,11 @@ const char kHelp[] =
     "                                  place); --unchecked stores the value directly\n"
     "  save FILE OUT                   load and save again; OUT may also be a device or\n"
     "                                  FIFO (written through); a read-only OUT needs --force\n"
+    "  diff A.cdb B.cdb                the values that differ, one line each:\n"
+    "                                  MODULE.FIELD: A -> B, MODULE.INSTANCE.FIELD: A -> B,\n"
+    "                                  and \"only in FILE: module|field|instance NAME\"; exit 0\n"
+    "                                  equal, 1 different, 2 a file does not load (line\n"
+    "                                  breaks in texts show as \\n)\n"
     "\n"
     "  --help                          show this text\n"
     "  --version                       show the tool set's version\n"
@@ -47,7 +52,8 @@ const char kHelp[] =
     "\n"
     "Values print as: integer, float, \"string\", @extern, reference name, nil, err.\n"
     "Exit status: 0 success (a property that yields err included), 1 the file does\n"
-    "not load, the element is not found or the result cannot be saved, 2 usage.\n";
+    "not load, the element is not found or the result cannot be saved, 2 usage\n"
+    "(diff's own are given above).\n";
 
 struct Command {
     const char *name;
@@ -59,7 +65,7 @@ const Command kCommands[] = {
     {"modules", cdbtool::cmdModules},   {"instances", cdbtool::cmdInstances},
     {"fields", cdbtool::cmdFields},     {"get", cdbtool::cmdGet},
     {"prop", cdbtool::cmdProp},         {"set", cdbtool::cmdCheckedSet},
-    {"save", cdbtool::cmdSave},
+    {"save", cdbtool::cmdSave},         {"diff", cdbtool::cmdDiff},
 };
 
 }  // namespace
