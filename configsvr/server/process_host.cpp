@@ -1,0 +1,118 @@
+// Script server: the process-wide host and the installation paths
+// (process_host.h). Calls the script shell host layer (tcf.h) only.
+#include "process_host.h"
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "OrvaneConfigSvrOutOfProc.h"
+
+namespace cfgsvr {
+
+namespace {
+
+// Six parent steps from the server's folder packages/kor/orvane/config/vell/bin.
+constexpr const char kParentSteps[] = "/../../../../../..";
+constexpr const char kToolsFolder[] = "/ynktools";
+constexpr const char kShelfJava[] = "/packages/ynk/shelf/java";
+
+struct HostState {
+    TCF_Host *host = nullptr;
+    bool layerStarted = false;
+    int liveObjects = 0;
+    void (*lastObjectGone)() = nullptr;
+    // What the attributes point to, kept as long as the host may read them.
+    std::string toolsDir;
+    std::string shelfDir;
+    const char *dirs[3] = {nullptr, nullptr, nullptr};
+};
+
+HostState &state() {
+    static HostState s;
+    return s;
+}
+
+const char *const kJars[] = {"js.jar", "config.jar", nullptr};
+
+}  // namespace
+
+std::string ExecutablePath() {
+    char *path = ::realpath("/proc/self/exe", nullptr);
+    if (path == nullptr) return "";
+    std::string result = path;
+    std::free(path);
+    return result;
+}
+
+std::string InstallRootFor(const std::string &exeDir) {
+    if (exeDir.empty()) return "";
+    char *root = ::realpath((exeDir + kParentSteps).c_str(), nullptr);
+    if (root == nullptr) return "";
+    std::string result = root;
+    std::free(root);
+    return result;
+}
+
+std::string ToolsDirectory() {
+    std::string exe = ExecutablePath();
+    size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return "";
+    std::string root = InstallRootFor(slash == 0 ? "/" : exe.substr(0, slash));
+    if (root.empty()) return "";
+    return (root == "/" ? "" : root) + kToolsFolder;
+}
+
+TCF_Host *CurrentHost() { return state().host; }
+
+bool EnsureHost() {
+    HostState &s = state();
+    if (s.host != nullptr) return true;
+    s.toolsDir = ToolsDirectory();
+    if (s.toolsDir.empty()) return false;
+    s.shelfDir = s.toolsDir + kShelfJava;
+    s.dirs[0] = s.toolsDir.c_str();
+    s.dirs[1] = s.shelfDir.c_str();
+    TCF_Attrs attrs = TCF_ATTRS;
+    attrs.dirs = s.dirs;
+    attrs.jars = kJars;
+    attrs.options = nullptr;
+    attrs.rootDir = s.toolsDir.c_str();
+    if (!s.layerStarted) {
+        TCF_init();
+        s.layerStarted = true;
+    }
+    s.host = TCF_create(nullptr, &attrs, nullptr);
+    return s.host != nullptr;
+}
+
+void CountObjectIn() { state().liveObjects++; }
+
+void CountObjectOut() {
+    HostState &s = state();
+    if (s.liveObjects > 0) s.liveObjects--;
+    if (s.liveObjects > 0) return;
+    if (s.host != nullptr) {
+        TCF_delete(s.host);
+        s.host = nullptr;
+    }
+    if (s.layerStarted) {
+        TCF_exit();
+        s.layerStarted = false;
+    }
+    if (s.lastObjectGone) s.lastObjectGone();
+}
+
+int LiveObjects() { return state().liveObjects; }
+
+void OnLastObjectGone(void (*hook)()) { state().lastObjectGone = hook; }
+
+HRESULT ProcessResult(int status) {
+    static const HRESULT kByStatus[] = {ORVCFG_E_STATUS2, ORVCFG_E_STATUS3, ORVCFG_E_STATUS4,
+                                        ORVCFG_E_STATUS5, ORVCFG_E_STATUS6, ORVCFG_E_STATUS7};
+    if (status == 0) return S_OK;
+    if (status >= 2 && status <= 7) return kByStatus[status - 2];
+    return ORVCFG_E_PROCESS;
+}
+
+}  // namespace cfgsvr

@@ -1,0 +1,125 @@
+// cfgsh end to end: the program against a registered server of a scratch
+// installation (and of the staged installation, when the build has one).
+// Asserts what cfgsh prints and its exit statuses; usage errors start no
+// server at all. Every server started is reaped.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "server_support.h"
+
+namespace {
+
+using testutil::Result;
+using svrtest::ScratchDir;
+using svrtest::ScratchInstall;
+
+constexpr const char kUsage[] = "usage: cfgsh [-C DIR] [--args TEXT] [-e COMMAND]... [FILE | -]\n"
+                                "Try 'cfgsh --help' for more information.\n";
+
+Result Cfgsh(std::vector<std::string> args, const std::string &input = "") {
+    args.insert(args.begin(), CFGSH);
+    return testutil::run(args, input);
+}
+
+TEST(CfgshUsage, RefusesBadCommandLinesWithoutAServer) {
+    ScratchDir scratch;
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"-C"}, "-C needs a value"},
+        {{"--args"}, "--args needs a value"},
+        {{"-e"}, "-e needs a value"},
+        {{"-C", ""}, "-C needs a folder"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--args", "a", "--args=b"}, "--args given twice"},
+        {{"-C", "a", "-C", "b"}, "-C given twice"},
+        {{"one.tcf", "two.tcf"}, "name at most one FILE"},
+        {{""}, "the FILE name is empty"},
+        {{scratch / "missing.tcf"}, scratch / "missing.tcf: No such file or directory"},
+        {{scratch.path()}, scratch.path() + ": is a folder"},
+    };
+    for (const Case &c : cases) {
+        Result r = Cfgsh(c.args);
+        EXPECT_EQ(r.status, 2) << c.problem;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "cfgsh: " + c.problem + "\n" + kUsage);
+    }
+    Result r = Cfgsh({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("cfgsh (Orvane host tools) ", 0), 0u) << r.out;
+    r = Cfgsh({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: cfgsh [-C DIR] [--args TEXT] [-e COMMAND]... [FILE | -]\n", 0), 0u);
+    EXPECT_NE(r.out.find("Exit status: 0 every call succeeded"), std::string::npos);
+}
+
+TEST(Cfgsh, SaysWhenTheServerIsNotRegistered) {
+    testutil::Scratch emptyRegistry;
+    Result r = Cfgsh({"-e", "print(1)"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cfgsh: OrvaneConfigOutOfProc: CoCreateInstance failed: 0x80040154 (the class is not "
+                     "registered; OrvaneConfigSvrOutOfProc -RegServer registers it)\n");
+}
+
+TEST(Cfgsh, CreateFailsForAFolderThatIsNotThere) {
+    ScratchInstall install;
+    std::string missing = install.root() + "/no-such-folder";
+    Result r = Cfgsh({"-C", missing, "-e", "print(1)"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cfgsh: " + missing + ": Create failed: 0xA0000506 (the folder does not exist, or the "
+                     "script host (Java) cannot be created)\n");
+}
+
+TEST(Cfgsh, RunsCommandsThenFileLinesAndGoesOnAfterAFailure) {
+    ScratchInstall install;
+    ScratchDir work("cfgsh-work");
+    std::string file = work.write("lines.tcf",
+                                  "var n = 6;\n"
+                                  "print(n * 7)\r\n"
+                                  "nosuch()\n"
+                                  "print('after')\n"
+                                  "function f() {\n"
+                                  "  return 'multi'; }\n"
+                                  "print(f(), new java.io.File('/proc/self/cwd').getCanonicalPath())\n");
+    Result r = Cfgsh({"-C", work.path(), "--args", "-e environment['WHO']='a b'", "-e",
+                         "print(environment['WHO'])", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "a b\n42\nafter\nmulti " + std::filesystem::canonical(work.path()).string() + "\n");
+    EXPECT_EQ(r.err, "cfgsh: " + file + ":3: Process failed: 0xA0000510 (shell status 3: the command threw an "
+                     "error)\ninput, line 4: ReferenceError: \"nosuch\" is not defined.\n");
+}
+
+TEST(Cfgsh, ReadsStandardInputAndEndsWell) {
+    ScratchInstall install;
+    Result r = Cfgsh({"-"}, "print(1 + 1)\n\nprint('x'.repeat(3000).length)\r\nprint('last')");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2\n3000\nlast\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// The staged installation of this build, when it has been staged: the
+// server and cfgsh from there, reading a seed through config.CDBFile.
+TEST(StagedInstallation, ServesThroughCfgsh) {
+    const std::string root = CFGSVR_STAGED;
+    const std::string server = root + "/packages/kor/orvane/config/vell/bin/OrvaneConfigSvrOutOfProc";
+    const std::string cfgsh = root + "/bin/cfgsh";
+    if (!std::filesystem::exists(server) || !std::filesystem::exists(cfgsh))
+        GTEST_SKIP() << "no staged installation with the server at " << root << " (scripts/setup stages it)";
+    testutil::Scratch scratch;
+    ASSERT_EQ(testutil::run({server, "-RegServer"}).status, 0);
+    Result r = testutil::run({cfgsh, "-C", root + "/packages/kor/orvane/config/cdb", "-e",
+                       "var db = Packages.config.CDBFile.open('k95xx.cdb')", "-e",
+                       "print(db.get('GBL', null, 'CHIPTYPE'), db.instances('MEM').length > 0)"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\"9579\" true\n");
+    EXPECT_EQ(testutil::run({server, "-UnregServer"}).status, 0);
+    svrtest::ReapServers(std::filesystem::canonical(server).string());
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Script server tests: scratch installations and server processes
+// (server_support.h).
+#include "server_support.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace svrtest {
+
+namespace {
+
+void link(const std::string &target, const std::string &name) {
+    fs::create_directories(fs::path(name).parent_path());
+    fs::create_symlink(target, name);
+}
+
+// The program's arguments, from /proc/PID/cmdline.
+std::vector<std::string> argumentsOf(const std::string &pid) {
+    std::string cmdline = testutil::readFile("/proc/" + pid + "/cmdline");
+    std::vector<std::string> args;
+    for (size_t start = 0; start < cmdline.size();) {
+        size_t nul = cmdline.find('\0', start);
+        if (nul == std::string::npos) nul = cmdline.size();
+        args.push_back(cmdline.substr(start, nul - start));
+        start = nul + 1;
+    }
+    return args;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir(const char *prefix) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("test setup: mkdtemp");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::write(const std::string &name, const std::string &text) const {
+    std::string file = *this / name;
+    fs::create_directories(fs::path(file).parent_path());
+    testutil::writeFile(file, text);
+    return file;
+}
+
+ScratchInstall::ScratchInstall(bool withJre) {
+    std::string bin = scratch_.path("packages/kor/orvane/config/vell/bin");
+    fs::create_directories(bin);
+    fs::copy_file(CFGSVR_SERVER, bin + "/OrvaneConfigSvrOutOfProc");
+    if (withJre) link(CFGSVR_JDK_HOME, scratch_.path("ynktools/jre"));
+    link(CFGSVR_QUARNINI, scratch_.path("ynktools/quarnini.tcf"));
+    link(CFGSVR_RHINO_JAR, scratch_.path("ynktools/packages/ynk/shelf/java/js.jar"));
+    link(CFGSVR_CONFIG_JAR, scratch_.path("ynktools/packages/ynk/shelf/java/config.jar"));
+    link(CFGSVR_JCDB, scratch_.path("ynktools/packages/ynk/shelf/bin/libjcdb.so"));
+    testutil::Result r = testutil::run({server(), "-RegServer"});
+    if (r.status != 0) throw std::runtime_error("test setup: OrvaneConfigSvrOutOfProc -RegServer: " + r.err);
+}
+
+ScratchInstall::~ScratchInstall() { ReapServers(server()); }
+
+std::string ScratchInstall::server() const {
+    return scratch_.path("packages/kor/orvane/config/vell/bin/OrvaneConfigSvrOutOfProc");
+}
+
+std::vector<pid_t> ServerPids(const std::string &exe) {
+    std::vector<pid_t> pids;
+    for (const auto &entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::vector<std::string> args = argumentsOf(name);
+        if (args.size() < 2 || args[0] != exe) continue;
+        for (const std::string &a : args)
+            if (a == "-Embedding") pids.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return pids;
+}
+
+bool WaitGone(pid_t pid, int limitMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (true) {
+        ::waitpid(pid, nullptr, WNOHANG);
+        if (testutil::processGone(pid)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+int ReapServers(const std::string &exe) {
+    std::vector<pid_t> pids = ServerPids(exe);
+    for (pid_t pid : pids) {
+        ::kill(pid, SIGKILL);
+        WaitGone(pid, 5000);
+    }
+    return static_cast<int>(pids.size());
+}
+
+void BecomeSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+}  // namespace svrtest
