@@ -63,6 +63,7 @@ extern "C" CFGLAUNCH_API void InitCfgLaunchDLL(void);
 #include "cfglaunch/Wnd.h"
 #include "cfglaunch/DspInfo.h"
 #include "cfglaunch/TcfOptsUtil.h"
+#include "cfglaunch/ConfigSvrOutOfProc.h"
 #include "cfglaunch/NewDialog.h"
 
 #endif
