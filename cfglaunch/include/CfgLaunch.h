@@ -65,5 +65,7 @@ extern "C" CFGLAUNCH_API void InitCfgLaunchDLL(void);
 #include "cfglaunch/TcfOptsUtil.h"
 #include "cfglaunch/ConfigSvrOutOfProc.h"
 #include "cfglaunch/NewDialog.h"
+#include "cfglaunch/Extension.h"
+#include "cfglaunch/Update.h"
 
 #endif

@@ -1,0 +1,109 @@
+// cfgupdate: the legacy update of an application database as a program, for
+// a person outside an IDE. Runs Update::IsUpdateRequired and, unless only
+// asked to check, Update::DoUpdate; the library's messages appear as its
+// message boxes do (a dialog with a display, else the ORVANE_UI_LOG file,
+// else standard error).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "CfgLaunch.h"
+#include "files.h"
+#include "orv_version.h"
+
+namespace {
+
+constexpr const char kUsage[] = "usage: cfgupdate [--check] APPLICATION.cdb\n";
+constexpr const char kHelp[] =
+    "Updates a legacy application database to the seed installed with this\n"
+    "program: the installation's seed of the same name, found through the\n"
+    "device family catalogue (vell.ini beside the library, else the\n"
+    "installation's packages/kor/orvane/config/cdb).\n"
+    "\n"
+    "  --check    only tell whether the application needs an update: prints\n"
+    "             \"update required\" or \"up to date\"\n"
+    "  --help     show this text\n"
+    "  --version  show the tool set's version\n"
+    "\n"
+    "The update takes the application's extension modules out, converts the\n"
+    "rest into APPLICATION.tcf beside it, renames the database to a\n"
+    "time-stamped backup (APPLICATION.cdb.<date>), runs the installation's\n"
+    "Quarn on the script and puts the modules back into the database Quarn\n"
+    "writes. An application that is up to date is left alone.\n"
+    "Messages appear as dialogs when a display is there; with ORVANE_UI_LOG=FILE\n"
+    "they are appended to FILE, otherwise they go to standard error.\n"
+    "Exit status: 0 updated, up to date, or checked; 1 an error was shown or\n"
+    "the update failed; 2 usage error.\n";
+
+int usageError(const std::string &problem) {
+    std::fprintf(stderr, "cfgupdate: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+// The script the converter writes beside the application: its name with
+// the last three characters replaced by "tcf".
+std::string scriptOf(const std::string &application) {
+    return application.size() >= 3 ? application.substr(0, application.size() - 3) + "tcf" : application;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    bool check = false;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            orv_print_version(stdout, "cfgupdate");
+            return 0;
+        }
+        if (arg == "--check") {
+            check = true;
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i) positional.push_back(argv[i]);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1) return usageError("name exactly one application database");
+    if (positional[0].empty()) return usageError("the application database name is empty");
+
+    // The converter moves into the application's folder: it gets an
+    // absolute path.
+    std::error_code error;
+    std::string application = std::filesystem::absolute(positional[0], error).lexically_normal().string();
+    if (error) {
+        std::fprintf(stderr, "cfgupdate: %s: %s\n", positional[0].c_str(), error.message().c_str());
+        return 1;
+    }
+
+    InitCfgLaunchDLL();
+    Update update(application.c_str());
+    long required = update.IsUpdateRequired();
+    if (required == Update::kErrorShown) return 1;
+    if (check || required == Update::kUpToDate) {
+        std::puts(required == Update::kRequired ? "update required" : "up to date");
+        return 0;
+    }
+
+    std::vector<std::string> backups = cfgupd::BackupsOf(application);
+    std::vector<char> path(application.begin(), application.end());
+    path.push_back('\0');
+    long status = update.DoUpdate(path.data());
+    std::fflush(stdout);
+    if (status != 0) return 1;
+    if (!std::filesystem::exists(application, error))
+        std::printf("cfgupdate: Quarn wrote no new %s; the script is %s, the original database is saved as %s\n",
+                    application.c_str(), scriptOf(application).c_str(),
+                    cfgupd::NewBackup(backups, application).c_str());
+    return 0;
+}

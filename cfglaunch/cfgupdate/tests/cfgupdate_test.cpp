@@ -1,0 +1,118 @@
+// cfgupdate tests: the command line, --check, an update run from a copy in
+// a scratch installation (messages on standard error when there is no
+// message log, also after the converter silenced the process's own), and
+// an update with the program of a staged installation when there is one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "scratch_install.h"
+
+namespace {
+
+constexpr const char kUsage[] = "usage: cfgupdate [--check] APPLICATION.cdb\n";
+
+class CfgUpdate : public ::testing::Test {
+protected:
+    ScratchInstall install;
+    EnvVar tmpdir{"TMPDIR", install.scratch.path().c_str()};
+};
+
+TEST_F(CfgUpdate, CommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;   // the whole text, or its start for --help
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, kUsage, ""},
+        {{"--version"}, 0, "cfgupdate (Orvane host tools) ", ""},
+        {{}, 2, "", std::string("cfgupdate: name exactly one application database\n") + kUsage},
+        {{"a.cdb", "b.cdb"}, 2, "", std::string("cfgupdate: name exactly one application database\n") + kUsage},
+        {{"--bogus", "a.cdb"}, 2, "", std::string("cfgupdate: unknown option --bogus\n") + kUsage},
+        {{""}, 2, "", std::string("cfgupdate: the application database name is empty\n") + kUsage},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        testutil::Result result = install.cfgupdate(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+        EXPECT_EQ(result.err, c.status == 0 ? "" : c.err);
+    }
+}
+
+TEST_F(CfgUpdate, CheckTellsWhetherAnUpdateIsRequired) {
+    std::string legacy = install.app("k95xx_blinky.cdb");
+    std::string current = install.app("current.cdb", readFile(install.seeds / "k95xx.cdb"));
+    EXPECT_EQ(install.cfgupdate({"--check", legacy}).out, "update required\n");
+    testutil::Result upToDate = install.cfgupdate({"--check", current});
+    EXPECT_EQ(upToDate.status, 0);
+    EXPECT_EQ(upToDate.out, "up to date\n");
+    // A relative path, from the application's folder.
+    testutil::Result relative = run({"/usr/bin/env", "-C", install.apps.string(),
+                                     (install.bin / "cfgupdate").string(), "--check", "k95xx_blinky.cdb"},
+                                    "", 60000);
+    EXPECT_EQ(relative.out, "update required\n") << relative.err;
+    // Without a message log, the message goes to standard error.
+    EnvVar noLog("ORVANE_UI_LOG", nullptr);
+    std::string missing = (install.apps / "missing.cdb").string();
+    testutil::Result failed = install.cfgupdate({"--check", missing});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "Config\tnone\tError retrieving version in file " + missing + ": Failed to open file.\n");
+    EXPECT_TRUE(fs::exists(install.apps / "k95xx_blinky.cdb"));
+}
+
+TEST_F(CfgUpdate, UpdatesAndSaysWhatQuarnLeft) {
+    UiLog log;
+    std::string app = install.app("k95xx_blinky.cdb");
+    testutil::Result result = install.cfgupdate({app});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string tcf = (install.apps / "k95xx_blinky.tcf").string();
+    EXPECT_TRUE(fs::exists(tcf));
+    // The test Quarn wrote nothing: the program says so and names the backup.
+    std::string note = "cfgupdate: Quarn wrote no new " + app + "; the script is " + tcf +
+                       ", the original database is saved as " + app + ".";
+    EXPECT_NE(result.out.find(note), std::string::npos) << result.out;
+    EXPECT_TRUE(log.lines().empty());
+
+    // Up to date now (Quarn "wrote" the new seed): nothing to do.
+    fs::copy_file(install.seeds / "k95xx.cdb", app);
+    testutil::Result again = install.cfgupdate({app});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "up to date\n");
+}
+
+TEST_F(CfgUpdate, AFailedConversionIsReportedOnStandardError) {
+    EnvVar noLog("ORVANE_UI_LOG", nullptr);
+    std::string app = install.app("k95xx_blinky.cdb");
+    writeFile(install.apps / "k95xx_blinky.tcf", "// a script of the user's\n");
+    testutil::Result result = install.cfgupdate({app});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Config\terror\tTCF file already exists\n"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(install.apps / "k95xx_blinky.tcf"), "// a script of the user's\n");
+}
+
+// The staged installation: ORVANE_STAGED_INSTALL, else this build's
+// install/, else the main build's.
+fs::path stagedInstall() {
+    const char *named = std::getenv("ORVANE_STAGED_INSTALL");
+    for (fs::path root : {fs::path(named ? named : ""), fs::path(UPDATE_STAGED_DEFAULT), fs::path(UPDATE_MAIN_STAGED)})
+        if (!root.empty() && fs::exists(root / "bin/cfgupdate")) return root;
+    return {};
+}
+
+TEST(CfgUpdateStaged, ConvertsASampleApplication) {
+    fs::path root = stagedInstall();
+    if (root.empty()) GTEST_SKIP() << "no staged installation with cfgupdate";
+    Scratch scratch;
+    UiLog log;
+    fs::path app = scratch / "k95xx_blinky.cdb";
+    fs::copy_file(kExamples / "apps/k95xx_blinky.cdb", app);
+    testutil::Result result = run({(root / "bin/cfgupdate").string(), app.string()}, "", 120000);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(fs::exists(scratch / "k95xx_blinky.tcf"));
+    EXPECT_TRUE(log.lines().empty()) << readFile(log.path());
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// User-interface library: Update::DoUpdate and its steps (the version
+// checks are in version.cpp). Uses the engine (libcdb.so) for its own
+// database work and the converter (libcdbconv.so), which keeps an engine of
+// its own; writes the scaled-down seed copy beside the new seed and
+// temporary files, and replaces the application database only by a complete
+// one. Never deletes the application database or the converter's backup.
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "CfgLaunch.h"
+#include "boxes.h"
+#include "cdb.h"
+#include "cdbconv.h"
+#include "files.h"
+#include "paths.h"
+#include "uiservices.h"
+
+using cfgupd::ErrorBox;
+using cfgupd::Format;
+using cfgupd::PlainBox;
+using cfgupd::RemoveFile;
+
+namespace {
+
+constexpr const char kLoadProblem[] = "Problem loading the CDB file. Aborting update.";
+constexpr const char kTempFileProblem[] = "Failed to allocate temporary file.";
+
+// The settings the scaled-down seed makes through the parameters' own
+// "Set" properties, and the hook functions it stubs out.
+struct ScaleSetting {
+    const char *module;
+    const char *parameter;
+    int value;
+};
+constexpr ScaleSetting kScaleSettings[] = {{"TSK", "USETSK", 0}, {"MEM", "NOHEAPS", 1}};
+constexpr const char *kScaleHooks[] = {"ABORTFXN", "ERRORFXN", "EXITFXN", "PUTCFXN"};
+constexpr const char kNopFunction[] = "_FXN_F_nop";
+
+struct StatusText {
+    long status;
+    const char *text;
+};
+
+constexpr StatusText kConverterTexts[] = {
+    {-2, "Out of memory"},
+    {3, "Error reading/writing configuration files"},
+    {4, "Corrupt original application CDB file"},
+    {20, "Old seed CDB not found"},
+    {21, "Old seed CDB cannot be loaded"},
+    {22, "Original app CDB not found"},
+    {23, "App CDB cannot be loaded"},
+    {24, "New CDB seed cannot be found"},
+    {25, "New CDB seed cannot be loaded"},
+    {26, "CDB has incorrect version string"},
+    {27, "Seed and app versions don't match"},
+    {28, "App CDB is ORVANE 5.x CDB"},
+    {29, "TCF file already exists"},
+    {30, "Cannot open TCF file"},
+    {31, "Cannot open configuration file"},
+    {32, "App file doesn't have extension"},
+    {33, "Quarn execution failed"},
+    {34, "Seed CDB not supported"},
+    {35, "Required parameter is missing"},
+    {36, "Internal error, possible bug"},
+};
+
+// Two paths name the same file when they differ only in letter case and in
+// slashes against backslashes.
+bool samePath(const std::string &a, const std::string &b) {
+    return strcasecmp(cfgpath::ForwardSlashes(a).c_str(), cfgpath::ForwardSlashes(b).c_str()) == 0;
+}
+
+// Finds module and parameter; false when either is missing.
+bool findParameter(const char *moduleName, const char *parameterName, CDB_Elem &module, CDB_Elem &parameter) {
+    return CDB_find(moduleName, nullptr, &module) == CDB_OK && CDB_find(parameterName, &module, &parameter) == CDB_OK;
+}
+
+// The process's standard error and current directory, kept across the
+// converter, which points standard error at the null device and moves into
+// the application's folder for the rest of the process.
+class ProcessState {
+public:
+    ProcessState()
+        : error_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3)), folder_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~ProcessState() {
+        std::fflush(stdout);
+        if (error_ >= 0) {
+            std::fflush(stderr);
+            dup2(error_, STDERR_FILENO);
+            close(error_);
+        }
+        if (folder_ >= 0) {
+            if (fchdir(folder_) != 0) {
+                // The folder is gone: relative paths cannot be trusted anyway.
+            }
+            close(folder_);
+        }
+    }
+    ProcessState(const ProcessState &) = delete;
+    ProcessState &operator=(const ProcessState &) = delete;
+
+private:
+    int error_;
+    int folder_;
+};
+
+}  // namespace
+
+long Update::DoUpdate(char *path) {
+    const char *application = path ? path : "";
+    long status = ScaleDownToOrvane1(const_cast<char *>(application));
+    CString input;
+    if (status == 0) status = PreUpdate(const_cast<char *>(application), input);
+    if (status == 0) {
+        std::vector<std::string> backupsBefore = cfgupd::BackupsOf(appPath_);
+        std::vector<char> inputBuffer(input.str().begin(), input.str().end());
+        inputBuffer.push_back('\0');
+        status = OrvaneUpdate(inputBuffer.data());
+        // The copy without extension modules, never the application itself.
+        if (extensions_.IsXmodRemovingAvailable() && !samePath(input.str(), application)) RemoveFile(input.str());
+        if (status == 0) status = PostUpdate();
+        std::string backup = status != 0 ? cfgupd::NewBackup(backupsBefore, appPath_) : "";
+        if (!backup.empty())
+            cfgui::MessageBox(nullptr,
+                              Format("The update of %s did not finish. Its original database is saved as %s.",
+                                     appPath_.c_str(), backup.c_str())
+                                  .c_str(),
+                              nullptr, cfgui::MB_OK | cfgui::MB_ICONWARNING);
+    }
+    // The scaled-down copy goes on every path; the new seed itself stays.
+    if (!converterSeedPath_.empty() && !samePath(converterSeedPath_, newSeedPath_.str())) {
+        RemoveFile(converterSeedPath_);
+        converterSeedPath_.clear();
+    }
+    return status;
+}
+
+long Update::ScaleDownToOrvane1(char *path) {
+    CDB_exit();
+    CDB_init();
+    if (CDB_namedLoad(path) != CDB_OK) {
+        PlainBox(kLoadProblem);
+        return kDoesNotLoad;
+    }
+    CDB_Elem tsk{};
+    int status = CDB_find("TSK", nullptr, &tsk);
+    converterSeedPath_ = newSeedPath_.str();
+    if (status == CDB_OK) return 0;
+    if (status != CDB_NOTFOUND) {
+        PlainBox("Update::ScaleDowntoOrvane1: No database loaded");
+        return kNoDatabase;
+    }
+
+    // No task module: a copy of the new seed without tasks and heaps.
+    int settings = 0, stores = 0, saved = 0;
+    CDB_exit();
+    CDB_init();
+    if (CDB_namedLoad(converterSeedPath_.c_str()) == CDB_OK) {
+        for (const ScaleSetting &setting : kScaleSettings) {
+            CDB_Elem module{}, parameter{};
+            if (!findParameter(setting.module, setting.parameter, module, parameter)) continue;
+            CDB_Value argument{CDB_TAG_INTEGER, setting.value, 0.0f, nullptr, 0};
+            if (CDB_bind(1, &argument) != CDB_OK) continue;
+            CDB_Value result{};
+            if (CDB_prop("Set", &parameter, &module, &result) == CDB_OK && result.tag == CDB_TAG_STRING &&
+                result.sval && std::strcmp(result.sval, "ok") == 0)
+                ++settings;
+        }
+        for (const char *hook : kScaleHooks) {
+            CDB_Elem module{}, parameter{};
+            CDB_Value nop{CDB_TAG_EXTERN, 0, 0.0f, kNopFunction, 0};
+            if (findParameter("SYS", hook, module, parameter) && CDB_set(&module, &parameter, &nop) == CDB_OK)
+                ++stores;
+        }
+        size_t length = converterSeedPath_.size();
+        if (length >= 4) converterSeedPath_.insert(length - 4, "_sc");
+        if (converterSeedPath_.size() > length && CDB_namedSave(converterSeedPath_.c_str()) == CDB_OK) saved = 1;
+    }
+    if (settings == 2 && stores == 4 && saved == 1) return 0;
+    PlainBox(Format("Update::ScaleDownToOrvane1 failed: Errors %d %d %d", settings, stores, saved));
+    return kScaleDownFailed;
+}
+
+long Update::PreUpdate(char *path, CString &input) {
+    input = path;
+    CDB_exit();
+    CDB_init();
+    if (CDB_namedLoad(path) != CDB_OK) {
+        ErrorBox(std::string("PreUpdate: ") + kLoadProblem);
+        return kDoesNotLoad;
+    }
+    if (long status = extensions_.UpdateXmodRemList(); status != 0) {
+        ErrorBox(Format("PreUpdate: Cannot determine if this file contains extension modules. Error code: %ld\n\n",
+                        status) +
+                 "Aborting update.");
+        return kNoModuleList;
+    }
+    if (!extensions_.IsXmodRemovingAvailable()) return 0;
+    std::string temp = cfgupd::MakeTempFile();
+    if (temp.empty()) {
+        ErrorBox(std::string("PreUpdate: ") + kTempFileProblem);
+        return kNoTempFile;
+    }
+    if (long status = extensions_.PreSeedUpdate(path, temp.c_str()); status != 0) {
+        RemoveFile(temp);
+        return status;
+    }
+    input = temp;
+    return 0;
+}
+
+long Update::OrvaneUpdate(char *input) {
+    cfgui::WaitCursor cursor;
+    long status;
+    {
+        ProcessState kept;
+        status = UPD_cdbupd2(input, appPath_.data(), converterSeedPath_.data());
+    }
+    cursor.Restore();
+    if (status != 0)
+        cfgui::MessageBox(cfgui::ForegroundWindow(), GetCdbconvErrorString(status), nullptr,
+                          cfgui::MB_OK | cfgui::MB_ICONERROR | cfgui::MB_TASKMODAL);
+    return status;
+}
+
+long Update::PostUpdate() {
+    if (!extensions_.IsXmodRemovingAvailable()) return 0;
+    CString result;
+    if (long status = extensions_.PostSeedUpdate(appPath_.c_str(), result); status != 0) {
+        RemoveFile(result.str());
+        return status;
+    }
+    std::string why;
+    if (!cfgupd::ReplaceFile(result.str(), appPath_, why)) {
+        ErrorBox(Format("PostUpdate: %s could not be replaced by the database with the extension modules put back "
+                        "(%s). That database is kept as %s.",
+                        appPath_.c_str(), why.c_str(), result.str().c_str()));
+        return kNotReplaced;
+    }
+    return 0;
+}
+
+CString Update::GetCdbconvErrorString(long status) {
+    for (const StatusText &entry : kConverterTexts)
+        if (entry.status == status) return entry.text;
+    return "Internal error, possible bug";
+}

@@ -1,0 +1,33 @@
+// User-interface library, update part: the file work of Update, Extension
+// and cfgupdate (internal): temporary files, replacing a file, finding the
+// converter's backups, formatting message texts. No user interface here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cfgupd {
+
+// printf-style text.
+std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// A new, empty temporary file made with mkstemp in $TMPDIR (else /tmp); its
+// name, or "" when none can be made.
+std::string MakeTempFile();
+
+// Removes a file; an empty name or a missing file is no failure.
+void RemoveFile(const std::string &path);
+
+// Puts `from` in the place of `to` (renamed; from another file system,
+// copied beside `to` first), with the permissions `to` had. `to` is
+// replaced whole or not at all. False with the reason in `why`.
+bool ReplaceFile(const std::string &from, const std::string &to, std::string &why);
+
+// The converter's backups of `application`: the files beside it whose
+// names are its file name, a dot and more. Full paths, sorted.
+std::vector<std::string> BackupsOf(const std::string &application);
+
+// The backup that appeared since `before` was taken, or "".
+std::string NewBackup(const std::vector<std::string> &before, const std::string &application);
+
+}  // namespace cfgupd
