@@ -62,30 +62,34 @@ TEST(ConfigSvrClient, WithoutServerObjectEveryCallSaysSo) {
     for (const char *bad : {"", "no-equals", "a\\b"}) EXPECT_EQ(client.SetEnvironmentVar(bad), kFail) << bad;
 }
 
-TEST(ConfigSvrClient, TwoAttemptsThenFailure) {
+// A stand-in server, registered in a scratch registry, that notes each
+// start and ends at once; no pause between attempts.
+class ConfigSvrStandIn : public ::testing::Test {
+protected:
+    void SetUp() override { registerServer(scratch, failingServer(scratch, notes)); }
+    const char *folder() const { return scratch.path().c_str(); }
+
     Scratch scratch;
     fs::path notes = scratch / "starts";
-    registerServer(scratch, failingServer(scratch, notes));
-    EnvVar pause("ORVANE_CFGSVR_RETRY_MS", "0");
+    EnvVar pause{"ORVANE_CFGSVR_RETRY_MS", "0"};
+};
+
+TEST_F(ConfigSvrStandIn, TwoAttemptsThenFailure) {
     CConfigSvrOutOfProc client;
-    EXPECT_EQ(client.CreateConfigObject(scratch.path().c_str()), 0);
+    EXPECT_EQ(client.CreateConfigObject(folder()), 0);
     EXPECT_EQ(readFile(notes), "started\nstarted\n");
     EXPECT_EQ(client.Process("print(1)"), kNoServerObject);
 }
 
-TEST(ConfigSvrClient, WithAnotherInstanceAliveCreateDoesNothing) {
-    Scratch scratch;
-    fs::path notes = scratch / "starts";
-    registerServer(scratch, failingServer(scratch, notes));
-    EnvVar pause("ORVANE_CFGSVR_RETRY_MS", "0");
+TEST_F(ConfigSvrStandIn, WithAnotherInstanceAliveCreateDoesNothing) {
     CConfigSvrOutOfProc first;
     {
         CConfigSvrOutOfProc second;
-        EXPECT_NE(second.CreateConfigObject(scratch.path().c_str()), 0);
+        EXPECT_NE(second.CreateConfigObject(folder()), 0);
         EXPECT_FALSE(fs::exists(notes));
     }
     // Alone again: this one tries.
-    EXPECT_EQ(first.CreateConfigObject(scratch.path().c_str()), 0);
+    EXPECT_EQ(first.CreateConfigObject(folder()), 0);
     EXPECT_EQ(readFile(notes), "started\nstarted\n");
 }
 
