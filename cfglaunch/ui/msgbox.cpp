@@ -72,9 +72,10 @@ const char *logFile() {
     return path && *path ? path : nullptr;
 }
 
-// Appends one line to the log file in one write, so that the lines of
-// several processes sharing the file never mix; a log that cannot be
-// written sends the line to standard error rather than lose it.
+// Appends one line to the log file (opened for appending each time, the
+// line handed over whole, so processes sharing the file do not mix their
+// lines); a log that cannot be written sends the line to standard error
+// rather than lose it.
 void record(const std::string &line) {
     if (const char *path = logFile()) {
         int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
