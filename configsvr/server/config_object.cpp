@@ -166,12 +166,42 @@ COrvaneConfigOutOfProc::COrvaneConfigOutOfProc() : events_(*this) {
     ModuleLock();
 }
 
-COrvaneConfigOutOfProc::~COrvaneConfigOutOfProc() {
+namespace {
+
+// What is left to do after the final release: the release steps, then the
+// module unlock that lets the monitor count down.
+struct FinalRelease {
+    TCF_Shell *shell;
+    bool counted;
+};
+
+void finishRelease(void *arg) {
+    auto *task = static_cast<FinalRelease *>(arg);
     {
         BusyScope busy;
-        events_.UnadviseAll();
+        if (task->shell) TCF_stop(task->shell);
+        if (task->counted) CountObjectOut();
+    }
+    delete task;
+    ModuleUnlock();
+}
+
+}  // namespace
+
+// The client's release returns at once; stopping the shell and ending the
+// virtual machine (which waits for the script's own threads) follow on the
+// main loop.
+COrvaneConfigOutOfProc::~COrvaneConfigOutOfProc() {
+    events_.UnadviseAll();
+    if (site_) site_->Release();
+    auto *task = new (std::nothrow) FinalRelease{shell_, counted_};
+    if (task) {
+        DeferToMainLoop(finishRelease, task);
+        return;
+    }
+    {
+        BusyScope busy;
         ReleaseSteps();
-        if (site_) site_->Release();
     }
     ModuleUnlock();
 }

@@ -32,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char kChannelVariable[] = "ORVANE_COM_CHANNEL";
 constexpr int kMaxDescriptor = 1023;       // a larger number is not ours
 constexpr int kWatchTickMs = 100;          // how often the watch looks at a busy call
+constexpr UINT kDeferredTask = WM_USER + 1; // wParam: the task, lParam: its argument
 
 // An auto-reset event: a wait that sees it signalled resets it.
 class Event {
@@ -112,7 +113,7 @@ void watch(int fd) {
         if (since == 0) continue;
         long long from = since > gone ? since : gone;
         if (nowMs() - from < kShutdownDelayMs) continue;
-        std::fputs("OrvaneConfigSvrOutOfProc: the client is gone and a call does not return; "
+        std::fputs("OrvaneConfigSvrOutOfProc: the client is gone and the script does not finish; "
                    "the server ends\n", stderr);
         std::this_thread::sleep_for(std::chrono::milliseconds(kQuitPauseMs));
         std::_Exit(0);
@@ -159,6 +160,19 @@ int ClientConnection() {
 void WatchClient(int fd) {
     if (fd < 0) return;
     std::thread(watch, fd).detach();
+}
+
+void DeferToMainLoop(void (*task)(void *), void *arg) {
+    if (mainThread != 0 &&
+        PostThreadMessageA(mainThread, kDeferredTask, reinterpret_cast<WPARAM>(task), reinterpret_cast<LPARAM>(arg)))
+        return;
+    task(arg);
+}
+
+bool RunDeferred(const MSG &msg) {
+    if (msg.message != kDeferredTask || msg.wParam == 0) return false;
+    reinterpret_cast<void (*)(void *)>(msg.wParam)(reinterpret_cast<void *>(msg.lParam));
+    return true;
 }
 
 BusyScope::BusyScope() { busySince = nowMs(); }

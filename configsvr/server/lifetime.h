@@ -6,6 +6,8 @@
 #ifndef ORV_CFGSVR_LIFETIME_H
 #define ORV_CFGSVR_LIFETIME_H
 
+#include "orvcom.h"
+
 namespace cfgsvr {
 
 // The monitor's wait after the last unlock without new activity, and the
@@ -33,9 +35,19 @@ void StopMonitor();
 // before CoInitializeEx, which takes the connection over.
 int ClientConnection();
 // Watches `fd` (owned) on a thread of its own: once the client has hung up,
-// a call that then stays busy for kShutdownDelayMs ends the process after
-// kQuitPauseMs, since its main thread can no longer run the release.
+// a main thread that then stays busy (in a call, or ending the virtual
+// machine while the script's own threads run on) for kShutdownDelayMs ends
+// the process after kQuitPauseMs, since the lifetime rules cannot run.
 void WatchClient(int fd);
+
+// Runs task(arg) on the main thread once its message loop is back in
+// GetMessageA (the loop hands each message to RunDeferred), so that work
+// which may block — ending the virtual machine — never holds up the client
+// whose call started it. Without a serving loop (StartMonitor not called)
+// the task runs at once.
+void DeferToMainLoop(void (*task)(void *), void *arg);
+// Runs the task a message carries; false when the message carries none.
+bool RunDeferred(const MSG &msg);
 
 // Marks the main thread busy in a call of the object for its lifetime.
 class BusyScope {

@@ -92,7 +92,9 @@ int serve(int connection) {
                                        REGCLS_SINGLEUSE, &cookie);
     if (SUCCEEDED(hr)) {
         MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            if (!cfgsvr::RunDeferred(msg)) DispatchMessageA(&msg);
+        }
         CoRevokeClassObject(cookie);
         std::this_thread::sleep_for(std::chrono::milliseconds(cfgsvr::kQuitPauseMs));
     }

@@ -400,6 +400,22 @@ TEST(Lifetime, ServersEndWhenTheirClientDiesOrGivesUp) {
         EXPECT_EQ(Send(p, "print(1)"), RPC_E_DISCONNECTED);
         p->Release();
 
+        // A script whose own Java thread runs on: the release does not wait
+        // for it (ending the virtual machine would), and the server ends.
+        IOrvaneConfigOutOfProc *q = NewObject();
+        ASSERT_NE(q, nullptr);
+        ASSERT_EQ(q->Create(dir.get()), S_OK);
+        ASSERT_EQ(q->Start(nullptr), S_OK);
+        pid_t threadServer = ServerPid(q);
+        ASSERT_EQ(Send(q, "new java.lang.Thread(function () { while (true) java.lang.Thread.sleep(100); }).start()"),
+                  S_OK);
+        ::setenv("ORVANE_COM_CALL_TIMEOUT_MS", "120000", 1);
+        auto released = std::chrono::steady_clock::now();
+        q->Release();
+        EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::seconds(60))
+            << "the release waited for the script's thread";
+        ::unsetenv("ORVANE_COM_CALL_TIMEOUT_MS");
+
         for (pid_t client : {idleClient, loopClient}) {
             ::kill(client, SIGKILL);
             while (::waitpid(client, nullptr, 0) < 0 && errno == EINTR) {}
@@ -407,6 +423,7 @@ TEST(Lifetime, ServersEndWhenTheirClientDiesOrGivesUp) {
         EXPECT_TRUE(WaitGone(idleServer, kExitLimitMs)) << "server of the killed idle client";
         EXPECT_TRUE(WaitGone(loopServer, kExitLimitMs)) << "server of the client killed in a call";
         EXPECT_TRUE(WaitGone(gaveUpServer, kExitLimitMs)) << "server of the client that gave up";
+        EXPECT_TRUE(WaitGone(threadServer, kExitLimitMs)) << "server whose script left a thread running";
         EXPECT_EQ(svrtest::ReapServers(install.server()), 0);
     }
     CoUninitialize();
