@@ -272,8 +272,13 @@ TEST_F(RoundTrip, StarterScriptsOfTheSamplePlatforms) {
         {"quillon.boards.q3349", "3349", "144"},  {"tessaro.t86.radio86", "8678", "300"},
         {"tessaro.t36.modem3678", "3678", "200"},
     };
+    int ran = 0;
     for (const Platform &p : platforms) {
         SCOPED_TRACE(p.name);
+        std::string tci = p.name;
+        std::replace(tci.begin(), tci.end(), '.', '/');
+        if (!fs::exists(install + "/packages/" + tci + "/platform.tci")) continue;
+        ran++;
         fs::path folder = scratch->path() / "starters" / p.name;
         fs::create_directories(folder);
         Result made = run({newconfig, "--select", p.name, "--accept", "--no-features", "--out", folder.string()},
@@ -289,6 +294,7 @@ TEST_F(RoundTrip, StarterScriptsOfTheSamplePlatforms) {
         EXPECT_EQ(valueIn(f, db, "GBL.CHIPTYPE"), "\"" + std::string(p.device) + "\"\n");
         EXPECT_EQ(valueIn(f, db, "GBL.MIPS"), std::string(p.clock) + "\n");
     }
+    if (ran == 0) GTEST_SKIP() << "the staged installation has none of the sample platforms";
 }
 
 }  // namespace
