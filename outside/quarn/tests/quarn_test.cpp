@@ -88,22 +88,24 @@ TEST(Quarn, HelpAndVersion) {
 // ---- Scripts ----
 
 // A starter script as the new configuration dialog writes it (CRLF line
-// ends, a feature line) with its options file naming the platforms' folder:
-// the logical platform loads the generic one, and prog.gen() writes the
-// database and the generated files beside the script.
+// ends, feature lines) with its options file naming the platforms' folder
+// relative to itself, and one more option in quotes: the logical platform
+// loads the generic one, and prog.gen() writes the database and the
+// generated files beside the script.
 TEST(Quarn, StarterScriptWritesTheDatabase) {
     Scratch scratch;
-    std::string platforms = std::string(QUARN_FIXTURES) + "/platforms";
+    fs::copy(std::string(QUARN_FIXTURES) + "/platforms", scratch / "platforms", fs::copy_options::recursive);
     writeFile(scratch / "work/start.tco",
-              "# GENERATED FILE -- DO NOT EDIT!\n-Dconfig.importPath=" + platforms + ";\n");
+              "# GENERATED FILE -- DO NOT EDIT!\n-Dconfig.importPath=../platforms; -Dboard.note=\"two words\"\n");
     writeFile(scratch / "work/start.tcf",
               "utils.loadPlatform(\"acme.boards.sim95\");\r\n\r\n"
               "/* The following Orvane Features are enabled.  */\r\n"
-              "orvane.GBL.ENABLEINST = false;\r\n\r\n"
+              "orvane.GBL.ENABLEINST = false;\r\n"
+              "print(environment['board.note'], environment['config.importPath']);\r\n\r\n"
               "// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\r\n\r\nprog.gen();\r\n\r\n");
     Result r = run({QUARN_PROGRAM, "work/start.tcf"}, scratch.path(), childEnvironment(scratch), kWait);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "two words " + (scratch / "platforms").string() + "\n");
     EXPECT_EQ(r.err, "");
     fs::path db = scratch / "work/start.cdb";
     ASSERT_TRUE(fs::exists(db));
@@ -251,6 +253,14 @@ TEST(Quarn, TimeLimit) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "before\n");
     EXPECT_EQ(r.err, "loop.tcf, line 2: Error: the script ran longer than the time limit of 1 s (config.timeLimit)\n");
+
+    // One stuck in a Java call cannot be stopped there: quarn ends it when
+    // the grace after the limit is over.
+    Result stuck = quarn(scratch, "stuck.tcf", "java.lang.Thread.sleep(600000);\nprog.gen();\n", {"--time-limit=1"});
+    EXPECT_EQ(stuck.status, 4);
+    EXPECT_EQ(stuck.out, "");
+    EXPECT_EQ(stuck.err, "quarn: stuck.tcf did not stop 10 s after its time limit of 1 s; quarn ends it "
+                         "(nothing more is written)\n");
 }
 
 }  // namespace
