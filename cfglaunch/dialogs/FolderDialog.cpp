@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,15 +76,23 @@ CFolderDialog::CFolderDialog(CString title, QWidget *parent) : d_(new Impl) {
         QObject::connect(edit, &QLineEdit::textChanged,
                          [this](const QString &typed) { OnFileNameChange(text(typed).c_str()); });
 
-    // Qt's own Open button enables itself only for what an open dialog
-    // accepts; ours is always there, labelled OK, and confirms the folder.
-    if (auto *buttons = dialog->findChild<QDialogButtonBox *>("buttonBox")) {
-        if (QPushButton *open = buttons->button(QDialogButtonBox::Open)) open->hide();
-        QPushButton *ok = buttons->addButton("OK", QDialogButtonBox::ActionRole);
-        ok->setObjectName("folderOkButton");
-        ok->setDefault(true);
-        QObject::connect(ok, &QPushButton::clicked, [this] { OnOK(); });
-    }
+    // Qt's own buttons enable themselves only for what an open dialog
+    // accepts, and Qt makes them anew when it likes; ours replace them in
+    // the same place: OK, which confirms the folder, and Cancel.
+    auto *layout = qobject_cast<QGridLayout *>(dialog->layout());
+    auto *qtButtons = dialog->findChild<QDialogButtonBox *>("buttonBox");
+    auto *buttons = new QDialogButtonBox(Qt::Vertical, dialog);
+    buttons->setObjectName("folderButtons");
+    QPushButton *ok = buttons->addButton("OK", QDialogButtonBox::ActionRole);
+    ok->setObjectName("folderOkButton");
+    ok->setDefault(true);
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    QObject::connect(ok, &QPushButton::clicked, [this] { OnOK(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    int row = 0, column = 0, rows = 1, columns = 1;
+    if (layout && qtButtons) layout->getItemPosition(layout->indexOf(qtButtons), &row, &column, &rows, &columns);
+    if (qtButtons) qtButtons->hide();
+    if (layout) layout->addWidget(buttons, row, column, rows, columns);
 }
 
 CFolderDialog::~CFolderDialog() { delete d_->dialog.data(); }

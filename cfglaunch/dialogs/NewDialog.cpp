@@ -83,12 +83,16 @@ QString qtext(const std::string &s) { return QString::fromUtf8(s.data(), static_
 // A value of vell.ini, read whole however long it is (`fallback` when
 // absent or empty).
 std::string settingOf(const std::string &file, const char *section, const char *key, const std::string &fallback) {
-    std::vector<char> buffer(kIniValueStart);
-    for (;;) {
-        DWORD n = GetPrivateProfileStringA(section, key, "", buffer.data(), static_cast<DWORD>(buffer.size()),
-                                           file.c_str());
-        if (n + 1 < buffer.size()) return n == 0 ? fallback : std::string(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
+    try {
+        std::vector<char> buffer(kIniValueStart);
+        for (;;) {
+            DWORD n = GetPrivateProfileStringA(section, key, "", buffer.data(), static_cast<DWORD>(buffer.size()),
+                                               file.c_str());
+            if (n + 1 < buffer.size()) return n == 0 ? fallback : std::string(buffer.data(), n);
+            buffer.resize(buffer.size() * 2);
+        }
+    } catch (const std::bad_alloc &) {
+        return fallback;
     }
 }
 
@@ -344,7 +348,7 @@ void GCT_NewDialog::Impl::showView(bool details, QListView::ViewMode mode) {
         view.icons->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
         view.icons->setFlow(large ? QListView::LeftToRight : QListView::TopToBottom);
         view.icons->setWrapping(true);
-        view.icons->setGridSize(large ? QSize(120, 64) : QSize());
+        view.icons->setGridSize(large ? QSize(150, 64) : QSize());
         view.views->setCurrentWidget(view.icons);
     } else {
         view.views->setCurrentWidget(view.details);

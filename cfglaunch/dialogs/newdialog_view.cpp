@@ -152,8 +152,8 @@ NewDialogView BuildNewDialogView(QDialog *dialog) {
     right->addWidget(v.features, 1);
 
     auto *paneLayout = new QHBoxLayout(pane);
-    paneLayout->addLayout(left, 3);
-    paneLayout->addLayout(right, 2);
+    paneLayout->addLayout(left, 1);
+    paneLayout->addLayout(right, 1);
 
     // Bottom: OK, Cancel, Help.
     v.ok = pushButton(dialog, "okButton", "OK");
@@ -172,7 +172,7 @@ NewDialogView BuildNewDialogView(QDialog *dialog) {
     layout->addWidget(pane, 1);
     layout->addSpacing(8);
     layout->addLayout(bottom);
-    dialog->resize(680, 430);
+    dialog->resize(780, 440);
     return v;
 }
 

@@ -5,13 +5,20 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+namespace {
+QApplication *application = nullptr;
+}  // namespace
+
 void QtTest::SetUpTestSuite() {
     static int argc = 1;
     static char name[] = "cfglaunch_dialog_tests";
     static char *argv[] = {name, nullptr};
-    // Kept for the rest of the process: widgets of later tests need it.
-    static QApplication *app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)app;
+    if (!QApplication::instance()) application = new QApplication(argc, argv);
+}
+
+void QtTest::TearDownTestSuite() {
+    delete application;
+    application = nullptr;
 }
 
 void writePlatform(const fs::path &folder, const std::string &name, const std::string &key,

@@ -12,10 +12,12 @@
 
 #include "support.h"
 
-// A test whose widgets need the process's QApplication (made once).
+// A test whose widgets need a QApplication: made for each suite and
+// deleted after it (which also lets Qt release its fonts).
 class QtTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
+    static void TearDownTestSuite();
 };
 
 // Writes folder/platform.tci naming itself `name` with family key `key`

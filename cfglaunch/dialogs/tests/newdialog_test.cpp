@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -211,6 +212,24 @@ TEST_F(NewDialog, SelectionEnablesOkAndFeaturesAndClearingItReturns) {
     EXPECT_EQ(featureStates(*d), kAllChecked);
     EXPECT_EQ(description(*d), kPrompt);
     EXPECT_TRUE(d->GetPlatform().IsEmpty());
+}
+
+TEST_F(NewDialog, MouseClicksOnARowAndOnEmptySpace) {
+    auto d = make();
+    d->GetDialog()->show();
+    QListView *list = icons(*d);
+    ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->visualRect(list->model()->index(0, 0)).isValid(); }));
+    QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    ASSERT_TRUE(waitFor([&] { return okEnabled(*d); }));
+    EXPECT_EQ(d->GetPlatform().str(), "halvik.dsk8977");
+    QPoint empty(list->viewport()->width() - 5, list->viewport()->height() - 5);
+    ASSERT_FALSE(list->indexAt(empty).isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
+    ASSERT_TRUE(waitFor([&] { return !okEnabled(*d); }));
+    EXPECT_TRUE(d->GetPlatform().IsEmpty());
+    EXPECT_EQ(description(*d), kPrompt);
+    d->GetDialog()->hide();
 }
 
 TEST_F(NewDialog, ChangingTheTabReturnsToNoSelectionAndChoosesItsHelpFile) {

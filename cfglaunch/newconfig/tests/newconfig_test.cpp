@@ -1,0 +1,165 @@
+// newconfig over a scratch copy of the sample installation (the program and
+// its libraries in packages/kor/orvane/config/vell/bin, so that it finds the
+// installation from where it lies): help and version, usage errors, no
+// display, starter scripts for sample platforms with and without features,
+// platforms that are not listed, vell.ini's search folder, and the
+// screenshots on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+constexpr char kVellBin[] = "packages/kor/orvane/config/vell/bin";
+
+// The last line of a program's standard error (Qt may say things of its
+// own before it, such as where its runtime folder is).
+std::string lastLine(const std::string &err) {
+    size_t end = err.size() > 0 && err.back() == '\n' ? err.size() - 1 : err.size();
+    size_t start = err.rfind('\n', end == 0 ? 0 : end - 1);
+    return err.substr(start == std::string::npos || end == 0 ? 0 : start + 1);
+}
+
+class Newconfig : public ::testing::Test {
+protected:
+    Newconfig() {
+        fs::create_directories(root);
+        fs::copy(fs::path(NEWCONFIG_EXAMPLES) / "packages", root / "packages",
+                 fs::copy_options::recursive | fs::copy_options::skip_symlinks);
+        fs::create_directories(root / kVellBin);
+        fs::copy_file(NEWCONFIG_PROGRAM, root / kVellBin / "newconfig");
+        std::istringstream libraries(NEWCONFIG_LIBRARIES);
+        for (std::string library; std::getline(libraries, library, '|');)
+            fs::copy_file(library, root / kVellBin / fs::path(library).filename());
+        fs::create_directories(out);
+    }
+
+    testutil::Result newconfig(std::vector<std::string> args) const {
+        args.insert(args.begin(), (root / kVellBin / "newconfig").string());
+        return run(args);
+    }
+
+    // The one file a run left in out/ with this extension.
+    std::string made(const std::string &extension) const {
+        std::vector<fs::path> found;
+        for (const auto &entry : fs::directory_iterator(out))
+            if (entry.path().extension() == extension) found.push_back(entry.path());
+        EXPECT_EQ(found.size(), 1u);
+        return found.empty() ? "" : found[0].string();
+    }
+
+    Scratch scratch;
+    UiLog log;
+    fs::path root = scratch / "install";
+    fs::path out = scratch / "out";
+};
+
+TEST_F(Newconfig, HelpVersionAndUsage) {
+    testutil::Result help = newconfig({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: newconfig [--settings DIR]", 0), 0u) << help.out;
+    testutil::Result version = newconfig({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("newconfig (Orvane host tools) ", 0), 0u) << version.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "newconfig: unknown option --bogus\n"},
+        {{"extra"}, "newconfig: unexpected argument extra\n"},
+        {{"--out"}, "newconfig: --out needs a value\n"},
+        {{"--accept"}, "newconfig: --accept needs --select\n"},
+        {{"--out", "/nonexistent/folder"}, "newconfig: no folder /nonexistent/folder\n"},
+    };
+    for (const Case &c : cases) {
+        testutil::Result r = newconfig(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.err.substr(0, r.err.find("usage:")), c.message);
+    }
+}
+
+TEST_F(Newconfig, WithoutADisplayOnlyTheScriptedFormRuns) {
+    testutil::Result r = newconfig({"--out", out.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lastLine(r.err), "newconfig: no display to show the dialog on (set DISPLAY, or use --select PLATFORM --accept)\n");
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(Newconfig, WritesAStarterScriptForASamplePlatform) {
+    struct Case {
+        std::vector<std::string> extra;
+        const char *platform;
+        const char *features;
+    };
+    const Case cases[] = {
+        {{}, "halvik.dsk8977",
+         "/* The following Orvane Features are enabled.  */\n"
+         "orvane.MEM.NOMEMORYHEAPS = false;\n"
+         "orvane.LOG_system.bufLen = 256;\n"
+         "orvane.GBL.ENABLEINST = true;\n"
+         "orvane.TSK.ENABLETSK = true;\n"
+         "orvane.GBL.ENABLEALLTRC = true;\n"},
+        {{"--no-features"}, "quillon.boards.q3349", ""},
+        {{"--no-features", "--title", "New"}, "tessaro.t36.modem3678", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.platform);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        std::vector<std::string> args = {"--select", c.platform, "--accept", "--out", out.string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        testutil::Result r = newconfig(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string script = made(".tcf");
+        EXPECT_EQ(r.out, script + "\n");
+        EXPECT_EQ(readFile(script), std::string("utils.loadPlatform(\"") + c.platform + "\");\n\n" + c.features +
+                                        "\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\n\nprog.gen();\n\n");
+        EXPECT_EQ(readFile(made(".tco")),
+                  "# GENERATED FILE -- DO NOT EDIT!\n-Dconfig.importPath=" + (root / "packages").string() + ";\n");
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(Newconfig, PlatformsThatAreNotListed) {
+    // A hidden folder, a description without the "!" after its key, a
+    // name nobody has.
+    for (const char *name : {"drafts.halvik.proto9", "quillon.boards.q3387", "nosuch.board"}) {
+        testutil::Result r = newconfig({"--select", name, "--accept", "--out", out.string()});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(lastLine(r.err), std::string("newconfig: no platform named ") + name + " is listed\n");
+    }
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(Newconfig, TheSearchFolderOfTheSettingsFolderIsUsed) {
+    fs::path settings = scratch / "settings";
+    fs::path other = scratch / "elsewhere";
+    writeFile(other / "lab/k3349/platform.tci", "// !NAME! lab.k3349\n/* !DESCRIPTION 33XX! Lab board. */\n");
+    writeFile(settings / "vell.ini", "[Platforms]\nSearch Directory=" + other.string() + "\n");
+    testutil::Result r =
+        newconfig({"--settings", settings.string(), "--select", "lab.k3349", "--accept", "--out", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(made(".tco")), "# GENERATED FILE -- DO NOT EDIT!\n-Dconfig.importPath=" + other.string() + ";\n");
+    EXPECT_EQ(newconfig({"--settings", settings.string(), "--select", "halvik.dsk8977", "--accept"}).status, 1);
+}
+
+TEST_F(Newconfig, ScreenshotsOfBothDialogs) {
+    fs::path shots = scratch / "shots";
+    fs::create_directories(shots);
+    testutil::Result r = newconfig({"--select", "halvik.dsk8977", "--screenshots", shots.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *png : {"newconfig.png", "folderdialog.png"}) {
+        std::string image = readFile(shots / png);
+        EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n") << png;
+        EXPECT_GT(image.size(), 2000u) << png;
+    }
+    EXPECT_TRUE(r.out.empty());
+}
+
+}  // namespace
