@@ -78,10 +78,14 @@ std::string optionsFileOf(const std::string &script) {
 bool readOptionsFile(Invocation &run, std::vector<std::string> &options, std::string &error) {
     std::string file = optionsFileOf(run.scriptPath);
     if (file.empty() || !fs::exists(file)) return true;
-    std::ifstream in(file, std::ios::binary);
     std::error_code ec;
     auto size = fs::file_size(file, ec);
-    if (!in || ec) {
+    if (ec) {
+        error = "cannot read the options file " + file + ": " + ec.message();
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
         error = "cannot read the options file " + file + ": " + std::strerror(errno);
         return false;
     }

@@ -58,8 +58,15 @@ TEST(Quarn, RefusesWhatItCannotRun) {
          "quarn: --time-limit takes a number of seconds, 0 or more (0: no limit), not '-1'\n" + hint},
         {"missing import folder", {"-Dconfig.importPath=@/lib;@/nosuch", "a.tcf"}, 2,
          "quarn: the import path folder @/nosuch (config.importPath) does not exist\n" + hint},
+        {"options file a folder", {"b.tcf"}, 2, "quarn: cannot read the options file @/b.tco: Is a directory\n" + hint},
+        {"bad limit in the options file", {"c.tcf"}, 2,
+         "quarn: -Dconfig.timeLimit takes a number of seconds, 0 or more (0: no limit), not 'never'\n" + hint},
     };
     fs::create_directories(scratch / "lib");
+    writeFile(scratch / "b.tcf", "print(1);\n");
+    fs::create_directories(scratch / "b.tco");
+    writeFile(scratch / "c.tcf", "print(1);\n");
+    writeFile(scratch / "c.tco", "# options\n\n-Dconfig.timeLimit=never\n");
     auto place = [&](std::string text) {
         for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, scratch.path().string());
         return text;
