@@ -169,11 +169,11 @@ TEST_F(NewDialog, OpensOnTheK8TabWithNothingSelected) {
 }
 
 TEST_F(NewDialog, AnInstallationWithoutPlatformsOrTheControlsAloneShowNothing) {
-    fs::remove_all(packages);
-    writeFile(packages / "kor/orvane/orvane.tci", kFeatures);
+    fs::remove_all(packages);  // the feature file too: no features, no message
     auto d = make();
     EXPECT_TRUE(tabLabels(*d).empty());
     EXPECT_TRUE(rows(*d).empty());
+    EXPECT_EQ(features(*d)->count(), 0);
     EXPECT_FALSE(okEnabled(*d));
     d->OnClickList();
     d->OnOK();  // OK without a platform does nothing
