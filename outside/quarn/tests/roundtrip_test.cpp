@@ -256,10 +256,11 @@ TEST_F(RoundTrip, EverySampleApplication) {
     }
 }
 
-// A starter script of the new configuration dialog (newconfig, scripted)
-// for each sample platform it lists runs the same way: the platform's
-// platform.tci loads the generic platform for its device at its clock rate,
-// and prog.gen() writes the database.
+// A starter script of the new configuration dialog (newconfig, scripted,
+// every feature of the feature file checked) for each sample platform it
+// lists runs the same way: the platform's platform.tci loads the generic
+// platform for its device at its clock rate, the feature lines set their
+// values, and prog.gen() writes the database.
 TEST_F(RoundTrip, StarterScriptsOfTheSamplePlatforms) {
     ASSERT_EQ(staged, "");
     std::string newconfig = install + "/packages/kor/orvane/config/vell/bin/newconfig";
@@ -281,7 +282,7 @@ TEST_F(RoundTrip, StarterScriptsOfTheSamplePlatforms) {
         ran++;
         fs::path folder = scratch->path() / "starters" / p.name;
         fs::create_directories(folder);
-        Result made = run({newconfig, "--select", p.name, "--accept", "--no-features", "--out", folder.string()},
+        Result made = run({newconfig, "--select", p.name, "--accept", "--out", folder.string()},
                           folder, childEnvironment(*scratch), kConvertWait);
         ASSERT_EQ(made.status, 0) << made.err;
         std::string script = made.out.substr(0, made.out.find('\n'));
@@ -293,6 +294,7 @@ TEST_F(RoundTrip, StarterScriptsOfTheSamplePlatforms) {
         Files f{install + "/bin/cdbtool", "", "", db, folder};
         EXPECT_EQ(valueIn(f, db, "GBL.CHIPTYPE"), "\"" + std::string(p.device) + "\"\n");
         EXPECT_EQ(valueIn(f, db, "GBL.MIPS"), std::string(p.clock) + "\n");
+        EXPECT_EQ(valueIn(f, db, "LOG_system.bufLen"), "256\n");   // a feature line
     }
     if (ran == 0) GTEST_SKIP() << "the staged installation has none of the sample platforms";
 }
