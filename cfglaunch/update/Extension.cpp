@@ -185,10 +185,12 @@ long Extension::PreSeedUpdate(const char *oldDatabase, const char *newDatabase) 
         RemoveFile(data);
         return status;
     }
-    // Nothing was written into it when there was nothing to take out.
-    if (!removalList_) RemoveFile(data);
     RemoveFile(savedModuleFile_.str());
-    savedModuleFile_ = data;
+    savedModuleFile_.Empty();
+    // With nothing to take out nothing was written into it: it goes now,
+    // rather than leave a name that may stand for another file later.
+    if (removalList_) savedModuleFile_ = data;
+    else RemoveFile(data);
     return kOk;
 }
 

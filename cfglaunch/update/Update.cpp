@@ -179,6 +179,8 @@ long Update::ScaleDownToOrvane1(char *path) {
         size_t length = converterSeedPath_.size();
         if (length >= 4) converterSeedPath_.insert(length - 4, "_sc");
         if (converterSeedPath_.size() > length && CDB_namedSave(converterSeedPath_.c_str()) == CDB_OK) saved = 1;
+        // A copy that was not written is not ours to delete afterwards.
+        if (!saved) converterSeedPath_ = newSeedPath_.str();
     }
     if (settings == 2 && stores == 4 && saved == 1) return 0;
     PlainBox(Format("Update::ScaleDownToOrvane1 failed: Errors %d %d %d", settings, stores, saved));
