@@ -42,17 +42,23 @@ const std::map<std::string, std::vector<Explained>> kExplained = {
       {"MEM.LOADTRCINITSEG", "an invisible parameter (ENABLELOADSEG is 0) is not collected"}}},
     {"changes_renames",
      {{"created EDMA.EDMA_Channel13_RINT0", "the new seed cannot create the channel: its changes are dropped"},
+      {"HST.hstCapture.iDHLAvailable", "an HST channel under a DHL driver gets iDHLAvailable 1"},
       {"EDMA.EDMA_Channel12_XINT0.iLinkTo", "a link to a channel the new seed cannot create: \"Cannot apply\""}}},
     {"changes_segments", {{"removed CLK.PRD_clock", "only memory segments are destroyed"}}},
     {"changes_values",
      {{"MEM.SEGZERO", "heap rules: the objects' segment without a segment gets malloc()'s"},
       {"HWI.HWI_INT1.comment", "a lone backslash in a text is written as a slash"},
-      {"SWI.KNL_swi.comment", "KNL_swi is no configuration object (IsConfObj 0): left alone"}}},
+      {"SWI.KNL_swi.comment", "KNL_swi is no configuration object (IsConfObj 0): left alone"},
+      {"LOG.logFilter.bufLen", "the new seed's Set refuses the value: dropped after pass 10"}}},
+    {"k8xxx_video", {{"HST.hstVideo.iDHLAvailable", "an HST channel under a DHL driver gets iDHLAvailable 1"}}},
+    {"k95xx_notask", {{"IDL.idlPoll.calibration", "without a task module idle functions leave the CPU load calibration"}}},
     {"k8x7x_imaging", {{"GBL.DSPSUBTYPE", "the platform section carries the device; the subtype is not replayed"}}},
     {"platform_k33xx_subtype",
      {{"GBL.DSPSUBTYPE", "the platform section carries the device; the subtype is not replayed"}}},
     {"k95xx_blinky",
      {{"QLNK.QLNKDATASEG", "not writable in the new seed while its link is off: dropped after pass 10"},
+      {"TSK.tskBlink.Order", "an invisible parameter is not collected"},
+      {"TSK.tskButton.Order", "an invisible parameter is not collected"},
       {"ADC.*", "chip-support modules become the PKB sources, not values"},
       {"TIMER.*", "chip-support modules become the PKB sources, not values"}}},
     {"pkb_audio",
@@ -148,9 +154,10 @@ std::string valueIn(const Files &f, const std::string &db, const std::string &wh
 }
 
 // The user's changes (original seed -> backup) that the new database does
-// not have: "M.F" or "M.I.F" for a value, "created M.I" for a new object it
-// lacks, "removed M.I" for an object the user removed that it still has;
-// with the converter's output, to spare the changes its warnings name.
+// not have: "M.F" or "M.I.F" for a value (every value of an object the
+// user made counts), "created M.I" for a new object it lacks, "removed M.I"
+// for an object the user removed that it still has; with the converter's
+// output, to spare the changes its warnings name.
 std::set<std::string> lostChanges(const Files &f, const std::string &converterOutput) {
     Diff user = diffOf(f.cdbtool, f.seed, f.backup, f.folder);
     Diff moved = diffOf(f.cdbtool, f.backup, f.result, f.folder);
@@ -161,6 +168,11 @@ std::set<std::string> lostChanges(const Files &f, const std::string &converterOu
         std::string module = name.substr(0, name.find('.'));
         if (!inSeed && (moved.onlyInA(what) || moved.onlyInA("module " + module))) lost.insert("created " + name);
         if (inSeed && moved.onlyInB(what)) lost.insert("removed " + name);
+        // Every value of an object the user made is the user's.
+        if (!inSeed) {
+            for (const auto &[key, change] : moved.values)
+                if (key.rfind(name + ".", 0) == 0 && !sameNumber(change)) lost.insert(key);
+        }
     }
     for (const auto &[key, change] : user.values) {
         std::vector<std::string> parts = split(key, '.');
