@@ -1,5 +1,5 @@
 /* Engine layer: what a tool may learn of a property call that yielded err,
- * beside the CDB_ interface of cdb.h. Exported from libcdb.so like the rest
+ * and the engine's trace switches, beside the CDB_ interface of cdb.h. Exported from libcdb.so like the rest
  * of it. */
 #ifndef ORV_CDB_DIAG_H
 #define ORV_CDB_DIAG_H
@@ -22,6 +22,12 @@ extern "C" {
  * 1 when the call's evaluation failed somewhere, else 0 with empty texts.
  * Either buffer may be NULL. */
 CDB_API int CDB_lastFailure(char *where, char *within, size_t size);
+
+/* Applies a trace mask text ("CD+0", "YM-1, CD=2", "*=") to the engine's own
+ * trace objects. Each library carries its own copy of the trace facility, so
+ * a host that switches traces (the Java bridge's JCDB_status) hands the mask
+ * to the engine through this call as well. A null mask does nothing. */
+CDB_API void CDB_setTraceMask(const char *mask);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 // Interface layer: counted start and stop, databases and their selection,
 // the host callback and the diagnostic level.
 #include "api.h"
+#include "cdb_diag.h"
 #include "eval.h"
 #include "gs.h"
 #include "gt.h"
@@ -55,6 +56,10 @@ void CDB_argUpdate(CDB_UpdateFxn fxn, void *data) {
     if (!db) return;
     db->hostUpdate = fxn;
     db->hostData = fxn ? data : nullptr;
+}
+
+void CDB_setTraceMask(const char *mask) {
+    if (mask) GT_set(mask);
 }
 
 int CDB_setDiagLevel(int level) {

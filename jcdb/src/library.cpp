@@ -5,6 +5,7 @@
 // and the runtime.
 #include "bridge.h"
 #include "jcdb.h"
+#include "cdb_diag.h"
 
 #include "gen.h"
 #include "gld.h"
@@ -169,5 +170,6 @@ JCDB_EXPORT jint JNICALL Java_config_CDBFile_JCDB_1status(JNIEnv *env, jobject, 
     JavaText mask(env, traceMask);
     if (mask.failed()) return 0;
     GT_set(mask.get());
+    CDB_setTraceMask(mask.get());  // the engine's "CD" and "YM" live in libcdb.so's own copy
     return jint(GS_size());
 }

@@ -109,6 +109,8 @@ TEST(Natives, Traces) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_NE(out.find("JC - 0: c2jValue: jval = 0x"), std::string::npos) << out;
     EXPECT_NE(out.find("JC - 0: JCDB_setDiagLevel(0x"), std::string::npos) << out;
+    // The mask reaches the engine's own trace objects in libcdb.so too.
+    EXPECT_NE(out.find("CD - 0: CDB_namedLoad(0x"), std::string::npos) << out;
 }
 
 // Last: it ends the bridge's use (JCDB_exit).

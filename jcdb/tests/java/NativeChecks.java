@@ -328,10 +328,11 @@ public final class NativeChecks {
 
     /** Calls whose traces jvm_test.cpp reads from standard output. */
     public static String traces(String fixtures, String scratch) {
-        CDBFile.JCDB_status("JC=01,UC=0");
+        CDBFile.JCDB_status("JC=01,UC=0,CD=01");
         int s = CDBFile.JCDB_create(7);
         CDBFile.JCDB_get(s, 0, 0);
         CDBFile.JCDB_setDiagLevel(s, 2);
+        CDBFile.JCDB_load(s, fixture(fixtures, "session.cdb"));
         CDBFile.JCDB_delete(s);
         CDBFile.JCDB_status("*=");
         return "";
