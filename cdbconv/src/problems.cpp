@@ -29,6 +29,8 @@ void UPD_keepStandardError() {
     if (gKeptError < 0) gKeptError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
 }
 
+int UPD_keptStandardError() { return gKeptError; }
+
 void UPD_problem(const char *format, ...) {
     va_list args, again;
     va_start(args, format);

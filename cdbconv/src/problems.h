@@ -9,6 +9,10 @@
 // the first copy).
 void UPD_keepStandardError();
 
+// The kept copy of the standard error (a descriptor, close-on-exec), or -1
+// when none was kept: Quarn's error reports go there.
+int UPD_keptStandardError();
+
 // Prints a warning or an error (or a part of one) on standard output, as all
 // converter messages go, and the same text on the kept standard error unless
 // that is where standard output goes already (one terminal shows it once).

@@ -43,10 +43,14 @@ int UPD_runQuarn(const char *root, const char *scriptPath) {
     char *argv[] = {program.get(), importPath.get(), const_cast<char *>(scriptPath), nullptr};
 
     // Quarn gets no console input and none of the caller's other descriptors;
-    // its output joins the converter's progress.
+    // its output joins the converter's progress, and its error reports (a
+    // script's file and line) reach the standard error the caller had, not
+    // the null device the converter silenced.
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return 33;
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (UPD_keptStandardError() >= 0)
+        posix_spawn_file_actions_adddup2(&actions, UPD_keptStandardError(), STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     std::fflush(nullptr);

@@ -183,6 +183,17 @@ cdbupd: Quarn execution failed (status 33)"
     fail quarn-missing-files "$(ls "$scratch/nq")"
 unset ORVANE_QUARN_LOG
 
+# Quarn's error reports reach the caller's standard error, which the
+# converter silences for itself; its exit status is not the conversion's.
+install "$scratch/errquarn"
+printf '#!/bin/sh\necho "app.tcf, line 3: ReferenceError" >&2\nexit 1\n' >"$scratch/errquarn/ynktools/quarn"
+chmod +x "$scratch/errquarn/ynktools/quarn"
+mkdir -p "$scratch/eq"
+cp "$fx/app.cdb" "$scratch/eq/app.cdb"
+run --root errquarn eq/app.cdb
+expect quarn-stderr 0 "$pll
+app.tcf, line 3: ReferenceError"
+
 # Every sample application converts against the sample installation.
 for sample in "$examples"/apps/*.cdb; do
     [ -e "$sample" ] || continue
