@@ -31,24 +31,6 @@ set(ORV_INSTALL_SHELF_JAVA ynktools/packages/ynk/shelf/java)        # js.jar, co
 set(ORV_INSTALL_SHELF_BIN ynktools/packages/ynk/shelf/bin)          # libjcdb.so, libcdb.so, liborvanecfg.so
 
 set(ORV_RHINO_JAR /usr/share/java/js.jar CACHE FILEPATH "Rhino's jar (the script engine)")
-set(ORV_JDK_HOME "" CACHE PATH "Home of the JDK 17 that ynktools/jre links to (empty: looked for)")
-
-# The home of a JDK 17 with the virtual machine library, or "".
-function(_orv_find_jdk17 out)
-  set(found "")
-  file(GLOB candidates LIST_DIRECTORIES true /usr/lib/jvm/java-17-openjdk-* /usr/lib/jvm/*17*)
-  foreach(home $ENV{JAVA_HOME} ${candidates})
-    if(EXISTS "${home}/release" AND EXISTS "${home}/lib/server/libjvm.so")
-      file(STRINGS "${home}/release" version REGEX "^JAVA_VERSION=\"17[.\"]")
-      if(version)
-        set(found "${home}")
-        break()
-      endif()
-    endif()
-  endforeach()
-  set(${out} "${found}" PARENT_SCOPE)
-endfunction()
-
 # An install step that makes (or remakes) a symbolic link in the tree.
 function(_orv_install_link target link)
   install(CODE "
@@ -90,15 +72,8 @@ foreach(dir ${ORV_INSTALL_BIN} ${ORV_INSTALL_VELL_BIN} ${ORV_INSTALL_HELP_BIN} $
   install(DIRECTORY DESTINATION ${dir})
 endforeach()
 
-# ynktools/jre: the JDK's home; js.jar: Rhino's.
-if(NOT ORV_JDK_HOME)
-  _orv_find_jdk17(ORV_JDK_HOME)
-endif()
-if(ORV_JDK_HOME)
-  _orv_install_link("${ORV_JDK_HOME}" "${ORV_INSTALL_YNKTOOLS}/jre")
-else()
-  message(WARNING "No JDK 17 found (openjdk-17-jdk-headless): the staged tree gets no ynktools/jre")
-endif()
+# ynktools/jre: the JDK's home (cmake/Jdk.cmake); js.jar: Rhino's.
+_orv_install_link("${ORV_JDK_HOME}" "${ORV_INSTALL_YNKTOOLS}/jre")
 _orv_install_link("${ORV_RHINO_JAR}" "${ORV_INSTALL_SHELF_JAVA}/js.jar")
 
 # The components that came before this helper, installed from here once
