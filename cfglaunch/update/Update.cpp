@@ -15,6 +15,7 @@
 #include "boxes.h"
 #include "cdb.h"
 #include "cdbconv.h"
+#include "cdbconv_status.h"
 #include "files.h"
 #include "paths.h"
 #include "uiservices.h"
@@ -39,34 +40,6 @@ struct ScaleSetting {
 constexpr ScaleSetting kScaleSettings[] = {{"TSK", "USETSK", 0}, {"MEM", "NOHEAPS", 1}};
 constexpr const char *kScaleHooks[] = {"ABORTFXN", "ERRORFXN", "EXITFXN", "PUTCFXN"};
 constexpr const char kNopFunction[] = "_FXN_F_nop";
-
-struct StatusText {
-    long status;
-    const char *text;
-};
-
-constexpr StatusText kConverterTexts[] = {
-    {-2, "Out of memory"},
-    {3, "Error reading/writing configuration files"},
-    {4, "Corrupt original application CDB file"},
-    {20, "Old seed CDB not found"},
-    {21, "Old seed CDB cannot be loaded"},
-    {22, "Original app CDB not found"},
-    {23, "App CDB cannot be loaded"},
-    {24, "New CDB seed cannot be found"},
-    {25, "New CDB seed cannot be loaded"},
-    {26, "CDB has incorrect version string"},
-    {27, "Seed and app versions don't match"},
-    {28, "App CDB is ORVANE 5.x CDB"},
-    {29, "TCF file already exists"},
-    {30, "Cannot open TCF file"},
-    {31, "Cannot open configuration file"},
-    {32, "App file doesn't have extension"},
-    {33, "Quarn execution failed"},
-    {34, "Seed CDB not supported"},
-    {35, "Required parameter is missing"},
-    {36, "Internal error, possible bug"},
-};
 
 // Two paths name the same file when they differ only in letter case and in
 // slashes against backslashes.
@@ -246,8 +219,4 @@ long Update::PostUpdate() {
     return 0;
 }
 
-CString Update::GetCdbconvErrorString(long status) {
-    for (const StatusText &entry : kConverterTexts)
-        if (entry.status == status) return entry.text;
-    return "Internal error, possible bug";
-}
+CString Update::GetCdbconvErrorString(long status) { return UPD_statusText(status); }

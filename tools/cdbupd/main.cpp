@@ -16,7 +16,7 @@
 
 #include "cdbconv.h"
 #include "orv_version.h"
-#include "status_text.h"
+#include "cdbconv_status.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     if (status == 0) return 0;
     if (errors != nullptr) {
-        std::fprintf(errors, "cdbupd: %s (status %d)\n", cdbupdStatusText(status), status);
+        std::fprintf(errors, "cdbupd: %s (status %d)\n", UPD_statusText(status), status);
         std::fclose(errors);
     }
     return 1;
