@@ -31,6 +31,7 @@
 
 #include "CfgLaunch.h"
 #include "application.h"
+#include "fileio.h"
 #include "newdialog_view.h"
 #include "orvini.h"
 #include "paths.h"
@@ -51,8 +52,6 @@ constexpr char kPlatformsSection[] = "Platforms";
 constexpr char kSearchKey[] = "Search Directory";
 constexpr char kDefaultTab[] = "K8XXX";
 constexpr char kBrowseTitle[] = "Select platforms search directory";
-// First buffer for the search folder; a longer value is read again whole.
-constexpr DWORD kIniValueStart = 261;
 
 // Context help topics of the host application.
 constexpr unsigned kDialogHelpTopic = 163;
@@ -83,17 +82,8 @@ QString qtext(const std::string &s) { return QString::fromUtf8(s.data(), static_
 // A value of vell.ini, read whole however long it is (`fallback` when
 // absent or empty).
 std::string settingOf(const std::string &file, const char *section, const char *key, const std::string &fallback) {
-    try {
-        std::vector<char> buffer(kIniValueStart);
-        for (;;) {
-            DWORD n = GetPrivateProfileStringA(section, key, "", buffer.data(), static_cast<DWORD>(buffer.size()),
-                                               file.c_str());
-            if (n + 1 < buffer.size()) return n == 0 ? fallback : std::string(buffer.data(), n);
-            buffer.resize(buffer.size() * 2);
-        }
-    } catch (const std::bad_alloc &) {
-        return fallback;
-    }
+    std::string value = cfgio::ReadIniValue(file, section, key);
+    return value.empty() ? fallback : value;
 }
 
 // The dialog window: whatever accepts it (OK, Enter) goes to OnOK.

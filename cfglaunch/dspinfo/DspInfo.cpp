@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CfgLaunch.h"
-#include "orvini.h"
+#include "fileio.h"
 #include "paths.h"
 #include "uiservices.h"
 
@@ -44,30 +44,12 @@ constexpr const char kUpToRoot[] = "../../../../../../";
 
 constexpr const char kIniFile[] = "vell.ini";
 constexpr const char kSeedSection[] = "Current seed path";
-// First buffer for a vell.ini value; longer values are read again whole.
-constexpr DWORD kIniValueStart = 261;
 
 constexpr const char kUnknownFamily[] =
     "CDspInfo::FindProductSeedPath() Unable to open file due to invalid registry entries!";
 
 // An address inside this library, for dladdr.
 void anchor() {}
-
-// A value of `file`, read whole however long it is ("" when absent).
-std::string iniValue(const char *section, const char *key, const std::string &file) {
-    try {
-        std::vector<char> buffer(kIniValueStart);
-        for (;;) {
-            DWORD n = GetPrivateProfileStringA(section, key, "", buffer.data(),
-                                               static_cast<DWORD>(buffer.size()), file.c_str());
-            // A value that filled the buffer may have been cut: read it again.
-            if (n + 1 < buffer.size()) return std::string(buffer.data(), n);
-            buffer.resize(buffer.size() * 2);
-        }
-    } catch (const std::bad_alloc &) {
-        return "";
-    }
-}
 
 const VELL_DspInfo *findExact(const VELL_DspInfoList &list, const char *family) {
     if (!family) return nullptr;
@@ -120,7 +102,7 @@ void CDspInfo::InitDspInfo() {
 }
 
 CString CDspInfo::GetIniSeedPath(const char *family) const {
-    return iniValue(kSeedSection, family, cfgpath::Join(moduleDir_.str(), kIniFile));
+    return cfgio::ReadIniValue(cfgpath::Join(moduleDir_.str(), kIniFile), kSeedSection, family);
 }
 
 CString CDspInfo::FindDspName(const char *device) const {
