@@ -77,14 +77,10 @@ int main(int argc, char **argv) {
     if (positional.size() != 1) return usageError("name exactly one application database");
     if (positional[0].empty()) return usageError("the application database name is empty");
 
-    // The converter moves into the application's folder: it gets an
-    // absolute path.
-    std::error_code error;
-    std::string application = std::filesystem::absolute(positional[0], error).lexically_normal().string();
-    if (error) {
-        std::fprintf(stderr, "cfgupdate: %s: %s\n", positional[0].c_str(), error.message().c_str());
-        return 1;
-    }
+    // The path as it was given: the messages name it so, and the converter
+    // anchors a relative one before it moves into the application's folder
+    // (Update keeps the current directory across it).
+    std::string application = positional[0];
 
     InitCfgLaunchDLL();
     Update update(application.c_str());
@@ -101,6 +97,7 @@ int main(int argc, char **argv) {
     long status = update.DoUpdate(path.data());
     std::fflush(stdout);
     if (status != 0) return 1;
+    std::error_code error;
     if (!std::filesystem::exists(application, error))
         std::printf("cfgupdate: Quarn wrote no new %s; the script is %s, the original database is saved as %s\n",
                     application.c_str(), scriptOf(application).c_str(),

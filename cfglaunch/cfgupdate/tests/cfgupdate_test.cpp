@@ -60,6 +60,11 @@ TEST_F(CfgUpdate, CheckTellsWhetherAnUpdateIsRequired) {
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.err, "Config\tnone\tError retrieving version in file " + missing + ": Failed to open file.\n");
+    // A relative path is named as it was given.
+    testutil::Result relativeMissing = run({"/usr/bin/env", "-C", install.apps.string(),
+                                            (install.bin / "cfgupdate").string(), "--check", "missing.cdb"},
+                                           "", 60000);
+    EXPECT_EQ(relativeMissing.err, "Config\tnone\tError retrieving version in file missing.cdb: Failed to open file.\n");
     EXPECT_TRUE(fs::exists(install.apps / "k95xx_blinky.cdb"));
 }
 
@@ -81,6 +86,20 @@ TEST_F(CfgUpdate, UpdatesAndSaysWhatQuarnLeft) {
     testutil::Result again = install.cfgupdate({app});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, "up to date\n");
+
+    // A relative path from the application's folder: the converter writes
+    // beside it and the backup is found there too.
+    install.app("k95xx_plain.cdb");
+    testutil::Result relative = run({"/usr/bin/env", "-C", install.apps.string(),
+                                     (install.bin / "cfgupdate").string(), "k95xx_plain.cdb"},
+                                    "", 60000);
+    EXPECT_EQ(relative.status, 0) << relative.err;
+    EXPECT_NE(relative.out.find("cfgupdate: Quarn wrote no new k95xx_plain.cdb; the script is k95xx_plain.tcf, "
+                                "the original database is saved as k95xx_plain.cdb."),
+              std::string::npos)
+        << relative.out;
+    EXPECT_TRUE(fs::exists(install.apps / "k95xx_plain.tcf"));
+    EXPECT_TRUE(log.lines().empty()) << readFile(log.path());
 }
 
 TEST_F(CfgUpdate, AFailedConversionIsReportedOnStandardError) {
