@@ -235,9 +235,13 @@ void TCF_delete(TCF_Host *host) {
     GS_free(host->ynkPathOption);
     host->libraryPathOption = host->ynkPathOption = nullptr;
     JavaVM *vm = host->vm;
-    if (vm->DestroyJavaVM() != JNI_OK && vm->DetachCurrentThread() != JNI_OK && GT_query(&trace, 1))
-        GT_trace(&trace, "TCF_delete: Could not destroy or detach 0x%lx.\n",
-                 reinterpret_cast<unsigned long>(vm));
+    if (vm->DestroyJavaVM() != JNI_OK) {
+        // The machine stays; at least this thread lets go of it.
+        vm->DetachCurrentThread();
+        if (GT_query(&trace, 1))
+            GT_trace(&trace, "TCF_delete: Could not destroy or detach 0x%lx.\n",
+                     reinterpret_cast<unsigned long>(vm));
+    }
     freeHost(host);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <dlfcn.h>
 #include <jni.h>
 
@@ -24,6 +25,8 @@ struct FakeJvm {
     template <typename F> F fxn(const char *name) { return reinterpret_cast<F>(dlsym(lib, name)); }
     void answer(int status) { fxn<void (*)(int)>("fakejvm_answer")(status); }
     int calls() { return fxn<int (*)()>("fakejvm_calls")(); }
+    void destroyAnswer(int status) { fxn<void (*)(int)>("fakejvm_destroyAnswer")(status); }
+    int detaches() { return fxn<int (*)()>("fakejvm_detaches")(); }
     int version() { return fxn<int (*)()>("fakejvm_version")(); }
     int ignoreUnrecognized() { return fxn<int (*)()>("fakejvm_ignoreUnrecognized")(); }
     std::vector<std::string> options() {
@@ -211,6 +214,30 @@ TEST_F(Create, HandlesThatAreNotLive) {
     TCF_stop(nullptr);
     TCF_delete(reinterpret_cast<TCF_Host *>(&stale));
     TCF_delete(nullptr);
+}
+
+// A machine that cannot be destroyed: the thread is detached instead and
+// the trace says so. Last in the file, since it leaves the process with a
+// machine made (ctest runs every test in a process of its own).
+TEST_F(Create, MachineThatCannotBeDestroyed) {
+    FakeJvm fake;
+    ASSERT_NE(fake.lib, nullptr) << dlerror();
+    scratch.link("jre/lib/server/libjvm.so", kFakeJvm);
+    dirs[0] = dir.c_str();
+    fake.answer(JNI_OK);
+    fake.destroyAnswer(JNI_ERR);
+    const char *error = "not cleared";
+    TCF_Attrs attrs = attrsOverScratch();
+    TCF_Host *host = TCF_create(nullptr, &attrs, &error);
+    ASSERT_NE(host, nullptr) << error;
+    EXPECT_EQ(error, nullptr);
+    tcftest::captureTraces("TC=1");
+    TCF_delete(host);
+    EXPECT_EQ(fake.detaches(), 1);
+    char line[80];
+    std::snprintf(line, sizeof line, "TC - 0: TCF_delete: Could not destroy or detach 0x%lx.\n",
+                  reinterpret_cast<unsigned long>(fake.fxn<void *(*)()>("fakejvm_vm")()));
+    EXPECT_NE(captured().find(line), std::string::npos) << captured();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Test stand-in for an installation's libjvm.so: JNI_CreateJavaVM records
 // what the host gave it and answers with the status the test chose; it never
-// makes a virtual machine.
+// makes a virtual machine. Answering 0 hands out a stand-in machine that only
+// knows DestroyJavaVM (answering as chosen) and DetachCurrentThread.
 #include <jni.h>
 
 #include <string>
@@ -13,6 +14,16 @@ int calls;
 JavaVMInitArgs received;
 std::vector<std::string> texts;
 std::vector<void *> extras;
+jint destroyAnswer = JNI_OK;
+int detaches;
+
+jint JNICALL destroyVm(JavaVM *) { return destroyAnswer; }
+jint JNICALL detachThread(JavaVM *) {
+    detaches++;
+    return JNI_OK;
+}
+const JNIInvokeInterface_ kInvoke = {nullptr, nullptr, nullptr, destroyVm, nullptr, detachThread, nullptr, nullptr};
+JavaVM standIn = {&kInvoke};
 
 }  // namespace
 
@@ -27,13 +38,16 @@ __attribute__((visibility("default"))) jint JNICALL JNI_CreateJavaVM(JavaVM **vm
         texts.push_back(received.options[i].optionString);
         extras.push_back(received.options[i].extraInfo);
     }
-    *vm = nullptr;
+    *vm = answer == JNI_OK ? &standIn : nullptr;
     *env = nullptr;
     return answer;
 }
 
 __attribute__((visibility("default"))) void fakejvm_answer(int status) { answer = status; }
 __attribute__((visibility("default"))) int fakejvm_calls() { return calls; }
+__attribute__((visibility("default"))) void fakejvm_destroyAnswer(int status) { destroyAnswer = status; }
+__attribute__((visibility("default"))) int fakejvm_detaches() { return detaches; }
+__attribute__((visibility("default"))) void *fakejvm_vm() { return &standIn; }
 __attribute__((visibility("default"))) int fakejvm_version() { return received.version; }
 __attribute__((visibility("default"))) int fakejvm_ignoreUnrecognized() { return received.ignoreUnrecognized; }
 __attribute__((visibility("default"))) int fakejvm_optionCount() { return static_cast<int>(texts.size()); }
