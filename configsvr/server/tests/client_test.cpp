@@ -316,6 +316,9 @@ TEST_F(Session, StopEndsTheShellAndStartMakesANewOne) {
     EXPECT_EQ(Send(object, "print(1)"), ORVCFG_E_NOHOST);
     Restart(nullptr);
     EXPECT_EQ(Print(object, "print(typeof kept)"), "undefined\n");
+    // The server gives no import path; a client puts a folder in front of it.
+    ASSERT_EQ(Send(object, "environment['config.importPath']='C:/x/y;' + environment['config.importPath']"), S_OK);
+    EXPECT_EQ(Print(object, "print(environment['config.importPath'], utils.importPath().length)"), "C:/x/y; 1\n");
 }
 
 // ---- two clients, two servers ----

@@ -68,7 +68,8 @@ import org.mozilla.javascript.WrappedException;
  * environment['config.importPath'], a ";"-separated list, then in the current
  * folder; see ShellFiles.find), {@code exit([code])} ends the shell,
  * {@code environment} (the system properties the shell was created with, as
- * texts; scripts may change them and add entries), {@code arguments}, and
+ * texts, and config.importPath as "" when no such property was given;
+ * scripts may change them and add entries), {@code arguments}, and
  * Rhino's standard objects with java.* and Packages. The shell prints
  * nothing of its own.
  *
@@ -90,6 +91,7 @@ public final class Shell {
     private static final int EXIT_STREAM = 4;
     private static final String INPUT_NAME = "input";
     private static final String STATEMENT_NAME = "-e";
+    private static final String IMPORT_PATH_PROPERTY = "config.importPath";
 
     // Script calls nest on the interpreter's own frames up to this depth;
     // deeper recursion is a script error, not a Java stack overflow.
@@ -256,6 +258,12 @@ public final class Shell {
         for (String name : new TreeSet<>(System.getProperties().stringPropertyNames())) {
             environment.put(name, environment, System.getProperty(name));
         }
+        // Clients put folders in front of the import path with
+        // "environment['config.importPath']='DIR;' + environment['config.importPath']";
+        // without the property that must not add a folder "undefined".
+        if (!environment.has(IMPORT_PATH_PROPERTY, environment)) {
+            environment.put(IMPORT_PATH_PROPERTY, environment, "");
+        }
         ScriptableObject.defineProperty(scope, "environment", environment, ScriptableObject.DONTENUM);
         define("print", 0, (c, s, self, args) -> {
             StringBuilder text = new StringBuilder();
@@ -287,7 +295,7 @@ public final class Shell {
     }
 
     private String importPath() {
-        Object value = environment.get("config.importPath", environment);
+        Object value = environment.get(IMPORT_PATH_PROPERTY, environment);
         return (value == Scriptable.NOT_FOUND || value == null || Undefined.isUndefined(value))
                    ? null : Context.toString(value);
     }
