@@ -73,8 +73,11 @@ private:
 
 std::atomic<long> lockCount{0};
 std::atomic<bool> activity{false};
-Event shutdownEvent;
-std::thread monitorThread;
+// Never destroyed: a script that calls System.exit ends the process through
+// exit() while the monitor still waits, and a joinable std::thread or an
+// event in use must not meet the static destructors then.
+Event &shutdownEvent = *new Event;
+std::thread *monitorThread = nullptr;
 DWORD mainThread = 0;
 // When the main thread entered the call it is in, in steady-clock
 // milliseconds; 0 while it is not in one.
@@ -137,12 +140,15 @@ long ModuleLockCount() { return lockCount.load(); }
 
 void StartMonitor() {
     mainThread = GetCurrentThreadId();
-    monitorThread = std::thread(monitor);
+    monitorThread = new std::thread(monitor);
 }
 
 void StopMonitor() {
     shutdownEvent.stop();
-    if (monitorThread.joinable()) monitorThread.join();
+    if (monitorThread == nullptr) return;
+    if (monitorThread->joinable()) monitorThread->join();
+    delete monitorThread;
+    monitorThread = nullptr;
 }
 
 int ClientConnection() {

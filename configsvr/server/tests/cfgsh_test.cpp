@@ -103,6 +103,16 @@ TEST(Cfgsh, ReadsStandardInputAndEndsWell) {
     EXPECT_EQ(r.err, "");
 }
 
+// A script that ends the virtual machine ends the server with it: the
+// client hears that the server is gone, and the server prints nothing.
+TEST(Cfgsh, AServerEndedByItsScriptIsGoneQuietly) {
+    ScratchInstall install;
+    Result r = Cfgsh({"-e", "java.lang.System.exit(3)", "-e", "print(1)"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cfgsh: -e #1: Process failed: 0x80010108 (the server is gone)\n");
+}
+
 // The staged installation of this build, when it has been staged: the
 // server and cfgsh from there, reading a seed through config.CDBFile.
 TEST(StagedInstallation, ServesThroughCfgsh) {
