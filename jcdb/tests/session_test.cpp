@@ -219,7 +219,10 @@ TEST_F(SessionTest, SaveWritesWholeFilesOnly) {
     EXPECT_STREQ(UCDB_save(s, "/nonexistent/out.cdb"), "Can't open database file (CDB file not saved).");
     EXPECT_STREQ(UCDB_save(s, ""), "Can't open database file (CDB file not saved).");
     mkdir((dir / "folder").c_str(), 0755);
-    EXPECT_STREQ(UCDB_save(s, (dir / "folder").c_str()), "CDB can't save database file");
+    EXPECT_STREQ(UCDB_save(s, (dir / "folder").c_str()), "Can't open database file (CDB file not saved).");
+    if (access("/dev/full", W_OK) == 0) {   // opens, but every write fails
+        EXPECT_STREQ(UCDB_save(s, "/dev/full"), "CDB can't save database file");
+    }
     EXPECT_STREQ(UCDB_save(nullptr, (dir / "x.cdb").c_str()), "invalid parameters passed to UCDB_save()");
 }
 

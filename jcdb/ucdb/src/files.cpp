@@ -18,9 +18,11 @@ namespace {
 constexpr const char *kOpenFailed = "Can't open database file (CDB file not saved).";
 constexpr const char *kSaveFailed = "CDB can't save database file";
 
-// True when a file can be created in the folder that a save of `path`
-// writes into (the target's folder for a symbolic link).
-bool canCreateBeside(const char *path) {
+// True when a save of `path` can open its file: a folder, or a file that
+// exists and may not be written, cannot be opened; otherwise a file must be
+// creatable in the folder the save writes into (the target's folder for a
+// symbolic link).
+bool canOpenForSave(const char *path) {
     std::string target = path;
     struct stat info;
     if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -28,6 +30,10 @@ bool canCreateBeside(const char *path) {
             target = resolved;
             std::free(resolved);
         }
+    }
+    if (stat(target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode) || access(target.c_str(), W_OK) != 0) return false;
+        if (!S_ISREG(info.st_mode)) return true;   // written through, in place
     }
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
@@ -62,7 +68,7 @@ void scanGlobals() {
 }  // namespace
 
 const char *saveDatabase(const char *path) {
-    if (path == nullptr || *path == '\0' || !canCreateBeside(path)) return kOpenFailed;
+    if (path == nullptr || *path == '\0' || !canOpenForSave(path)) return kOpenFailed;
     return CDB_namedSave(path) == CDB_OK ? "ok" : kSaveFailed;
 }
 
