@@ -121,7 +121,9 @@ JCDB_EXPORT void JNICALL Java_config_CDBFile_JCDB_1initIDs(JNIEnv *env, jobject,
         if (path.failed()) return;
         gSearchPath = path.get();
         gHavePath = true;
-        GLD_setpath(gSearchPath.c_str());   // the loader must not keep a pointer into a replaced text
+        // The first JCDB_init hands the path to the loader; after that the
+        // loader must not keep a pointer into the replaced text.
+        if (gUseCount > 0) GLD_setpath(gSearchPath.c_str());
     }
     JCDB_init();
     for (jclass cls : {gIds.valueClass, gIds.elemClass})
