@@ -42,6 +42,18 @@ std::string optionsFileOf(std::string script) {
     return script;
 }
 
+// A text as a file written in text mode holds it: every line feed preceded
+// by a carriage return.
+std::string textModeLines(const std::string &text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 int createExclusively(const std::string &path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
@@ -56,7 +68,7 @@ std::string StarterScriptText(const std::string &platform, const std::vector<std
     text += "// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!";
     text += "\n";
     text += "\nprog.gen();\n\n";
-    return text;
+    return textModeLines(text);
 }
 
 std::string CreateStarterScript(const std::string &directory, const std::string &platform,

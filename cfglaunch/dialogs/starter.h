@@ -9,7 +9,8 @@
 namespace cfgdlg {
 
 // The text of a starter script for `platform` with the enabled feature
-// scripts (none: no feature comment).
+// scripts (none: no feature comment), as the file holds it: a text file
+// whose lines end in a carriage return and a line feed.
 std::string StarterScriptText(const std::string &platform, const std::vector<std::string> &features);
 
 // Names are 1 to 4 hexadecimal digits, as temporary names are: each of

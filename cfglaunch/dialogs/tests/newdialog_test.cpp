@@ -121,11 +121,12 @@ protected:
         features(d)->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
 
+    // The starter script's lines end in a carriage return and a line feed.
     std::string starter(const std::string &platform, const std::vector<std::string> &scripts) const {
-        std::string text = "utils.loadPlatform(\"" + platform + "\");\n\n";
-        if (!scripts.empty()) text += "/* The following Orvane Features are enabled.  */\n";
-        for (const std::string &s : scripts) text += s + ";\n";
-        return text + "\n" + kMarker + "\n\nprog.gen();\n\n";
+        std::string text = "utils.loadPlatform(\"" + platform + "\");\r\n\r\n";
+        if (!scripts.empty()) text += "/* The following Orvane Features are enabled.  */\r\n";
+        for (const std::string &s : scripts) text += s + ";\r\n";
+        return text + "\r\n" + kMarker + "\r\n\r\nprog.gen();\r\n\r\n";
     }
     static std::string optionsFileOf(const std::string &script) {
         return script.substr(0, script.size() - 4) + ".tco";
@@ -437,7 +438,7 @@ TEST_F(NewDialog, ANameWithQuotesIsWrittenAsOneScriptString) {
     d->OnOK();
     std::string script = d->GetTCFFile(out.c_str(), "").str();
     std::string text = readFile(script);
-    EXPECT_EQ(text.substr(0, text.find('\n')), "utils.loadPlatform(\"odd.say\\\"hi\\\\\");");
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "utils.loadPlatform(\"odd.say\\\"hi\\\\\");");
 }
 
 TEST_F(NewDialog, BrowsingWithRecordedFolderChoices) {

@@ -43,12 +43,14 @@ TEST(Starter, ExistingScriptAndOptionsFilesAreNeverReplaced) {
     EXPECT_EQ(log.only(), "Config\terror\tUnable to Create Tcf File");
 }
 
+// A text file: every line ends in a carriage return and a line feed.
 TEST(Starter, ScriptText) {
     EXPECT_EQ(StarterScriptText("v.b", {}),
-              "utils.loadPlatform(\"v.b\");\n\n\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\n\nprog.gen();\n\n");
+              "utils.loadPlatform(\"v.b\");\r\n\r\n\r\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\r\n\r\n"
+              "prog.gen();\r\n\r\n");
     EXPECT_EQ(StarterScriptText("v.b", {"a()", "b(1)"}),
-              "utils.loadPlatform(\"v.b\");\n\n/* The following Orvane Features are enabled.  */\na();\nb(1);\n\n"
-              "// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\n\nprog.gen();\n\n");
+              "utils.loadPlatform(\"v.b\");\r\n\r\n/* The following Orvane Features are enabled.  */\r\n"
+              "a();\r\nb(1);\r\n\r\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\r\n\r\nprog.gen();\r\n\r\n");
 }
 
 TEST(Starter, TheCurrentFolderServesForAnEmptyFolderName) {

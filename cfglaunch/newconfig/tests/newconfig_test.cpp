@@ -99,12 +99,12 @@ TEST_F(Newconfig, WritesAStarterScriptForASamplePlatform) {
     };
     const Case cases[] = {
         {{}, "halvik.dsk8977",
-         "/* The following Orvane Features are enabled.  */\n"
-         "orvane.MEM.NOMEMORYHEAPS = false;\n"
-         "orvane.LOG_system.bufLen = 256;\n"
-         "orvane.GBL.ENABLEINST = true;\n"
-         "orvane.TSK.ENABLETSK = true;\n"
-         "orvane.GBL.ENABLEALLTRC = true;\n"},
+         "/* The following Orvane Features are enabled.  */\r\n"
+         "orvane.MEM.NOMEMORYHEAPS = false;\r\n"
+         "orvane.LOG_system.bufLen = 256;\r\n"
+         "orvane.GBL.ENABLEINST = true;\r\n"
+         "orvane.TSK.ENABLETSK = true;\r\n"
+         "orvane.GBL.ENABLEALLTRC = true;\r\n"},
         {{"--no-features"}, "quillon.boards.q3349", ""},
         {{"--no-features", "--title", "New"}, "tessaro.t36.modem3678", ""},
     };
@@ -118,8 +118,8 @@ TEST_F(Newconfig, WritesAStarterScriptForASamplePlatform) {
         ASSERT_EQ(r.status, 0) << r.err;
         std::string script = made(".tcf");
         EXPECT_EQ(r.out, script + "\n");
-        EXPECT_EQ(readFile(script), std::string("utils.loadPlatform(\"") + c.platform + "\");\n\n" + c.features +
-                                        "\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\n\nprog.gen();\n\n");
+        EXPECT_EQ(readFile(script), std::string("utils.loadPlatform(\"") + c.platform + "\");\r\n\r\n" + c.features +
+                                        "\r\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\r\n\r\nprog.gen();\r\n\r\n");
         EXPECT_EQ(readFile(made(".tco")),
                   "# GENERATED FILE -- DO NOT EDIT!\n-Dconfig.importPath=" + (root / "packages").string() + ";\n");
     }
