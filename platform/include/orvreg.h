@@ -23,6 +23,7 @@
 #define ORV_REG_H
 
 #include "orvtypes.h"
+#include "orvini.h" /* the INI calls come with the registry, as in one Windows header */
 
 #ifdef __cplusplus
 extern "C" {
@@ -151,5 +152,20 @@ LONG RegFlushKey(HKEY hKey);
 #ifdef __cplusplus
 }
 #endif
+
+/* The Windows names without the A suffix, as an ANSI build spells them. */
+#define RegCreateKeyEx RegCreateKeyExA
+#define RegCreateKey RegCreateKeyA
+#define RegOpenKeyEx RegOpenKeyExA
+#define RegOpenKey RegOpenKeyA
+#define RegSetValueEx RegSetValueExA
+#define RegQueryValueEx RegQueryValueExA
+#define RegEnumKeyEx RegEnumKeyExA
+#define RegEnumKey RegEnumKeyA
+#define RegEnumValue RegEnumValueA
+#define RegQueryInfoKey RegQueryInfoKeyA
+#define RegDeleteValue RegDeleteValueA
+#define RegDeleteKey RegDeleteKeyA
+#define RegDeleteTree RegDeleteTreeA
 
 #endif

@@ -67,8 +67,8 @@ TEST(Ini, NameListsEndWithTwoNuls) {
     Scratch s;
     std::string file = s.path("vell.ini");
     testutil::writeFile(file, kSample);
-    char buf[128];
-    DWORD n = GetPrivateProfileStringA("Platforms", nullptr, "", buf, sizeof buf, file.c_str());
+    char buf[128];  // the Windows name without the A suffix reaches the same call
+    DWORD n = GetPrivateProfileString("Platforms", nullptr, "", buf, sizeof buf, file.c_str());
     EXPECT_EQ(std::string(buf, n + 1), std::string("Search\0quoted\0single\0empty\0", 28));
     n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, file.c_str());
     EXPECT_EQ(std::string(buf, n + 1), std::string("Platforms\0Current seed path\0platforms\0\0", 39));

@@ -144,13 +144,13 @@ TEST(Registry, QueryAndEnumerationFollowTheBufferRules) {
               ERROR_SUCCESS);  // no NUL counted: still read back with one
     ASSERT_EQ(setNumber(key, "n", 0xDEADBEEF), ERROR_SUCCESS);
 
-    DWORD type = 0, size = 0;
-    ASSERT_EQ(RegQueryValueExA(key, "t", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;  // the Windows names without the A suffix reach the same calls
+    ASSERT_EQ(RegQueryValueEx(key, "t", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(size, 6u);
     char small[3] = {'x', 'x', 'x'};
     size = sizeof small;
-    EXPECT_EQ(RegQueryValueExA(key, "t", nullptr, nullptr, reinterpret_cast<BYTE *>(small), &size),
+    EXPECT_EQ(RegQueryValueEx(key, "t", nullptr, nullptr, reinterpret_cast<BYTE *>(small), &size),
               ERROR_MORE_DATA);
     EXPECT_EQ(size, 6u);
     EXPECT_EQ(small[0], 'x');  // nothing written
