@@ -52,9 +52,21 @@ while IFS= read -r -d '' file; do
   fi
 done < <(find "$root/packages" "$root/ynktools" -type f \( -perm -u+x -o -name '*.so' \) -print0)
 
-vell=$root/packages/kor/orvane/config/vell/bin
-for f in "$vell/libcdb.so" "$vell/libcdbconv.so" "$root/ynktools/packages/ynk/shelf/bin/libcdb.so"; do
-  [ -f "$f" ] || fail "$f missing"
+# Every file an installation has, each in its place.
+orvane=packages/kor/orvane
+vell=$orvane/config/vell/bin
+shelf=ynktools/packages/ynk/shelf
+for f in $vell/OrvaneConfigSvrOutOfProc $vell/newconfig $vell/cfgupdate $vell/libCfgLaunch.so \
+         $vell/libcdb.so $vell/libcdbconv.so $vell/libecd.so $vell/vell.ini \
+         $orvane/help/bin/OrvaneHelpCmdObject.so $orvane/orvane.tci \
+         ynktools/quarn ynktools/quarnini.tcf \
+         $shelf/java/js.jar $shelf/java/config.jar \
+         $shelf/bin/libjcdb.so $shelf/bin/libcdb.so $shelf/bin/liborvanecfg.so; do
+  [ -f "$root/$f" ] || fail "$f missing"
+done
+for pattern in "$orvane/config/cdb/*.cdb" "$orvane/config/update/*/*.cdb" "$orvane/help/doc/*" \
+               "packages/*/*/platform.tci"; do
+  compgen -G "$root/$pattern" >/dev/null || fail "nothing matches $pattern"
 done
 timeout 20 "$root/bin/cdbtool" --help >/dev/null 2>&1 || fail "cdbtool --help failed from the moved tree"
 "$root/bin/cdbtool" check "$root/packages/kor/orvane/config/cdb/k95xx.cdb" || fail "cdbtool check of a copied seed failed"
