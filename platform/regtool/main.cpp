@@ -1,6 +1,8 @@
 // regtool: the registry stand-in for people and tests — export a tree as a
 // .reg text, import one, query a value, delete a tree. Works on the registry
 // file that ORVANE_REGISTRY (or the XDG default) names.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +117,8 @@ int doImport(const std::vector<std::string> &args) {
     if (file == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
+        struct stat st;
+        if (::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return failure(file + ": " + std::strerror(EISDIR));
         std::ifstream in(file, std::ios::binary);
         if (!in) return failure(file + ": " + std::strerror(errno));
         std::ostringstream all;

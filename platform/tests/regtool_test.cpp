@@ -77,6 +77,7 @@ TEST(Regtool, CommandsAnswerWithTheirTextAndStatus) {
         {{"query"}, 2, "", "regtool: query takes KEY and at most one NAME\n"},
         {{"import"}, 2, "", "regtool: import takes one FILE\n"},
         {{"import", s.path("absent.reg")}, 1, "", "regtool: " + s.path("absent.reg") + ": No such file or directory\n"},
+        {{"import", s.dir()}, 1, "", "regtool: " + s.dir() + ": Is a directory\n"},
     };
     const std::string usage =
         "usage: regtool export [KEY]\n       regtool import FILE\n"
