@@ -15,7 +15,8 @@ namespace {
 constexpr const char kUsage[] = "usage: regsvr [-u] [-s] LIBRARY\n";
 constexpr const char kHelp[] =
     "Loads LIBRARY and calls its DllRegisterServer, or with -u its\n"
-    "DllUnregisterServer, and reports the result.\n"
+    "DllUnregisterServer, and reports the result. LIBRARY is a path, a file\n"
+    "in the current folder, or a name without suffix looked up as libNAME.so.\n"
     "\n"
     "  -u         unregister instead of register\n"
     "  -s         silent: print nothing\n"
@@ -31,10 +32,13 @@ int usageError(const std::string &problem) {
 }
 
 // A bare file name in the current folder is loaded from there, as a user
-// who names it expects; other names go to the system's own search.
+// who names it expects; other names go to the system's own search, a name
+// without a slash or suffix as lib NAME .so (OrvaneHelp: libOrvaneHelp.so).
 std::string loadPath(const std::string &library) {
     struct stat st;
-    if (library.find('/') == std::string::npos && ::stat(library.c_str(), &st) == 0) return "./" + library;
+    if (library.find('/') != std::string::npos) return library;
+    if (::stat(library.c_str(), &st) == 0) return "./" + library;
+    if (library.find('.') == std::string::npos) return "lib" + library + ".so";
     return library;
 }
 

@@ -2,6 +2,7 @@
 // texts and exit statuses of success and of each failure.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,22 @@ TEST(Regsvr, RegistersAndUnregistersThroughTheLibrarysEntryPoints) {
     EXPECT_EQ(inprocServer(), "");
     r = regsvr({"-u", lib});
     EXPECT_EQ(r.out, "DllUnregisterServer in " + lib + " succeeded.\n");
+}
+
+TEST(Regsvr, ABareNameIsLookedUpAsLibNameSo) {
+    Scratch s;
+    std::string dir = COM_TEST_INPROC;
+    dir.erase(dir.rfind('/'));
+    const char *before = ::getenv("LD_LIBRARY_PATH");
+    const std::string saved = before ? before : "";
+    ::setenv("LD_LIBRARY_PATH", (dir + (before ? ":" + saved : "")).c_str(), 1);
+    Result r = regsvr({"com_test_inproc"});
+    Result u = regsvr({"-u", "-s", "com_test_inproc"});
+    if (before) ::setenv("LD_LIBRARY_PATH", saved.c_str(), 1); else ::unsetenv("LD_LIBRARY_PATH");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "DllRegisterServer in com_test_inproc succeeded.\n");
+    EXPECT_EQ(u.status, 0);
+    EXPECT_EQ(inprocServer(), "");
 }
 
 TEST(Regsvr, FailuresAreReportedWithTheirReturnCode) {
