@@ -8,14 +8,18 @@
 # and in its source
 #   #include "orv_version.h"
 #   if (arg == "--version") { orv_print_version(stdout, "PROGRAM"); return 0; }
-# (the header also defines ORV_VERSION and ORV_TOOLSET_NAME for other uses).
+# (the header also defines ORV_VERSION and ORV_TOOLSET_NAME for other uses),
+# or with orv_cli.h, which answers --help / -h and --version and writes the
+# usage error the same way in every program:
+#   if (orv_cli_answered(argv[i], "PROGRAM", kUsage, kHelp)) return 0;
 
 # orvversion: the header orv_version.h, configured from cmake/orv_version.h.in
 # into the build tree, as an INTERFACE target any program can link.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/orv_version.h.in
                ${CMAKE_BINARY_DIR}/generated/orv_version.h @ONLY)
 add_library(orvversion INTERFACE)
-target_include_directories(orvversion INTERFACE ${CMAKE_BINARY_DIR}/generated)
+target_include_directories(orvversion INTERFACE ${CMAKE_BINARY_DIR}/generated
+                                                 ${CMAKE_CURRENT_LIST_DIR}/cli)
 
 # orv_shared_library(NAME SOURCES...)
 # A shared library with its own private copy of the runtime: everything is

@@ -11,7 +11,7 @@
 
 #include "CfgLaunch.h"
 #include "files.h"
-#include "orv_version.h"
+#include "orv_cli.h"
 
 namespace {
 
@@ -38,8 +38,7 @@ constexpr const char kHelp[] =
     "the update failed; 2 usage error.\n";
 
 int usageError(const std::string &problem) {
-    std::fprintf(stderr, "cfgupdate: %s\n%s", problem.c_str(), kUsage);
-    return 2;
+    return orv_cli_usage_error("cfgupdate", problem.c_str(), kUsage);
 }
 
 // The script the converter writes beside the application: its name with
@@ -55,15 +54,7 @@ int main(int argc, char **argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            orv_print_version(stdout, "cfgupdate");
-            return 0;
-        }
+        if (orv_cli_answered(argv[i], "cfgupdate", kUsage, kHelp)) return 0;
         if (arg == "--check") {
             check = true;
         } else if (arg == "--") {

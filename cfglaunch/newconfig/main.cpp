@@ -17,7 +17,7 @@
 
 #include "CfgLaunch.h"
 #include "drive.h"
-#include "orv_version.h"
+#include "orv_cli.h"
 
 namespace {
 
@@ -64,8 +64,7 @@ struct Options {
 };
 
 int usageError(const std::string &problem) {
-    std::fprintf(stderr, "newconfig: %s\n%s", problem.c_str(), kUsage);
-    return 2;
+    return orv_cli_usage_error("newconfig", problem.c_str(), kUsage);
 }
 
 int failure(const std::string &problem) {
@@ -77,15 +76,7 @@ int failure(const std::string &problem) {
 int parseArguments(int argc, char **argv, Options &options) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            orv_print_version(stdout, "newconfig");
-            return 0;
-        }
+        if (orv_cli_answered(argv[i], "newconfig", kUsage, kHelp)) return 0;
         if (arg == "--no-features") {
             options.features = false;
         } else if (arg == "--accept") {

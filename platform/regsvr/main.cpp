@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "orv_version.h"
+#include "orv_cli.h"
 #include "orvcom.h"
 
 namespace {
@@ -27,8 +27,7 @@ constexpr const char kHelp[] =
     "does not load or lacks the entry point, 2 usage error.\n";
 
 int usageError(const std::string &problem) {
-    std::fprintf(stderr, "regsvr: %s\n%s", problem.c_str(), kUsage);
-    return 2;
+    return orv_cli_usage_error("regsvr", problem.c_str(), kUsage);
 }
 
 // A bare file name in the current folder is loaded from there, as a user
@@ -49,15 +48,7 @@ int main(int argc, char **argv) {
     std::string library;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            orv_print_version(stdout, "regsvr");
-            return 0;
-        }
+        if (orv_cli_answered(argv[i], "regsvr", kUsage, kHelp)) return 0;
         if (arg == "-u") {
             unregister = true;
         } else if (arg == "-s") {

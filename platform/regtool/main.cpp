@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "orv_version.h"
+#include "orv_cli.h"
 #include "regstore.h"
 #include "regtext.h"
 
@@ -43,8 +43,7 @@ constexpr const char kHelp[] =
     "the registry or file cannot be used, 2 usage error.\n";
 
 int usageError(const std::string &problem) {
-    std::fprintf(stderr, "regtool: %s\n%s", problem.c_str(), kUsage);
-    return 2;
+    return orv_cli_usage_error("regtool", problem.c_str(), kUsage);
 }
 
 // A registry status as a message about the registry file.
@@ -188,15 +187,7 @@ int main(int argc, char **argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            orv_print_version(stdout, "regtool");
-            return 0;
-        }
+        if (orv_cli_answered(argv[i], "regtool", kUsage, kHelp)) return 0;
         args.push_back(arg);
     }
     if (args.empty()) return usageError("name a command");

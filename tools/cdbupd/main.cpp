@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cdbconv.h"
-#include "orv_version.h"
+#include "orv_cli.h"
 #include "cdbconv_status.h"
 
 namespace {
@@ -46,8 +46,7 @@ struct Options {
 };
 
 int usageError(const std::string &problem) {
-    std::fprintf(stderr, "cdbupd: %s\n%s", problem.c_str(), kUsage);
-    return 2;
+    return orv_cli_usage_error("cdbupd", problem.c_str(), kUsage);
 }
 
 // Reads the command line into `options`: -1 to go on, otherwise the exit status.
@@ -56,15 +55,7 @@ int parseArguments(int argc, char **argv, Options &options) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            orv_print_version(stdout, "cdbupd");
-            return 0;
-        }
+        if (orv_cli_answered(argv[i], "cdbupd", kUsage, kHelp)) return 0;
         if (arg == "--root" || arg == "--input") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             (arg == "--root" ? options.root : options.input) = argv[++i];
