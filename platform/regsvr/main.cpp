@@ -1,12 +1,10 @@
 // regsvr: registers an in-process server library by calling its
 // DllRegisterServer (with -u: DllUnregisterServer), as the system's
 // registration tool does. Writes to the registry that ORVANE_REGISTRY names.
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
+#include "gld.h"
 #include "orv_cli.h"
 #include "orvcom.h"
 
@@ -28,17 +26,6 @@ constexpr const char kHelp[] =
 
 int usageError(const std::string &problem) {
     return orv_cli_usage_error("regsvr", problem.c_str(), kUsage);
-}
-
-// A bare file name in the current folder is loaded from there, as a user
-// who names it expects; other names go to the system's own search, a name
-// without a slash or suffix as lib NAME .so (OrvaneHelp: libOrvaneHelp.so).
-std::string loadPath(const std::string &library) {
-    struct stat st;
-    if (library.find('/') != std::string::npos) return library;
-    if (::stat(library.c_str(), &st) == 0) return "./" + library;
-    if (library.find('.') == std::string::npos) return "lib" + library + ".so";
-    return library;
 }
 
 }  // namespace
@@ -69,10 +56,15 @@ int main(int argc, char **argv) {
     const char *entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     HRESULT hr;
-    void *handle = ::dlopen(loadPath(library).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The loader's rules: a name without a slash or suffix is libNAME.so; a
+    // name without a slash is looked for in the current folder first, then
+    // by the system's own search; a path is loaded as it stands.
+    GLD_init();
+    GLD_setpath(library.find('/') == std::string::npos ? "." : nullptr);
+    GLD_Handle handle = GLD_create(library.c_str());
     if (!handle) {
         hr = HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    } else if (auto fn = reinterpret_cast<LPFNREGISTERSERVER>(::dlsym(handle, entry))) {
+    } else if (auto fn = reinterpret_cast<LPFNREGISTERSERVER>(GLD_getFxn(handle, entry))) {
         hr = fn();
     } else {
         hr = HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
