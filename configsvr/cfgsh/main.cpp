@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "OrvaneConfigSvrOutOfProc.h"
+#include "orvbstr.h"
 #include "orv_version.h"
 #include "result_text.h"
 
@@ -111,24 +112,7 @@ int parseArguments(int argc, char **argv, Options &o) {
     return -1;
 }
 
-// A BSTR that frees itself.
-class Text {
-public:
-    explicit Text(const std::string &s) : b_(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
-    Text() = default;
-    ~Text() { SysFreeString(b_); }
-    Text(const Text &) = delete;
-    Text &operator=(const Text &) = delete;
-    BSTR get() const { return b_; }
-    BSTR *out() {
-        SysFreeString(b_);
-        b_ = nullptr;
-        return &b_;
-    }
-
-private:
-    BSTR b_ = nullptr;
-};
+using Text = orv::OwnedBstr;  // a BSTR that frees itself; Text() is the null BSTR
 
 class Session {
 public:

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "OrvaneConfigSvrOutOfProc.h"
+#include "orvbstr.h"
 #include "server_support.h"
 
 extern char **environ;
@@ -34,25 +35,7 @@ using svrtest::WaitGone;
 
 constexpr int kExitLimitMs = 20000;  // a released server ends well within this
 
-// A BSTR that frees itself; Text() is the null BSTR.
-class Text {
-public:
-    Text() = default;
-    explicit Text(const std::string &s) : b_(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
-    ~Text() { SysFreeString(b_); }
-    Text(const Text &) = delete;
-    Text &operator=(const Text &) = delete;
-    BSTR get() const { return b_; }
-    BSTR *out() {
-        SysFreeString(b_);
-        b_ = nullptr;
-        return &b_;
-    }
-    std::string str() const { return b_ ? std::string(b_, SysStringLen(b_)) : std::string(); }
-
-private:
-    BSTR b_ = nullptr;
-};
+using Text = orv::OwnedBstr;  // a BSTR that frees itself; Text() is the null BSTR
 
 IOrvaneConfigOutOfProc *NewObject() {
     IOrvaneConfigOutOfProc *p = nullptr;
