@@ -129,7 +129,9 @@ TEST(StagedInstallation, ServesThroughCfgsh) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\"9579\" true\n");
     EXPECT_EQ(testutil::run({server, "-UnregServer"}).status, 0);
-    svrtest::ReapServers(std::filesystem::canonical(server).string());
+    // Other tests may run servers of the same installation at the same time:
+    // only this test's own (its scratch registry) are reaped.
+    svrtest::ReapServers(std::filesystem::canonical(server).string(), scratch.registry());
 }
 
 }  // namespace

@@ -38,6 +38,20 @@ std::vector<std::string> argumentsOf(const std::string &pid) {
     return args;
 }
 
+// The value of ORVANE_REGISTRY in the environment of process `pid`.
+std::string registryOf(const std::string &pid) {
+    const std::string environ = testutil::readFile("/proc/" + pid + "/environ");
+    const std::string key = "ORVANE_REGISTRY=";
+    for (size_t start = 0; start < environ.size();) {
+        size_t nul = environ.find('\0', start);
+        if (nul == std::string::npos) nul = environ.size();
+        if (environ.compare(start, key.size(), key) == 0)
+            return environ.substr(start + key.size(), nul - start - key.size());
+        start = nul + 1;
+    }
+    return "";
+}
+
 }  // namespace
 
 ScratchDir::ScratchDir(const char *prefix) {
@@ -77,13 +91,14 @@ std::string ScratchInstall::server() const {
     return scratch_.path("packages/kor/orvane/config/vell/bin/OrvaneConfigSvrOutOfProc");
 }
 
-std::vector<pid_t> ServerPids(const std::string &exe) {
+std::vector<pid_t> ServerPids(const std::string &exe, const std::string &registry) {
     std::vector<pid_t> pids;
     for (const auto &entry : fs::directory_iterator("/proc")) {
         std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::vector<std::string> args = argumentsOf(name);
         if (args.size() < 2 || args[0] != exe) continue;
+        if (!registry.empty() && registryOf(name) != registry) continue;
         for (const std::string &a : args)
             if (a == "-Embedding") pids.push_back(static_cast<pid_t>(std::stol(name)));
     }
@@ -100,8 +115,8 @@ bool WaitGone(pid_t pid, int limitMs) {
     }
 }
 
-int ReapServers(const std::string &exe) {
-    std::vector<pid_t> pids = ServerPids(exe);
+int ReapServers(const std::string &exe, const std::string &registry) {
+    std::vector<pid_t> pids = ServerPids(exe, registry);
     for (pid_t pid : pids) {
         ::kill(pid, SIGKILL);
         WaitGone(pid, 5000);

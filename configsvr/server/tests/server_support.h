@@ -51,14 +51,16 @@ private:
 };
 
 // Processes whose program is `exe`, started with -Embedding (still running,
-// not zombies).
-std::vector<pid_t> ServerPids(const std::string &exe);
+// not zombies); with `registry`, only those whose ORVANE_REGISTRY names it
+// (the servers of one test, when tests share an installation).
+std::vector<pid_t> ServerPids(const std::string &exe, const std::string &registry = "");
 // Waits up to `limitMs` for `pid` to end, reaping it when it is our child;
 // true when it ended.
 bool WaitGone(pid_t pid, int limitMs);
 // Kills and reaps every server of `exe` still running (a test that failed
-// half-way leaves none behind); returns how many there were.
-int ReapServers(const std::string &exe);
+// half-way leaves none behind), with `registry` only those that use it;
+// returns how many there were.
+int ReapServers(const std::string &exe, const std::string &registry = "");
 
 // Makes this process the reaper of orphaned descendants, so servers whose
 // client was killed are reaped here.
