@@ -25,30 +25,24 @@ void link(const std::string &target, const std::string &name) {
     fs::create_symlink(target, name);
 }
 
-// The program's arguments, from /proc/PID/cmdline.
-std::vector<std::string> argumentsOf(const std::string &pid) {
-    std::string cmdline = testutil::readFile("/proc/" + pid + "/cmdline");
-    std::vector<std::string> args;
-    for (size_t start = 0; start < cmdline.size();) {
-        size_t nul = cmdline.find('\0', start);
-        if (nul == std::string::npos) nul = cmdline.size();
-        args.push_back(cmdline.substr(start, nul - start));
+// The NUL-separated entries of a /proc/PID file (cmdline, environ).
+std::vector<std::string> entriesOf(const std::string &pid, const char *file) {
+    std::string text = testutil::readFile("/proc/" + pid + "/" + file);
+    std::vector<std::string> entries;
+    for (size_t start = 0; start < text.size();) {
+        size_t nul = text.find('\0', start);
+        if (nul == std::string::npos) nul = text.size();
+        entries.push_back(text.substr(start, nul - start));
         start = nul + 1;
     }
-    return args;
+    return entries;
 }
 
 // The value of ORVANE_REGISTRY in the environment of process `pid`.
 std::string registryOf(const std::string &pid) {
-    const std::string environ = testutil::readFile("/proc/" + pid + "/environ");
     const std::string key = "ORVANE_REGISTRY=";
-    for (size_t start = 0; start < environ.size();) {
-        size_t nul = environ.find('\0', start);
-        if (nul == std::string::npos) nul = environ.size();
-        if (environ.compare(start, key.size(), key) == 0)
-            return environ.substr(start + key.size(), nul - start - key.size());
-        start = nul + 1;
-    }
+    for (const std::string &entry : entriesOf(pid, "environ"))
+        if (entry.compare(0, key.size(), key) == 0) return entry.substr(key.size());
     return "";
 }
 
@@ -96,7 +90,7 @@ std::vector<pid_t> ServerPids(const std::string &exe, const std::string &registr
     for (const auto &entry : fs::directory_iterator("/proc")) {
         std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::vector<std::string> args = argumentsOf(name);
+        std::vector<std::string> args = entriesOf(name, "cmdline");
         if (args.size() < 2 || args[0] != exe) continue;
         if (!registry.empty() && registryOf(name) != registry) continue;
         for (const std::string &a : args)
