@@ -98,11 +98,15 @@ void removeShell(TCF_Shell *shell);
 // Stops every shell of `host` that is still started.
 void stopShellsOf(TCF_Host *host);
 
-// A Java string from UTF-8 text (bad bytes become U+FFFD); null with an
+// A Java string of the bytes under the text rule (orvtext.h); null with an
 // exception pending when the virtual machine cannot make it.
-jstring javaString(JNIEnv *env, const char *utf8, size_t length);
+jstring javaString(JNIEnv *env, const char *bytes, size_t length);
 // The UTF-8 form of a Java string (a lone surrogate becomes U+FFFD).
 std::string utf8String(JNIEnv *env, jstring text);
+// Gives config.ShellFiles the text rule's decoder for the script files it
+// reads (its native decode(byte[])); a shell class without it goes on
+// without (traced).
+void registerFileDecoder(JNIEnv *env);
 
 }  // namespace tcf
 
