@@ -90,6 +90,12 @@ const char *buildOptions(const char *script, const TCF_Attrs &attrs, const Passe
 // The virtual machine's "vfprintf" hook: its messages go to standard error.
 jint JNICALL vmMessage(FILE *stream, const char *format, va_list args);
 
+// Makes the environment's LC_CTYPE a UTF-8 locale when it is not one, so
+// that the virtual machine created next reads file names as UTF-8 (LC_ALL,
+// which would override it, is spread over the other LC_ variables). The
+// locale chosen, or null when nothing was changed.
+const char *useUtf8FileNames();
+
 // Live records: handles that are not (or no longer) live are refused.
 bool isLiveHost(const TCF_Host *host);
 bool isLiveShell(const TCF_Shell *shell);
