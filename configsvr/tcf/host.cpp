@@ -116,6 +116,7 @@ const char *createVM(TCF_Host *host, const char *library, const std::vector<VmOp
         return status == JNI_EEXIST ? kAlreadyCreated : kCreateFailed;
     }
     vmCreated = true;
+    if (env != nullptr) setPropertyTexts(env, options);
     return nullptr;
 }
 

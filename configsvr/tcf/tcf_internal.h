@@ -109,6 +109,11 @@ void stopShellsOf(TCF_Host *host);
 jstring javaString(JNIEnv *env, const char *bytes, size_t length);
 // The UTF-8 form of a Java string (a lone surrogate becomes U+FFFD).
 std::string utf8String(JNIEnv *env, jstring text);
+// The virtual machine reads the values of -D options in its own way (a byte
+// that is no part of valid UTF-8 as U+FFFD): each such property is set again
+// with its text read by the text rule, so that environment[...] holds the
+// same characters as every other text the host hands over.
+void setPropertyTexts(JNIEnv *env, const std::vector<VmOption> &options);
 // Gives config.ShellFiles the text rule's decoder for the script files it
 // reads (its native decode(byte[])); a shell class without it goes on
 // without (traced).

@@ -189,7 +189,7 @@ protected:
 class RealShell : public JvmHost {
 protected:
     static void SetUpTestSuite() {
-        createHost(kReal, {"-Dconfig.importPath=@/lib;@/lib2"});
+        createHost(kReal, {"-Dconfig.importPath=@/lib;@/lib2", "-Dtcf.test.text=m\xe9moire \xc3\xa9"});
         if (install == nullptr) return;
         install->write("lib/a.tcf", "var fromA = 'A';\nload('b.tcf');\n");
         install->write("lib2/b.tcf", "var fromB = 'B';\n");
@@ -344,7 +344,7 @@ TEST_F(RealShell, MinusFStatusIsVisible) {
     }
 }
 
-// Every way into the shell (a -f file, load(), -e, a line) reads bytes by
+// Every way into the shell (a -f file, load(), -e, a line, a -D option) reads bytes by
 // the one text rule: UTF-8 as UTF-8, any other byte as its Windows-1252
 // character, never U+FFFD; and what the shell prints comes back as UTF-8.
 TEST_F(RealShell, TextsComeInByTheTextRule) {
@@ -366,6 +366,9 @@ TEST_F(RealShell, TextsComeInByTheTextRule) {
     }
     EXPECT_EQ(run(shell, "print(fromFile == fromE && fromE == fromLoad, fromFile.length, fromFile.indexOf('\\ufffd'))").out,
               "true 19 -1\n");
+    // A -D option's value, which the machine itself reads.
+    EXPECT_EQ(run(shell, "print(environment['tcf.test.text'], java.lang.System.getProperty('tcf.test.text').length())").out,
+              "m\xc3\xa9moire \xc3\xa9 9\n");
     TCF_stop(shell);
 }
 
