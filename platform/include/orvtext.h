@@ -36,6 +36,9 @@ std::u16string toUtf16(std::string_view bytes);
 // Windows-1252 byte as its character's UTF-8 form.
 std::string toUtf8(std::string_view bytes);
 
+// Appends the UTF-8 form of one character (at most U+10FFFF) to `out`.
+void appendUtf8(char32_t code, std::string &out);
+
 // UTF-16 code units (a Java string) as standard UTF-8: NUL is one zero byte
 // and a surrogate pair one four-byte sequence. An unpaired surrogate is no
 // character and becomes U+FFFD.

@@ -20,6 +20,8 @@ constexpr char32_t kReplacement = 0xFFFD;   // for an unpaired surrogate from UT
 
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+}  // namespace
+
 void appendUtf8(char32_t c, std::string &out) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -37,8 +39,6 @@ void appendUtf8(char32_t c, std::string &out) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-}  // namespace
 
 char32_t windows1252(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte;

@@ -121,14 +121,26 @@ fs::path stagedInstall() {
     return {};
 }
 
-TEST(CfgUpdateStaged, ConvertsASampleApplication) {
-    fs::path root = stagedInstall();
-    if (root.empty()) GTEST_SKIP() << "no staged installation with cfgupdate";
+// An update of a copy of a sample application with the staged
+// installation's cfgupdate, its messages in a log of its own.
+class CfgUpdateStaged : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (root.empty()) GTEST_SKIP() << "no staged installation with cfgupdate";
+    }
+    testutil::Result update(const std::string &sample, const std::string &name) {
+        app = scratch / name;
+        fs::copy_file(kExamples / sample, app);
+        return run({(root / "bin/cfgupdate").string(), app.string()}, "", 120000);
+    }
+    const fs::path root = stagedInstall();
     Scratch scratch;
     UiLog log;
-    fs::path app = scratch / "k95xx_blinky.cdb";
-    fs::copy_file(kExamples / "apps/k95xx_blinky.cdb", app);
-    testutil::Result result = run({(root / "bin/cfgupdate").string(), app.string()}, "", 120000);
+    fs::path app;
+};
+
+TEST_F(CfgUpdateStaged, ConvertsASampleApplication) {
+    testutil::Result result = update("apps/k95xx_blinky.cdb", "k95xx_blinky.cdb");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(fs::exists(scratch / "k95xx_blinky.tcf"));
     EXPECT_TRUE(log.lines().empty()) << readFile(log.path());
@@ -136,14 +148,8 @@ TEST(CfgUpdateStaged, ConvertsASampleApplication) {
 
 // Comments typed on Windows (Windows-1252 bytes, and UTF-8 after them in one
 // text) come through the update as the same characters, in UTF-8.
-TEST(CfgUpdateStaged, KeepsWindows1252Characters) {
-    fs::path root = stagedInstall();
-    if (root.empty()) GTEST_SKIP() << "no staged installation with cfgupdate";
-    Scratch scratch;
-    UiLog log;
-    fs::path app = scratch / "accents.cdb";
-    fs::copy_file(kExamples / "apps/text/k3387_accents.cdb", app);
-    testutil::Result result = run({(root / "bin/cfgupdate").string(), app.string()}, "", 120000);
+TEST_F(CfgUpdateStaged, KeepsWindows1252Characters) {
+    testutil::Result result = update("apps/text/k3387_accents.cdb", "accents.cdb");
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     const std::string cdbtool = (root / "bin/cdbtool").string();
     auto get = [&](const std::string &what) { return run({cdbtool, "get", app.string(), what}, "", 60000).out; };

@@ -114,39 +114,45 @@ TEST(Cfgsh, AServerEndedByItsScriptIsGoneQuietly) {
     EXPECT_EQ(r.err, "cfgsh: -e #1: Process failed: 0x80010108 (the server is gone)\n");
 }
 
-// The staged installation of this build, when it has been staged: the
-// server and cfgsh from there, reading a seed through config.CDBFile.
-TEST(StagedInstallation, ServesThroughCfgsh) {
+// The staged installation of this build, when it has been staged: its
+// server registered in a scratch registry for each test, cfgsh from there.
+class StagedInstallation : public ::testing::Test {
+protected:
     const std::string root = CFGSVR_STAGED;
     const std::string server = root + "/packages/kor/orvane/config/vell/bin/OrvaneConfigSvrOutOfProc";
     const std::string cfgsh = root + "/bin/cfgsh";
-    if (!std::filesystem::exists(server) || !std::filesystem::exists(cfgsh))
-        GTEST_SKIP() << "no staged installation with the server at " << root << " (scripts/setup stages it)";
     testutil::Scratch scratch;
-    ASSERT_EQ(testutil::run({server, "-RegServer"}).status, 0);
+
+    void SetUp() override {
+        if (!std::filesystem::exists(server) || !std::filesystem::exists(cfgsh))
+            GTEST_SKIP() << "no staged installation with the server at " << root << " (scripts/setup stages it)";
+        ASSERT_EQ(testutil::run({server, "-RegServer"}).status, 0);
+        registered = true;
+    }
+    void TearDown() override {
+        if (!registered) return;
+        EXPECT_EQ(testutil::run({server, "-UnregServer"}).status, 0);
+        // Other tests may run servers of the same installation at the same
+        // time: only this test's own (its scratch registry) are reaped.
+        svrtest::ReapServers(std::filesystem::canonical(server).string(), scratch.registry());
+    }
+    bool registered = false;
+};
+
+// The server and cfgsh from there, reading a seed through config.CDBFile.
+TEST_F(StagedInstallation, ServesThroughCfgsh) {
     Result r = testutil::run({cfgsh, "-C", root + "/packages/kor/orvane/config/cdb", "-e",
                        "var db = Packages.config.CDBFile.open('k95xx.cdb')", "-e",
                        "print(db.get('GBL', null, 'CHIPTYPE'), db.instances('MEM').length > 0)"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\"9579\" true\n");
-    EXPECT_EQ(testutil::run({server, "-UnregServer"}).status, 0);
-    // Other tests may run servers of the same installation at the same time:
-    // only this test's own (its scratch registry) are reaped.
-    svrtest::ReapServers(std::filesystem::canonical(server).string(), scratch.registry());
 }
 
 // A script written on Windows (Windows-1252 bytes) keeps its characters
 // through the server, whether cfgsh sends its lines (Process) or the shell
 // reads the file itself (-f): both write the same database, holding the
 // text in UTF-8.
-TEST(StagedInstallation, KeepsWindows1252Characters) {
-    const std::string root = CFGSVR_STAGED;
-    const std::string server = root + "/packages/kor/orvane/config/vell/bin/OrvaneConfigSvrOutOfProc";
-    const std::string cfgsh = root + "/bin/cfgsh";
-    if (!std::filesystem::exists(server) || !std::filesystem::exists(cfgsh))
-        GTEST_SKIP() << "no staged installation with the server at " << root << " (scripts/setup stages it)";
-    testutil::Scratch scratch;
-    ASSERT_EQ(testutil::run({server, "-RegServer"}).status, 0);
+TEST_F(StagedInstallation, KeepsWindows1252Characters) {
     ScratchDir work("cfgsh-text");
     const std::string script = "var params = {};\r\n"
                                "params.deviceName = \"3387\"; params.clockRate = 100;\r\n"
@@ -168,21 +174,12 @@ TEST(StagedInstallation, KeepsWindows1252Characters) {
               "\"m\xc3\xa9moire partag\xc3\xa9" "e (\xc2\xb5s) \xe2\x82\xac\"\n");
     Result diff = testutil::run({cdbtool, "diff", work / "lines.cdb", work / "whole.cdb"});
     EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
-    EXPECT_EQ(testutil::run({server, "-UnregServer"}).status, 0);
-    svrtest::ReapServers(std::filesystem::canonical(server).string(), scratch.registry());
 }
 
 // A server started with no locale at all (env -i, as from cron) reads file
 // names as UTF-8: its folder "w\xc3\xb6rk" is user.dir as it is, and -f
 // finds a file there by a relative name.
-TEST(StagedInstallation, ReadsFileNamesAsUtf8WithoutALocale) {
-    const std::string root = CFGSVR_STAGED;
-    const std::string server = root + "/packages/kor/orvane/config/vell/bin/OrvaneConfigSvrOutOfProc";
-    const std::string cfgsh = root + "/bin/cfgsh";
-    if (!std::filesystem::exists(server) || !std::filesystem::exists(cfgsh))
-        GTEST_SKIP() << "no staged installation with the server at " << root << " (scripts/setup stages it)";
-    testutil::Scratch scratch;
-    ASSERT_EQ(testutil::run({server, "-RegServer"}).status, 0);
+TEST_F(StagedInstallation, ReadsFileNamesAsUtf8WithoutALocale) {
     ScratchDir parent("cfgsh-locale");
     std::string folder = parent / "w\xc3\xb6rk";
     std::filesystem::create_directory(folder);
@@ -196,8 +193,6 @@ TEST(StagedInstallation, ReadsFileNamesAsUtf8WithoutALocale) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "read " + std::filesystem::canonical(folder).string() + "\ntrue\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(testutil::run({server, "-UnregServer"}).status, 0);
-    svrtest::ReapServers(std::filesystem::canonical(server).string(), scratch.registry());
 }
 
 }  // namespace

@@ -32,9 +32,7 @@ protected:
         install = std::string(ORV_BUILD_DIR) + "/install";
         if (fs::exists(install + "/ynktools/quarn") && fs::exists(install + "/bin/cdbupd")) return;
         install = (scratch->path() / "install").string();
-        Result r = run({CMAKE_PROGRAM, "--install", ORV_BUILD_DIR, "--prefix", install}, scratch->path(), {},
-                       kInstallWait);
-        if (r.status != 0) staged = "cmake --install " ORV_BUILD_DIR " failed:\n" + r.out + r.err;
+        staged = stageInstallation(CMAKE_PROGRAM, ORV_BUILD_DIR, install, kInstallWait);
     }
     static void TearDownTestSuite() {
         delete scratch;
