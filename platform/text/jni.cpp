@@ -13,20 +13,7 @@ namespace {
 
 constexpr size_t kMaxJavaLength = INT_MAX;   // a Java string or array holds at most this many units
 
-// config.ShellFiles.decode(byte[]): the bytes of a file as a string.
-jstring JNICALL decodeBytes(JNIEnv *env, jclass, jbyteArray bytes) {
-    if (bytes == nullptr) return nullptr;
-    jsize length = env->GetArrayLength(bytes);
-    std::string text(static_cast<size_t>(length), '\0');
-    env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte *>(text.data()));
-    if (env->ExceptionCheck()) return nullptr;
-    return newJavaString(env, text);
-}
-
-}  // namespace
-
-jstring newJavaString(JNIEnv *env, std::string_view bytes) {
-    std::u16string units = toUtf16(bytes);
+jstring fromUnits(JNIEnv *env, const std::u16string &units) {
     if (units.size() > kMaxJavaLength) {
         if (jclass error = env->FindClass("java/lang/OutOfMemoryError"))
             env->ThrowNew(error, "text too long for a Java string");
@@ -34,6 +21,22 @@ jstring newJavaString(JNIEnv *env, std::string_view bytes) {
     }
     return env->NewString(reinterpret_cast<const jchar *>(units.data()), static_cast<jsize>(units.size()));
 }
+
+// config.ShellFiles.decode(byte[]): the bytes of a file as a string, read
+// in place (a script may be tens of megabytes).
+jstring JNICALL decodeBytes(JNIEnv *env, jclass, jbyteArray bytes) {
+    if (bytes == nullptr) return nullptr;
+    jsize length = env->GetArrayLength(bytes);
+    void *data = env->GetPrimitiveArrayCritical(bytes, nullptr);
+    if (data == nullptr) return nullptr;   // OutOfMemoryError pending
+    std::u16string units = toUtf16(std::string_view(static_cast<const char *>(data), static_cast<size_t>(length)));
+    env->ReleasePrimitiveArrayCritical(bytes, data, JNI_ABORT);
+    return fromUnits(env, units);
+}
+
+}  // namespace
+
+jstring newJavaString(JNIEnv *env, std::string_view bytes) { return fromUnits(env, toUtf16(bytes)); }
 
 std::string utf8Of(JNIEnv *env, jstring text) {
     if (text == nullptr) return {};
