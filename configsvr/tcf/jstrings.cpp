@@ -31,7 +31,8 @@ void setPropertyTexts(JNIEnv *env, const std::vector<VmOption> &options) {
         if (text.rfind("-D", 0) != 0 || equals == std::string::npos) continue;
         std::string_view name = std::string_view(text).substr(2, equals - 2);
         std::string_view value = std::string_view(text).substr(equals + 1);
-        if (orv::text::toUtf8(value) == value) continue;   // valid UTF-8: the machine read it alike
+        auto isUtf8 = [](std::string_view t) { return orv::text::toUtf8(t) == t; };
+        if (isUtf8(name) && isUtf8(value)) continue;   // the machine read it alike
         if (system == nullptr) {
             system = env->FindClass("java/lang/System");
             if (system != nullptr)
