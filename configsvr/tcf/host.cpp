@@ -1,6 +1,7 @@
 // Script shell host: the layer's start and stop, and the host (TCF_create,
 // TCF_delete): finds the Java runtime in the host's folders, loads it through
-// the loader and creates the one virtual machine of the process.
+// the loader and creates the one virtual machine of the process (under a
+// UTF-8 character type, locale.cpp).
 #include "tcf_internal.h"
 
 #include "gs.h"
@@ -106,6 +107,7 @@ const char *createVM(TCF_Host *host, const char *library, const std::vector<VmOp
     // The virtual machine's threads outlive DestroyJavaVM, so its library
     // must stay mapped when the host lets go of it.
     if (void *pin = dlopen(library, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(pin);
+    useUtf8FileNames();
     JNIEnv *env = nullptr;
     jint status = create(&host->vm, reinterpret_cast<void **>(&env), &args);
     if (status < 0) {
@@ -114,6 +116,7 @@ const char *createVM(TCF_Host *host, const char *library, const std::vector<VmOp
         return status == JNI_EEXIST ? kAlreadyCreated : kCreateFailed;
     }
     vmCreated = true;
+    if (env != nullptr) setPropertyTexts(env, options);
     return nullptr;
 }
 

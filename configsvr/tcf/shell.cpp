@@ -65,6 +65,7 @@ jclass mkShell(JNIEnv *env, TCF_Shell *shell, jmethodID &constructor) {
         traceDetail("Can't find method exit()\n");
         return nullptr;
     }
+    registerFileDecoder(env);   // before the constructor runs quarnini.tcf
     return cls;
 }
 

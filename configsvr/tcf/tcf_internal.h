@@ -90,6 +90,12 @@ const char *buildOptions(const char *script, const TCF_Attrs &attrs, const Passe
 // The virtual machine's "vfprintf" hook: its messages go to standard error.
 jint JNICALL vmMessage(FILE *stream, const char *format, va_list args);
 
+// Makes the environment's LC_CTYPE a UTF-8 locale when it is not one, so
+// that the virtual machine created next reads file names as UTF-8 (LC_ALL,
+// which would override it, is spread over the other LC_ variables). The
+// locale chosen, or null when nothing was changed.
+const char *useUtf8FileNames();
+
 // Live records: handles that are not (or no longer) live are refused.
 bool isLiveHost(const TCF_Host *host);
 bool isLiveShell(const TCF_Shell *shell);
@@ -98,11 +104,20 @@ void removeShell(TCF_Shell *shell);
 // Stops every shell of `host` that is still started.
 void stopShellsOf(TCF_Host *host);
 
-// A Java string from UTF-8 text (bad bytes become U+FFFD); null with an
+// A Java string of the bytes under the text rule (orvtext.h); null with an
 // exception pending when the virtual machine cannot make it.
-jstring javaString(JNIEnv *env, const char *utf8, size_t length);
+jstring javaString(JNIEnv *env, const char *bytes, size_t length);
 // The UTF-8 form of a Java string (a lone surrogate becomes U+FFFD).
 std::string utf8String(JNIEnv *env, jstring text);
+// The virtual machine reads the values of -D options in its own way (a byte
+// that is no part of valid UTF-8 as U+FFFD): each such property is set again
+// with its text read by the text rule, so that environment[...] holds the
+// same characters as every other text the host hands over.
+void setPropertyTexts(JNIEnv *env, const std::vector<VmOption> &options);
+// Gives config.ShellFiles the text rule's decoder for the script files it
+// reads (its native decode(byte[])); a shell class without it goes on
+// without (traced).
+void registerFileDecoder(JNIEnv *env);
 
 }  // namespace tcf
 

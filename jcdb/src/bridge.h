@@ -10,6 +10,8 @@
 
 #include <jni.h>
 
+#include <string>
+
 namespace jcdb {
 
 // Trace classes of "JC".
@@ -35,7 +37,8 @@ extern JavaIds gIds;
 // Describes and clears a pending Java exception; true when there was one.
 bool clearException(JNIEnv *env);
 
-// A Java text taken in its UTF-8 form for the length of a call.
+// A Java text taken in its UTF-8 form (standard UTF-8) for the length of a
+// call.
 class JavaText {
 public:
     JavaText() = default;
@@ -44,21 +47,23 @@ public:
     JavaText(const JavaText &) = delete;
     JavaText &operator=(const JavaText &) = delete;
     void take(JNIEnv *env, jstring string);
-    const char *get() const { return chars_; }
+    // The text; null for a null string or one whose text was not obtained.
+    const char *get() const { return obtained_ ? text_.c_str() : nullptr; }
     bool isNull() const { return string_ == nullptr; }
     // A string was given but its text could not be obtained.
-    bool failed() const { return string_ != nullptr && chars_ == nullptr; }
+    bool failed() const { return string_ != nullptr && !obtained_; }
 
 private:
     JNIEnv *env_ = nullptr;
     jstring string_ = nullptr;
-    const char *chars_ = nullptr;
+    std::string text_;
+    bool obtained_ = false;
     bool ownsRef_ = false;
     friend void j2cValue(JNIEnv *, jobject, CDB_Value &, JavaText &);
 };
 
-// A new Java string of a native text (UTF-8; bytes that are not UTF-8 are
-// taken as Latin-1); null when it cannot be made (the exception cleared).
+// A new Java string of a native text under the tool set's text rule
+// (orvjtext.h); null when it cannot be made (the exception cleared).
 jstring newJavaString(JNIEnv *env, const char *text);
 
 // Engine value -> new Value; null for a sequence, an unknown tag or a failure.

@@ -5,51 +5,11 @@
 #include "bridge.h"
 
 #include "gs.h"
-
-#include <cstring>
-#include <vector>
+#include "orvjtext.h"
 
 namespace jcdb {
 
 namespace {
-
-// Decodes UTF-8 into UTF-16; a byte that starts no valid sequence is taken
-// as a Latin-1 character, so any native text makes a Java string. The
-// forms of Java's own UTF-8 (a surrogate as three bytes, NUL as C0 80) are
-// read too, so a text taken from Java comes back unchanged.
-std::vector<jchar> toUtf16(const char *text) {
-    std::vector<jchar> out;
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
-    size_t n = std::strlen(text);
-    for (size_t i = 0; i < n;) {
-        unsigned c = p[i], code = c, least = 0;
-        size_t extra = 0;
-        if (c == 0xC0 && i + 1 < n && p[i + 1] == 0x80) extra = 1, code = 0, least = 0;
-        else if (c >= 0xC2 && c <= 0xDF) extra = 1, code = c & 0x1F, least = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) extra = 2, code = c & 0x0F, least = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) extra = 3, code = c & 0x07, least = 0x10000;
-        bool valid = extra > 0 && i + extra < n;
-        for (size_t k = 1; valid && k <= extra; k++) {
-            valid = (p[i + k] & 0xC0) == 0x80;
-            code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        valid = valid && code >= least && code <= 0x10FFFF;
-        if (!valid) {
-            out.push_back(jchar(c));
-            i++;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(jchar(0xD800 + (code >> 10)));
-            out.push_back(jchar(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(jchar(code));
-        }
-        i += extra + 1;
-    }
-    return out;
-}
 
 // A new object of a class through its no-argument constructor; null when
 // the constructor is missing or the construction raised an exception.
@@ -112,18 +72,17 @@ bool clearException(JNIEnv *env) {
 void JavaText::take(JNIEnv *env, jstring string) {
     env_ = env;
     string_ = string;
-    chars_ = string ? env->GetStringUTFChars(string, nullptr) : nullptr;
-    if (string != nullptr && chars_ == nullptr) clearException(env);
+    if (string == nullptr) return;
+    text_ = orv::text::utf8Of(env, string);
+    obtained_ = !clearException(env);
 }
 
 JavaText::~JavaText() {
-    if (chars_ != nullptr) env_->ReleaseStringUTFChars(string_, chars_);
     if (ownsRef_ && string_ != nullptr) env_->DeleteLocalRef(string_);
 }
 
 jstring newJavaString(JNIEnv *env, const char *text) {
-    std::vector<jchar> chars = toUtf16(text ? text : "");
-    jstring s = env->NewString(chars.data(), jsize(chars.size()));
+    jstring s = orv::text::newJavaString(env, text ? text : "");
     if (clearException(env)) return nullptr;
     return s;
 }

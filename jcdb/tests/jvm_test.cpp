@@ -96,6 +96,7 @@ TEST(Natives, BadArguments) { EXPECT_EQ(check("badArguments"), ""); }
 TEST(Natives, InstancesAndProperties) { EXPECT_EQ(check("instancesAndProperties"), ""); }
 TEST(Natives, Generation) { EXPECT_EQ(check("generation"), ""); }
 TEST(Natives, ConvenienceLayer) { EXPECT_EQ(check("convenience"), ""); }
+TEST(Natives, TextsByTheTextRule) { EXPECT_EQ(check("texts"), ""); }
 
 TEST(Natives, Traces) {
     std::fflush(stdout);

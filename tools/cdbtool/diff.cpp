@@ -4,6 +4,7 @@
 #include "commands.h"
 
 #include "cdb.h"
+#include "orvtext.h"
 #include "value_text.h"
 
 #include <cmath>
@@ -133,7 +134,9 @@ bool load(const std::string &file, std::vector<Module> &modules) {
     return loaded;
 }
 
-// Sequences count as equal: the interface does not list their items.
+// Texts compare as characters (orvtext.h), so a Windows-1252 text and its
+// UTF-8 form are the same value. Sequences count as equal: the interface
+// does not list their items.
 bool sameValue(const Cell &a, const Cell &b) {
     if (a.tag != b.tag) return false;
     switch (a.tag) {
@@ -141,7 +144,7 @@ bool sameValue(const Cell &a, const Cell &b) {
     case CDB_TAG_FLOAT: return a.fval == b.fval || (std::isnan(a.fval) && std::isnan(b.fval));
     case CDB_TAG_EXTERN:
     case CDB_TAG_REFERENCE:
-    case CDB_TAG_STRING: return a.text == b.text;
+    case CDB_TAG_STRING: return orv::text::sameText(a.text, b.text);
     default: return true;
     }
 }

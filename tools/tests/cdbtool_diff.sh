@@ -85,6 +85,14 @@ expect "line break shown as \\n" 1 'T.O.t: "a\nb" -> "a\nc"' "" -- "$tool" diff 
 printf 'type T { inst e :: @_f }\nobject O :: T { }\n' >e1.cdb
 printf 'type T { inst e :: @f }\nobject O :: T { }\n' >e2.cdb
 expect "extern names" 1 "T.O.e: @_f -> @f" "" -- "$tool" diff e1.cdb e2.cdb
+# Texts compare as characters: a Windows-1252 byte equals its UTF-8 form
+# (E9 and C3 A9 are both "é"; 80 and E2 82 AC both "€"), other texts differ
+# and print as they are.
+printf 'type T { inst t :: "" }\nobject O :: T { param t :: "m\xe9moire \x80" }\n' >w1.cdb
+printf 'type T { inst t :: "" }\nobject O :: T { param t :: "m\xc3\xa9moire \xe2\x82\xac" }\n' >w2.cdb
+printf 'type T { inst t :: "" }\nobject O :: T { param t :: "m\xe8moire \x80" }\n' >w3.cdb
+expect "Windows-1252 and UTF-8 alike" 0 "" "" -- "$tool" diff w1.cdb w2.cdb
+expect "other characters differ" 1 "$(printf 'T.O.t: "m\xe8moire \x80" -> "m\xc3\xa9moire \xe2\x82\xac"')" "" -- "$tool" diff w3.cdb w2.cdb
 expect "usage" 2 "" "cdbtool: usage: cdbtool diff A.cdb B.cdb (see cdbtool --help)" -- "$tool" diff a.cdb
 expect "missing file" 2 "" "cdbtool: nosuch.cdb: does not load: No such file or directory" -- "$tool" diff a.cdb nosuch.cdb
 

@@ -121,16 +121,46 @@ fs::path stagedInstall() {
     return {};
 }
 
-TEST(CfgUpdateStaged, ConvertsASampleApplication) {
-    fs::path root = stagedInstall();
-    if (root.empty()) GTEST_SKIP() << "no staged installation with cfgupdate";
+// An update of a copy of a sample application with the staged
+// installation's cfgupdate, its messages in a log of its own.
+class CfgUpdateStaged : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (root.empty()) GTEST_SKIP() << "no staged installation with cfgupdate";
+    }
+    testutil::Result update(const std::string &sample, const std::string &name) {
+        app = scratch / name;
+        fs::copy_file(kExamples / sample, app);
+        return run({(root / "bin/cfgupdate").string(), app.string()}, "", 120000);
+    }
+    const fs::path root = stagedInstall();
     Scratch scratch;
     UiLog log;
-    fs::path app = scratch / "k95xx_blinky.cdb";
-    fs::copy_file(kExamples / "apps/k95xx_blinky.cdb", app);
-    testutil::Result result = run({(root / "bin/cfgupdate").string(), app.string()}, "", 120000);
+    fs::path app;
+};
+
+TEST_F(CfgUpdateStaged, ConvertsASampleApplication) {
+    testutil::Result result = update("apps/k95xx_blinky.cdb", "k95xx_blinky.cdb");
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(fs::exists(scratch / "k95xx_blinky.tcf"));
+    EXPECT_TRUE(log.lines().empty()) << readFile(log.path());
+}
+
+// Comments typed on Windows (Windows-1252 bytes, and UTF-8 after them in one
+// text) come through the update as the same characters, in UTF-8.
+TEST_F(CfgUpdateStaged, KeepsWindows1252Characters) {
+    testutil::Result result = update("apps/text/k3387_accents.cdb", "accents.cdb");
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const std::string cdbtool = (root / "bin/cdbtool").string();
+    auto get = [&](const std::string &what) { return run({cdbtool, "get", app.string(), what}, "", 60000).out; };
+    EXPECT_EQ(get("DARAM.comment"), "\"m\xc3\xa9moire partag\xc3\xa9" "e (\xc2\xb5s)\"\n");
+    EXPECT_EQ(get("SARAM.comment"), "\"\xe2\x80\x9clente\xe2\x80\x9d \xe2\x82\xac, d\xc3\xa9j\xc3\xa0 UTF-8\"\n");
+    std::string backup;
+    for (const auto &entry : fs::directory_iterator(scratch.path()))
+        if (entry.path().filename().string().rfind("accents.cdb.", 0) == 0) backup = entry.path().string();
+    ASSERT_NE(backup, "");
+    testutil::Result diff = run({cdbtool, "diff", backup, app.string()}, "", 60000);
+    EXPECT_EQ(diff.out.find(".comment: "), std::string::npos) << diff.out;
     EXPECT_TRUE(log.lines().empty()) << readFile(log.path());
 }
 

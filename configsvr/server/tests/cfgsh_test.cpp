@@ -4,6 +4,7 @@
 // server at all. Every server started is reaped.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,25 +114,85 @@ TEST(Cfgsh, AServerEndedByItsScriptIsGoneQuietly) {
     EXPECT_EQ(r.err, "cfgsh: -e #1: Process failed: 0x80010108 (the server is gone)\n");
 }
 
-// The staged installation of this build, when it has been staged: the
-// server and cfgsh from there, reading a seed through config.CDBFile.
-TEST(StagedInstallation, ServesThroughCfgsh) {
+// The staged installation of this build, when it has been staged: its
+// server registered in a scratch registry for each test, cfgsh from there.
+class StagedInstallation : public ::testing::Test {
+protected:
     const std::string root = CFGSVR_STAGED;
     const std::string server = root + "/packages/kor/orvane/config/vell/bin/OrvaneConfigSvrOutOfProc";
     const std::string cfgsh = root + "/bin/cfgsh";
-    if (!std::filesystem::exists(server) || !std::filesystem::exists(cfgsh))
-        GTEST_SKIP() << "no staged installation with the server at " << root << " (scripts/setup stages it)";
     testutil::Scratch scratch;
-    ASSERT_EQ(testutil::run({server, "-RegServer"}).status, 0);
+
+    void SetUp() override {
+        if (!std::filesystem::exists(server) || !std::filesystem::exists(cfgsh))
+            GTEST_SKIP() << "no staged installation with the server at " << root << " (scripts/setup stages it)";
+        ASSERT_EQ(testutil::run({server, "-RegServer"}).status, 0);
+        registered = true;
+    }
+    void TearDown() override {
+        if (!registered) return;
+        EXPECT_EQ(testutil::run({server, "-UnregServer"}).status, 0);
+        // Other tests may run servers of the same installation at the same
+        // time: only this test's own (its scratch registry) are reaped.
+        svrtest::ReapServers(std::filesystem::canonical(server).string(), scratch.registry());
+    }
+    bool registered = false;
+};
+
+// The server and cfgsh from there, reading a seed through config.CDBFile.
+TEST_F(StagedInstallation, ServesThroughCfgsh) {
     Result r = testutil::run({cfgsh, "-C", root + "/packages/kor/orvane/config/cdb", "-e",
                        "var db = Packages.config.CDBFile.open('k95xx.cdb')", "-e",
                        "print(db.get('GBL', null, 'CHIPTYPE'), db.instances('MEM').length > 0)"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\"9579\" true\n");
-    EXPECT_EQ(testutil::run({server, "-UnregServer"}).status, 0);
-    // Other tests may run servers of the same installation at the same time:
-    // only this test's own (its scratch registry) are reaped.
-    svrtest::ReapServers(std::filesystem::canonical(server).string(), scratch.registry());
+}
+
+// A script written on Windows (Windows-1252 bytes) keeps its characters
+// through the server, whether cfgsh sends its lines (Process) or the shell
+// reads the file itself (-f): both write the same database, holding the
+// text in UTF-8.
+TEST_F(StagedInstallation, KeepsWindows1252Characters) {
+    ScratchDir work("cfgsh-text");
+    const std::string script = "var params = {};\r\n"
+                               "params.deviceName = \"3387\"; params.clockRate = 100;\r\n"
+                               "utils.loadPlatform(\"kor.platforms.generic\", params);\r\n"
+                               "orvane.DARAM.comment = \"m\xe9moire partag\xe9" "e (\xb5s) \x80\";\r\n"
+                               "print(orvane.DARAM.comment, orvane.DARAM.comment.length);\r\n"
+                               "prog.gen();\r\n";
+    const std::string printed = "m\xc3\xa9moire partag\xc3\xa9" "e (\xc2\xb5s) \xe2\x82\xac 23\n";
+    std::string lines = work.write("lines.tcf", script), whole = work.write("whole.tcf", script);
+    auto named = [](const std::string &file) { return "environment['config.scriptName']='" + file + "'"; };
+    Result r = testutil::run({cfgsh, "-C", work.path(), "-e", named(lines), lines}, "", 60000);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, printed);
+    r = testutil::run({cfgsh, "-C", work.path(), "--args", "-e " + named(whole) + " -f " + whole}, "", 60000);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, printed);
+    const std::string cdbtool = root + "/bin/cdbtool";
+    EXPECT_EQ(testutil::run({cdbtool, "get", work / "lines.cdb", "DARAM.comment"}).out,
+              "\"m\xc3\xa9moire partag\xc3\xa9" "e (\xc2\xb5s) \xe2\x82\xac\"\n");
+    Result diff = testutil::run({cdbtool, "diff", work / "lines.cdb", work / "whole.cdb"});
+    EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+}
+
+// A server started with no locale at all (env -i, as from cron) reads file
+// names as UTF-8: its folder "w\xc3\xb6rk" is user.dir as it is, and -f
+// finds a file there by a relative name.
+TEST_F(StagedInstallation, ReadsFileNamesAsUtf8WithoutALocale) {
+    ScratchDir parent("cfgsh-locale");
+    std::string folder = parent / "w\xc3\xb6rk";
+    std::filesystem::create_directory(folder);
+    testutil::writeFile(folder + "/a.tcf", "print('read', environment['user.dir']);\n");
+    std::vector<std::string> argv = {"/usr/bin/env", "-i", "ORVANE_REGISTRY=" + scratch.registry()};
+    if (const char *asan = std::getenv("ASAN_OPTIONS")) argv.push_back(std::string("ASAN_OPTIONS=") + asan);
+    for (const std::string &arg : {cfgsh, std::string("-C"), folder, std::string("--args"), std::string("-f a.tcf"),
+                                   std::string("-e"), std::string("print(new java.io.File('a.tcf').isFile())")})
+        argv.push_back(arg);
+    Result r = testutil::run(argv, "", 60000);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "read " + std::filesystem::canonical(folder).string() + "\ntrue\n");
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -279,10 +279,10 @@ TEST_F(Session, BadCommandsLeaveTheServerServing) {
     Ready();
     // A 1 MB command.
     EXPECT_EQ(Print(object, "var big = '" + std::string(1 << 20, 'y') + "'; print(big.length)"), "1048576\n");
-    // Bytes that are not UTF-8 arrive as U+FFFD.
-    EXPECT_EQ(Print(object, "print('\xFF\xFE' + 'ok')"), "\xEF\xBF\xBD\xEF\xBF\xBDok\n");
-    EXPECT_EQ(Send(object, "print('\xC3')"), S_OK);
-    EXPECT_EQ(Drain(object, 1), "\xEF\xBF\xBD\n");
+    // Bytes that are not UTF-8 arrive as their Windows-1252 characters.
+    EXPECT_EQ(Print(object, "print('\xFF\xFE' + 'ok')"), "\xC3\xBF\xC3\xBEok\n");
+    EXPECT_EQ(Send(object, "print('\xC3', '\xE9t\xE9 \x80')"), S_OK);
+    EXPECT_EQ(Drain(object, 1), "\xC3\x83 \xC3\xA9t\xC3\xA9 \xE2\x82\xAC\n");
     // An unfinished statement waits for the rest.
     EXPECT_EQ(Send(object, "function twice(n) {"), S_OK);
     EXPECT_EQ(Send(object, "  return 2 * n; }"), S_OK);

@@ -189,7 +189,7 @@ protected:
 class RealShell : public JvmHost {
 protected:
     static void SetUpTestSuite() {
-        createHost(kReal, {"-Dconfig.importPath=@/lib;@/lib2"});
+        createHost(kReal, {"-Dconfig.importPath=@/lib;@/lib2", "-Dtcf.test.text=m\xe9moire \xc3\xa9"});
         if (install == nullptr) return;
         install->write("lib/a.tcf", "var fromA = 'A';\nload('b.tcf');\n");
         install->write("lib2/b.tcf", "var fromB = 'B';\n");
@@ -344,6 +344,34 @@ TEST_F(RealShell, MinusFStatusIsVisible) {
     }
 }
 
+// Every way into the shell (a -f file, load(), -e, a line, a -D option) reads bytes by
+// the one text rule: UTF-8 as UTF-8, any other byte as its Windows-1252
+// character, never U+FFFD; and what the shell prints comes back as UTF-8.
+TEST_F(RealShell, TextsComeInByTheTextRule) {
+    const std::string mixed = "m\xe9moire \xc3\xa9 \x80\x81 \xf0\x9f\x98\x80 \xed\xa0\x80";
+    const std::string utf8 =
+        "m\xc3\xa9moire \xc3\xa9 \xe2\x82\xac\xc2\x81 \xf0\x9f\x98\x80 \xc3\xad\xc2\xa0\xe2\x82\xac\n";
+    std::string file = install->write("accents.tcf", "var fromFile = '" + mixed + "';\n");
+    install->write("lib/accents_loaded.tcf", "var fromLoad = '" + mixed + "';\n");
+    TCF_Shell *shell = start({"-f", file, "-e", "var fromE = '" + mixed + "'"});
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(state(shell, 3), "0");
+    EXPECT_EQ(drain(shell, 2), "");
+    for (const std::string &line : {std::string("print(fromFile)"), std::string("print(fromE)"),
+                                    std::string("load('accents_loaded.tcf'); print(fromLoad)"),
+                                    "print('" + mixed + "')"}) {
+        LineResult r = run(shell, line);
+        EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
+        EXPECT_EQ(r.out, utf8) << line;
+    }
+    EXPECT_EQ(run(shell, "print(fromFile == fromE && fromE == fromLoad, fromFile.length, fromFile.indexOf('\\ufffd'))").out,
+              "true 19 -1\n");
+    // A -D option's value, which the machine itself reads.
+    EXPECT_EQ(run(shell, "print(environment['tcf.test.text'], java.lang.System.getProperty('tcf.test.text').length())").out,
+              "m\xc3\xa9moire \xc3\xa9 9\n");
+    TCF_stop(shell);
+}
+
 // Output arrives in pieces of at most size - 1 bytes, whole characters only.
 TEST_F(RealShell, OutputInPiecesOfTheBuffer) {
     TCF_Shell *shell = start();
@@ -372,7 +400,7 @@ TEST_F(RealShell, OutputInPiecesOfTheBuffer) {
     }
     EXPECT_EQ(TCF_process(shell, "print('\\u00e9', String.fromCharCode(0xD83D, 0xDE00))"), 0);
     EXPECT_EQ(drain(shell, 1), "\xC3\xA9 \xF0\x9F\x98\x80\n");
-    EXPECT_EQ(run(shell, "print('\xC3\xA9'.length, '\xFF'.charCodeAt(0))").out, "1 65533\n");
+    EXPECT_EQ(run(shell, "print('\xC3\xA9'.length, '\xFF'.charCodeAt(0))").out, "1 255\n");
 
     // A buffer of one byte asks nothing and leaves the output pending.
     ASSERT_EQ(TCF_process(shell, "print('kept')"), 0);

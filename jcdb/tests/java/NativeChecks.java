@@ -250,6 +250,38 @@ public final class NativeChecks {
         return c.result();
     }
 
+    /** Texts by the text rule: a database written on Windows (Windows-1252
+     *  bytes beside UTF-8) reads as its characters, and texts from Java are
+     *  saved in standard UTF-8. */
+    public static String texts(String fixtures, String scratch) throws IOException {
+        Check c = new Check();
+        Path file = Paths.get(scratch, "texts.cdb");
+        byte[] head = "type T { inst t :: \"\" inst u :: \"\" }\nobject O :: T { param t :: \"".getBytes("US-ASCII");
+        byte[] windows = {'m', (byte) 0xE9, ' ', (byte) 0x80, (byte) 0x93, 'q', (byte) 0x94, ' ', (byte) 0xC3, (byte) 0xA9,
+                          ' ', (byte) 0x81, ' ', (byte) 0xC3};
+        byte[] tail = "\" }\n".getBytes("US-ASCII");
+        byte[] all = new byte[head.length + windows.length + tail.length];
+        System.arraycopy(head, 0, all, 0, head.length);
+        System.arraycopy(windows, 0, all, head.length, windows.length);
+        System.arraycopy(tail, 0, all, head.length + windows.length, tail.length);
+        Files.write(file, all);
+        int s = CDBFile.JCDB_create(0);
+        c.equal("load", "ok", CDBFile.JCDB_load(s, file.toString()));
+        int o = CDBFile.JCDB_getElemDesc(s, "T", "O");
+        int t = field(s, "T", CDBFile.INSTANCE_FIELD, "t"), u = field(s, "T", CDBFile.INSTANCE_FIELD, "u");
+        c.equal("Windows-1252 and UTF-8 read as characters", "m\u00e9 \u20ac\u201cq\u201d \u00e9 \u0081 \u00c3",
+                CDBFile.JCDB_get(s, o, t).sval);
+        c.equal("set", "ok", CDBFile.JCDB_set(s, o, u, Value.of("\u00e9\u20ac \ud83d\ude00")));
+        c.equal("a NUL ends a text, as in C", "ok", CDBFile.JCDB_set(s, o, t, Value.of("a\u0000b")));
+        c.equal("text before the NUL", "a", CDBFile.JCDB_get(s, o, t).sval);
+        c.equal("save", "ok", CDBFile.JCDB_save(s, file.toString()));
+        String saved = new String(Files.readAllBytes(file), "ISO-8859-1");
+        c.isTrue("saved in standard UTF-8: " + saved,
+                 saved.contains("\"\u00c3\u00a9\u00e2\u0082\u00ac \u00f0\u009f\u0098\u0080\""));
+        CDBFile.JCDB_delete(s);
+        return c.result();
+    }
+
     private static String copy(String fixtures, String scratch, String name) throws IOException {
         Path to = Paths.get(scratch, name);
         Files.copy(Paths.get(fixtures, name), to, StandardCopyOption.REPLACE_EXISTING);

@@ -1,11 +1,11 @@
 // Java class library, script shell: finding and reading the script files that
 // config.Shell runs (-f, load) and that quarnini.tcf's utils.findFile finds.
-// Reads files; changes nothing.
+// Reads files; changes nothing. Their bytes become text through the native
+// decoder the script shell host registers, the one every native text takes.
 package config;
 
 import java.io.File;
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 
 public final class ShellFiles {
@@ -31,10 +31,21 @@ public final class ShellFiles {
         return file.isFile() ? name : null;
     }
 
-    /** The text of a script file read as UTF-8 (bad bytes become U+FFFD, a
-     *  leading byte-order mark is dropped). */
+    /** The text of a script file: valid UTF-8 read as UTF-8, every other
+     *  byte as its Windows-1252 character (no byte is lost or replaced), a
+     *  leading byte-order mark dropped. */
     static String read(String path) throws IOException {
-        String text = new String(Files.readAllBytes(new File(path).toPath()), StandardCharsets.UTF_8);
+        byte[] bytes = Files.readAllBytes(new File(path).toPath());
+        String text;
+        try {
+            text = decode(bytes);
+        } catch (UnsatisfiedLinkError e) {
+            throw new IOException("no text decoder: config.Shell runs inside the script shell host");
+        }
         return text.startsWith("\uFEFF") ? text.substring(1) : text;
     }
+
+    /** The text rule's decoder (platform/include/orvtext.h), registered as
+     *  this native method by the script shell host before it makes a shell. */
+    private static native String decode(byte[] bytes);
 }

@@ -210,9 +210,7 @@ protected:
     static void SetUpTestSuite() {
         scratch = new Scratch;
         install = (scratch->path() / "install").string();
-        Result r = run({CMAKE_PROGRAM, "--install", ORV_BUILD_DIR, "--prefix", install}, scratch->path(), {},
-                       kInstallWait);
-        if (r.status != 0) staged = "cmake --install " ORV_BUILD_DIR " failed:\n" + r.out + r.err;
+        staged = stageInstallation(CMAKE_PROGRAM, ORV_BUILD_DIR, install, kInstallWait);
     }
     static void TearDownTestSuite() {
         delete scratch;

@@ -110,6 +110,12 @@ Result run(const std::vector<std::string> &args, const fs::path &cwd,
     return result;
 }
 
+std::string stageInstallation(const std::string &cmake, const std::string &buildDir, const fs::path &prefix,
+                              int seconds) {
+    Result r = run({cmake, "--install", buildDir, "--prefix", prefix.string()}, prefix.parent_path(), {}, seconds);
+    return r.status == 0 ? "" : "cmake --install " + buildDir + " failed:\n" + r.out + r.err;
+}
+
 std::map<std::string, std::string> childEnvironment(const Scratch &scratch) {
     return {
         {"ORVANE_REGISTRY", (scratch / "registry.db").string()},

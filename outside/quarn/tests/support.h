@@ -41,6 +41,12 @@ struct Result {
 Result run(const std::vector<std::string> &args, const fs::path &cwd,
            const std::map<std::string, std::string> &env, int seconds);
 
+// Stages the installation of the build folder `buildDir` into `prefix`
+// (cmake --install with the program `cmake`): "" when it is there, else
+// what failed.
+std::string stageInstallation(const std::string &cmake, const std::string &buildDir, const fs::path &prefix,
+                              int seconds);
+
 // The environment the tests give quarn and the converter: a scratch
 // registry, no dialogs, and the sanitizer options under which a process
 // may create a Java virtual machine.
