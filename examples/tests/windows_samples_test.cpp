@@ -52,6 +52,23 @@ TEST_F(WindowsSamples, ConvertAndKeepTheOriginalInTheBackup) {
     }
 }
 
+// The Windows-1252 texts come out of the conversion as the same characters
+// in UTF-8, and the comparison with the backup counts them as unchanged.
+TEST_F(WindowsSamples, AccentedTextsSurviveTheConversion) {
+    std::string app = copyOf("windows/k95xx_accents.cdb");
+    Result r = staged->run({staged->at("bin/cdbupd"), "--root", staged->root().string(), app},
+                           fs::path(app).parent_path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"EXTRAM.comment", "\"m\xc3\xa9moire externe \xc2\xab SRAM \xc2\xbb\""},
+        {"tskMoteur.comment", "\"r\xc3\xa9gulation du moteur \xe2\x80\x94 boucle rapide\""},
+        {"LOG_system.comment", "\"\xc3\xa9v\xc3\xa9nements du syst\xc3\xa8me\""},
+    };
+    for (const auto &[what, value] : texts) EXPECT_EQ(get(app, what), value + "\n") << what;
+    Result diff = staged->run({staged->at("bin/cdbtool"), "diff", backupOf(app), app}, fs::path(app).parent_path());
+    EXPECT_EQ(diff.out.find("comment"), std::string::npos) << diff.out;
+}
+
 // The new seed's Set and Writable refuse three of the user's values: the
 // converter drops them without a word and writes the rest; the log type the
 // new seed no longer lists is written, and Quarn warns about it.
