@@ -48,17 +48,8 @@ int usageError(const std::string &problem) {
 
 // A registry status as a message about the registry file.
 std::string registryProblem(LONG rc) {
-    std::string path = orvreg::registryPath();
-    switch (rc) {
-    case ERROR_BADDB: return path + ": not a registry database";
-    case ERROR_CANTOPEN: return path + ": the registry file cannot be opened";
-    case ERROR_BUSY: return path + ": the registry file stays locked by another process";
-    case ERROR_ACCESS_DENIED: return path + ": access denied";
-    case ERROR_CANTWRITE: return path + ": the registry file cannot be written";
-    case ERROR_OUTOFMEMORY: return "out of memory";
-    case ERROR_REGISTRY_CORRUPT: return path + ": the registry's keys are damaged";
-    default: return path + ": registry error " + std::to_string(rc);
-    }
+    std::string problem = orvreg::fileProblem(rc);
+    return problem.empty() ? orvreg::registryPath() + ": registry error " + std::to_string(rc) : problem;
 }
 
 int failure(const std::string &message) {

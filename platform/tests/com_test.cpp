@@ -312,7 +312,7 @@ TEST_F(Com, AKilledClientFreesItsServer) {
     int client = -1;
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    client = testutil::spawn({"/bin/sh", "-c", std::string("exec \"$0\" >&") + std::to_string(fds[1]),
+    client = testutil::spawn({"/bin/bash", "-c", std::string("exec \"$0\" >&") + std::to_string(fds[1]),
                               COM_TEST_CLIENT});
     ::close(fds[1]);
     ASSERT_GT(client, 0);

@@ -233,14 +233,20 @@ TEST(Registry, TreesAreDeletedWholeAndTheirHandlesGoStale) {
     EXPECT_TRUE(subKeys(top).empty());
     EXPECT_EQ(text(top, "kept"), "x");
 
-    RegCloseKey(create(top, "again\\below"));
-    EXPECT_EQ(RegDeleteTreeA(top, nullptr), ERROR_SUCCESS);  // contents only
-    EXPECT_TRUE(subKeys(top).empty());
-    EXPECT_TRUE(valueNames(top).empty());
-    EXPECT_EQ(setText(top, "still", "there"), ERROR_SUCCESS);
+    // A null or an empty subkey: the contents go, the key stays (as on Windows).
+    for (const char *itself : {static_cast<const char *>(nullptr), ""}) {
+        RegCloseKey(create(top, "again\\below"));
+        ASSERT_EQ(setText(top, "v", "x"), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteTreeA(top, itself), ERROR_SUCCESS);
+        EXPECT_TRUE(subKeys(top).empty());
+        EXPECT_TRUE(valueNames(top).empty());
+        EXPECT_EQ(setText(top, "still", "there"), ERROR_SUCCESS);
+        HKEY again = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree", 0, KEY_READ, &again), ERROR_SUCCESS);
+        RegCloseKey(again);
+    }
     RegCloseKey(top);
 
-    EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, ""), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, ""), ERROR_ACCESS_DENIED);
 }
 
