@@ -87,14 +87,18 @@ int doExport(const std::vector<std::string> &args) {
     std::string keyText = args.empty() ? "HKEY_LOCAL_MACHINE" : args[0];
     if (!keyArgument(keyText, path, status)) return status;
     std::string text = std::string(regtext::kHeader) + "\n\n";
+    std::string badKey;
     LONG rc = orvreg::transact(false, [&](orvreg::Store &store) {
         orvreg::KeyId key = 0;
         std::string printed;
         LONG r = regtext::findKey(store, path, false, key);
         if (r == ERROR_SUCCESS) r = printedPath(store, path, printed);
-        return r == ERROR_SUCCESS ? regtext::exportTree(store, key, printed, text) : r;
+        return r == ERROR_SUCCESS ? regtext::exportTree(store, key, printed, text, badKey) : r;
     });
     if (rc == ERROR_FILE_NOT_FOUND) return failure(keyText + ": no such key");
+    if (rc == regtext::kUnwritableKeyName) {
+        return failure(badKey + ": a key name with a line break cannot be written as .reg text; nothing exported");
+    }
     if (rc != ERROR_SUCCESS) return failure(registryProblem(rc));
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : failure("cannot write the export");
