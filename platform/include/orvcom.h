@@ -310,7 +310,8 @@ UINT SysStringByteLen(BSTR bstr);
 /* The calling thread's identifier (its Linux thread id). */
 DWORD GetCurrentThreadId(void);
 /* Queues a message for a thread that has a queue (a thread gets one with
- * CoInitializeEx or its first GetMessageA); FALSE with
+ * CoInitializeEx or its first GetMessageA, and loses it, with its unread
+ * messages, at its last CoUninitialize or when it ends); FALSE with
  * ERROR_INVALID_THREAD_ID otherwise. Safe from any thread. */
 BOOL PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int nExitCode);
