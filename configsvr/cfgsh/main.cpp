@@ -238,7 +238,7 @@ int main(int argc, char **argv) {
     int status;
     if (FAILED(hr) || !object) {
         std::fprintf(stderr, "cfgsh: OrvaneConfigOutOfProc: CoCreateInstance failed: 0x%08X (%s)\n",
-                     static_cast<unsigned>(hr), ResultMeaning(hr));
+                     static_cast<unsigned>(hr), ResultExplained(hr).c_str());
         status = kNoShell;
     } else {
         status = runSession(object, options, input);

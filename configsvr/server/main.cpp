@@ -43,7 +43,7 @@ constexpr const char kHelp[] =
     "was started without a client.\n";
 
 int registration(cfgsvr::Switch which) {
-    std::string failedKey;
+    std::string failedKey, problem;
     HRESULT hr;
     if (which == cfgsvr::Switch::Register) {
         std::string exe = cfgsvr::ExecutablePath();
@@ -51,14 +51,14 @@ int registration(cfgsvr::Switch which) {
             std::fprintf(stderr, "%s: -RegServer: cannot tell where this program is\n", kProgram);
             return 1;
         }
-        hr = cfgsvr::RegisterServer(exe, failedKey);
+        hr = cfgsvr::RegisterServer(exe, failedKey, problem);
     } else {
-        hr = cfgsvr::UnregisterServer(failedKey);
+        hr = cfgsvr::UnregisterServer(failedKey, problem);
     }
     if (SUCCEEDED(hr)) return 0;
-    std::fprintf(stderr, "%s: %s failed at %s: 0x%08X\n", kProgram,
+    std::fprintf(stderr, "%s: %s failed at %s: 0x%08X%s\n", kProgram,
                  which == cfgsvr::Switch::Register ? "-RegServer" : "-UnregServer", failedKey.c_str(),
-                 static_cast<unsigned>(hr));
+                 static_cast<unsigned>(hr), problem.empty() ? "" : (" (" + problem + ")").c_str());
     return 1;
 }
 

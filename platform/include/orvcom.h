@@ -27,6 +27,10 @@
  * Failures, each with the out pointer null:
  *  REGDB_E_CLASSNOTREG       no InprocServer32 / LocalServer32 for the class
  *                            in the contexts asked for
+ *  REGDB_E_READREGDB         the registry file cannot be used (damaged, a
+ *                            folder, another database, locked...);
+ *                            ORV_RegFileProblem (orvreg.h) on the status of
+ *                            a registry call says what is wrong with it
  *  CO_E_SERVER_EXEC_FAILURE  the server program is missing or not
  *                            executable, exits without answering, does not
  *                            answer within 30 s, or does not serve the class

@@ -345,6 +345,28 @@ TEST_F(Com, AServerGetsOnlyTheStandardStreamsAndItsChannel) {
     EXPECT_TRUE(eventually([&] { return testutil::processGone(pid); }));
 }
 
+TEST_F(Com, ARegistryFileThatCannotBeUsedIsTheRegistrysFailure) {
+    const std::string garbage = scratch.path("garbage.db"), folder = scratch.path("folder.db");
+    testutil::writeFile(garbage, std::string(5000, 'g'));
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    for (const std::string &file : {garbage, folder}) {
+        ::setenv("ORVANE_REGISTRY", file.c_str(), 1);
+        void *p = reinterpret_cast<void *>(1);
+        EXPECT_EQ(CoCreateInstance(CLSID_TestLocal, nullptr, CLSCTX_ALL, IID_ITestEcho, &p), REGDB_E_READREGDB) << file;
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(CoGetClassObject(CLSID_TestInproc, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &p),
+                  REGDB_E_READREGDB) << file;
+    }
+    char text[256];
+    EXPECT_EQ(ORV_RegFileProblem(ERROR_BADDB, text, sizeof text), folder.size() + 25);
+    EXPECT_EQ(std::string(text), folder + ": not a registry database");
+    EXPECT_EQ(ORV_RegFileProblem(ERROR_FILE_NOT_FOUND, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(ORV_RegFileProblem(ERROR_CANTOPEN, text, 10), folder.size() + 36);
+    EXPECT_EQ(std::string(text), folder.substr(0, 9));  // cut to the buffer
+    ::setenv("ORVANE_REGISTRY", scratch.registry().c_str(), 1);
+}
+
 TEST_F(Com, EachActivationGetsItsOwnProcessWhichEndsWithItsObject) {
     ITestEcho *first = local();
     ITestEcho *second = local();

@@ -66,6 +66,27 @@ TEST(Cfgsh, SaysWhenTheServerIsNotRegistered) {
                      "registered; OrvaneConfigSvrOutOfProc -RegServer registers it)\n");
 }
 
+TEST(Cfgsh, SaysWhatIsWrongWithABrokenRegistry) {
+    ScratchDir scratch;
+    const std::string garbage = scratch.write("garbage.db", std::string(5000, 'g'));
+    const std::string folder = scratch / "folder.db";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        std::string file, problem;
+    } cases[] = {
+        {garbage, "not a registry database"},
+        {folder, "the registry file cannot be opened"},
+    };
+    for (const Case &c : cases) {
+        ::setenv("ORVANE_REGISTRY", c.file.c_str(), 1);
+        Result r = Cfgsh({"-e", "print(1)"});
+        EXPECT_EQ(r.status, 3) << c.file;
+        EXPECT_EQ(r.err, "cfgsh: OrvaneConfigOutOfProc: CoCreateInstance failed: 0x80040150 (the registry cannot "
+                         "be read: " + c.file + ": " + c.problem + ")\n");
+    }
+    ::unsetenv("ORVANE_REGISTRY");
+}
+
 TEST(Cfgsh, CreateFailsForAFolderThatIsNotThere) {
     ScratchInstall install;
     std::string missing = install.root() + "/no-such-folder";
