@@ -38,7 +38,9 @@ constexpr const char kHelp[] =
     "  --version     show the tool set's version\n"
     "\n"
     "Switches may start with \"-\" or \"/\" in any letter case; other arguments\n"
-    "are ignored. The registry is the one ORVANE_REGISTRY names.\n"
+    "are ignored. The registry is the one ORVANE_REGISTRY names. The server\n"
+    "inherits its client's environment: ORVANE_SCRIPT_TIME_LIMIT=SECONDS stops\n"
+    "a script line that runs longer (cfgsh --time-limit sets it).\n"
     "Exit status: 0 done, 1 the registry could not be changed, or the program\n"
     "was started without a client.\n";
 

@@ -37,6 +37,10 @@ TEST(CfgshUsage, RefusesBadCommandLinesWithoutAServer) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--args", "a", "--args=b"}, "--args given twice"},
         {{"-C", "a", "-C", "b"}, "-C given twice"},
+        {{"--time-limit"}, "--time-limit needs a value"},
+        {{"--time-limit", "soon"}, "--time-limit takes a number of seconds, 0 or more (0: no limit), not 'soon'"},
+        {{"--time-limit=-1"}, "--time-limit takes a number of seconds, 0 or more (0: no limit), not '-1'"},
+        {{"--time-limit", "1", "--time-limit=2"}, "--time-limit given twice"},
         {{"one.tcf", "two.tcf"}, "name at most one FILE"},
         {{""}, "the FILE name is empty"},
         {{scratch / "missing.tcf"}, scratch / "missing.tcf: No such file or directory"},
@@ -55,6 +59,8 @@ TEST(CfgshUsage, RefusesBadCommandLinesWithoutAServer) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: cfgsh [-C DIR] [--args TEXT] [-e COMMAND]... [FILE | -]\n", 0), 0u);
     EXPECT_NE(r.out.find("Exit status: 0 every call succeeded"), std::string::npos);
+    EXPECT_NE(r.out.find("  --time-limit SECONDS\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Environment: ORVANE_COM_CALL_TIMEOUT_MS bounds one call"), std::string::npos);
 }
 
 TEST(Cfgsh, SaysWhenTheServerIsNotRegistered) {
@@ -122,6 +128,17 @@ TEST(Cfgsh, ReadsStandardInputAndEndsWell) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "2\n3000\nlast\n");
     EXPECT_EQ(r.err, "");
+}
+
+// A runaway line is stopped at the shell's own time limit; the next line
+// runs in the same shell.
+TEST(Cfgsh, ATimeLimitStopsARunawayLineAndTheRunGoesOn) {
+    ScratchInstall install;
+    Result r = Cfgsh({"--time-limit", "1", "-e", "var n = 0; while (true) { n++; }", "-e", "print(n > 0)"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "true\n");
+    EXPECT_EQ(r.err, "cfgsh: -e #1: Process failed: 0xA0000510 (shell status 3: the command threw an error)\n"
+                     "input, line 1: Error: the script ran longer than the time limit of 1 s (config.timeLimit)\n");
 }
 
 // A script that ends the virtual machine ends the server with it: the
