@@ -65,9 +65,6 @@ public:
     // record names another file they are removed (they are that file's) and
     // the record changes; `joined` is the record afterwards.
     LONG adopt(const FileIdentity &file, SideFileOwner &joined);
-    // Forgets the descriptor without closing it (a forked child must not
-    // touch its parent's lock).
-    void abandon() { fd_ = -1; }
 
 private:
     std::string registryPath_;

@@ -321,7 +321,6 @@ LONG openOnce(const std::string &path, SideFileLock &lock, std::unique_ptr<Store
 }
 
 LONG openStore(const std::string &path, SideFileLock &lock, std::unique_ptr<Store> &out, SideFileOwner &joined) {
-    makeParentFolders(path);
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ERROR_CANTOPEN;
     LONG rc = lock.lock(kBusyTimeoutMs);
@@ -407,14 +406,14 @@ std::string resolvedPath(Connection &c) {
 // The connection for `path`, opened or opened again as needed.
 LONG currentStore(Connection &c, const std::string &path) {
     if (c.store && c.pid != ::getpid()) {
-        // The parent's connection and lock: never used or closed here.
-        c.store->forget();
-        c.store.reset();
-        c.lock->abandon();
+        // The parent's connection: never used, finalized or closed here. The
+        // lock file's descriptor may go (a flock stays with the parent's).
+        (void)c.store.release();
         c.lock.reset();
     }
     if (c.store && (c.store->path() != path || !stillCurrent(c))) dropConnection(c);
     if (c.store) return ERROR_SUCCESS;
+    makeParentFolders(path);  // the lock file lies beside the registry
     c.lock = std::make_unique<SideFileLock>(path);
     LONG rc = openStore(path, *c.lock, c.store, c.joined);
     if (rc != ERROR_SUCCESS) {
