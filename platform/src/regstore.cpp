@@ -284,7 +284,8 @@ bool openedIdentity(sqlite3 *db, const std::string &path, FileIdentity &out) {
 // another file took its place meanwhile.
 constexpr LONG kReplacedWhileOpening = -1;
 
-LONG openOnce(const std::string &path, SideFileLock &lock, std::unique_ptr<Store> &out, SideFileOwner &joined) {
+LONG openOnce(const std::string &path, std::unique_ptr<SideFileLock> &lockOut, std::unique_ptr<Store> &out,
+              SideFileOwner &joined) {
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -296,13 +297,19 @@ LONG openOnce(const std::string &path, SideFileLock &lock, std::unique_ptr<Store
             return ERROR_CANTOPEN;
         }
     }
+    // SQLite names the write-ahead files after the file a symbolic link
+    // leads to; the lock file lies beside them.
+    const char *resolved = sqlite3_db_filename(db, "main");
+    auto lock = std::make_unique<SideFileLock>(resolved && *resolved ? std::string(resolved) : path);
+    LONG status = lock->lock(kBusyTimeoutMs);
     FileIdentity identity;
-    if (!openedIdentity(db, path, identity)) {
+    if (status == ERROR_SUCCESS && !openedIdentity(db, path, identity)) status = kReplacedWhileOpening;
+    if (status != ERROR_SUCCESS) {
         sqlite3_close(db);  // nothing read yet: no write-ahead file touched
-        return kReplacedWhileOpening;
+        return status;
     }
     // Before the first read, which opens the write-ahead files.
-    LONG status = lock.adopt(identity, joined);
+    status = lock->adopt(identity, joined);
     if (status == ERROR_ACCESS_DENIED) status = ERROR_SUCCESS;  // a lock file we may not write: as before it
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // The file is checked before anything is set, so another database stays untouched.
@@ -316,28 +323,30 @@ LONG openOnce(const std::string &path, SideFileLock &lock, std::unique_ptr<Store
         closeConnection(db, true);
         return status;
     }
+    lock->unlock();
+    lockOut = std::move(lock);
     out = std::make_unique<Store>(db, path, identity);
     return ERROR_SUCCESS;
 }
 
-LONG openStore(const std::string &path, SideFileLock &lock, std::unique_ptr<Store> &out, SideFileOwner &joined) {
+LONG openStore(const std::string &path, std::unique_ptr<SideFileLock> &lock, std::unique_ptr<Store> &out,
+               SideFileOwner &joined) {
+    makeParentFolders(path);
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return ERROR_CANTOPEN;
-    LONG rc = lock.lock(kBusyTimeoutMs);
-    if (rc != ERROR_SUCCESS) return rc;
+    LONG rc = ERROR_CANTOPEN;
     for (int attempt = 0; attempt < kOpenAttempts; attempt++) {
         rc = openOnce(path, lock, out, joined);
         if (rc != kReplacedWhileOpening) break;
         rc = ERROR_CANTOPEN;
     }
-    lock.unlock();
     return rc;
 }
 
 struct Connection {
     std::mutex mutex;
     std::unique_ptr<Store> store;
-    std::unique_ptr<SideFileLock> lock;  // of the store's path
+    std::unique_ptr<SideFileLock> lock;  // of the store's file
     SideFileOwner joined;                // the lock's record when the store was opened
     pid_t pid = 0;
     std::map<std::string, std::string> absolute;  // ORVANE_REGISTRY text -> absolute path
@@ -413,9 +422,7 @@ LONG currentStore(Connection &c, const std::string &path) {
     }
     if (c.store && (c.store->path() != path || !stillCurrent(c))) dropConnection(c);
     if (c.store) return ERROR_SUCCESS;
-    makeParentFolders(path);  // the lock file lies beside the registry
-    c.lock = std::make_unique<SideFileLock>(path);
-    LONG rc = openStore(path, *c.lock, c.store, c.joined);
+    LONG rc = openStore(path, c.lock, c.store, c.joined);
     if (rc != ERROR_SUCCESS) {
         c.lock.reset();
         return rc;

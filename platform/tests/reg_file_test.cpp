@@ -36,32 +36,46 @@ std::string query(const std::string &key) {
     return r.status == 0 ? r.out : "exit " + std::to_string(r.status) + ": " + r.err;
 }
 
-// Puts a copy of `from` in place of the registry by rename, as a restore does.
-void restore(const Scratch &s, const std::string &from) {
+// Puts a copy of `from` in place of `registry` by rename, as a restore does.
+void restore(const Scratch &s, const std::string &from, const std::string &registry) {
     std::filesystem::copy_file(from, s.path("restore.tmp"));
-    ASSERT_EQ(std::rename(s.path("restore.tmp").c_str(), s.registry().c_str()), 0);
+    ASSERT_EQ(std::rename(s.path("restore.tmp").c_str(), registry.c_str()), 0);
 }
+void restore(const Scratch &s, const std::string &from) { restore(s, from, s.registry()); }
 
-TEST(RegistryFile, ARestoredBackupIsTakenAsItIsByEveryProcess) {
-    Scratch s;
+// The file is `registry`; ORVANE_REGISTRY names it or a link to it.
+void restoreWhileInUse(const Scratch &s, const std::string &registry) {
     importValue("T", "before");
-    std::filesystem::copy_file(s.registry(), s.path("backup.db"));
+    std::filesystem::copy_file(registry, s.path("backup.db"));
     {
         Peer peer({REG_PEER});  // keeps the registry open throughout
         ASSERT_EQ(peer.ask("get SOFTWARE\\T v"), "before");
         importValue("T", "after");
         ASSERT_EQ(peer.ask("get SOFTWARE\\T v"), "after");
 
-        restore(s, s.path("backup.db"));
+        restore(s, s.path("backup.db"), registry);
         EXPECT_EQ(query("T"), "before\n");
         EXPECT_EQ(peer.ask("get SOFTWARE\\T v"), "before");
         importValue("T", "later");
         EXPECT_EQ(peer.ask("get SOFTWARE\\T v"), "later");
-        restore(s, s.path("backup.db"));
+        restore(s, s.path("backup.db"), registry);
         EXPECT_EQ(peer.ask("get SOFTWARE\\T v"), "before");  // the peer notices first this time
         EXPECT_EQ(query("T"), "before\n");
     }
     EXPECT_EQ(query("T"), "before\n");  // once every process has ended too
+}
+
+TEST(RegistryFile, ARestoredBackupIsTakenAsItIsByEveryProcess) {
+    Scratch s;
+    restoreWhileInUse(s, s.registry());
+}
+
+TEST(RegistryFile, ARestoredBackupBehindALinkIsTakenAsItIs) {
+    Scratch s;
+    std::filesystem::create_directory(s.path("real"));
+    std::filesystem::create_symlink("real/registry.db", s.registry());
+    restoreWhileInUse(s, s.path("real/registry.db"));
+    EXPECT_TRUE(std::filesystem::is_symlink(s.registry()));
 }
 
 TEST(RegistryFile, ADeletedRegistryIsMadeAnewEmptyForEveryProcess) {
