@@ -5,12 +5,14 @@
 // transaction), and never in a process forked from the one that opened it.
 #include "regstore.h"
 
+#include <pthread.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -348,11 +350,17 @@ struct Connection {
     std::unique_ptr<Store> store;
     std::unique_ptr<SideFileLock> lock;  // of the store's file
     SideFileOwner joined;                // the lock's record when the store was opened
-    pid_t pid = 0;
+    unsigned forks = 0;                  // forkCount when the store was opened
     std::map<std::string, std::string> absolute;  // ORVANE_REGISTRY text -> absolute path
 };
 
 Connection *theConnection;
+
+// How many times this process is a fork of the one before it; a connection
+// opened before a fork is the parent's (a counter, not a getpid call, on
+// every transaction).
+std::atomic<unsigned> forkCount{0};
+void countFork() { forkCount++; }
 
 // Whether the connection still has the file at its path, with the
 // write-ahead files it opened: two cheap calls (a statx and a pread).
@@ -387,13 +395,14 @@ void dropConnection(Connection &c) {
 void closeAtExit() {
     Connection &c = *theConnection;
     std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.store && c.pid == ::getpid()) dropConnection(c);
+    if (c.store && c.forks == forkCount.load()) dropConnection(c);
 }
 
 Connection &connection() {
     static Connection *c = [] {
         theConnection = new Connection;  // lives to the end of the process
         std::atexit(closeAtExit);
+        ::pthread_atfork(nullptr, nullptr, countFork);
         return theConnection;
     }();
     return *c;
@@ -414,7 +423,7 @@ std::string resolvedPath(Connection &c) {
 
 // The connection for `path`, opened or opened again as needed.
 LONG currentStore(Connection &c, const std::string &path) {
-    if (c.store && c.pid != ::getpid()) {
+    if (c.store && c.forks != forkCount.load()) {
         // The parent's connection: never used, finalized or closed here. The
         // lock file's descriptor may go (a flock stays with the parent's).
         (void)c.store.release();
@@ -427,7 +436,7 @@ LONG currentStore(Connection &c, const std::string &path) {
         c.lock.reset();
         return rc;
     }
-    c.pid = ::getpid();
+    c.forks = forkCount.load();
     return ERROR_SUCCESS;
 }
 
