@@ -351,6 +351,7 @@ struct Connection {
     std::unique_ptr<SideFileLock> lock;  // of the store's file
     SideFileOwner joined;                // the lock's record when the store was opened
     unsigned forks = 0;                  // forkCount when the store was opened
+    std::vector<Store *> parents;        // a forked parent's stores: kept, never used or closed
     std::map<std::string, std::string> absolute;  // ORVANE_REGISTRY text -> absolute path
 };
 
@@ -426,7 +427,7 @@ LONG currentStore(Connection &c, const std::string &path) {
     if (c.store && c.forks != forkCount.load()) {
         // The parent's connection: never used, finalized or closed here. The
         // lock file's descriptor may go (a flock stays with the parent's).
-        (void)c.store.release();
+        c.parents.push_back(c.store.release());
         c.lock.reset();
     }
     if (c.store && (c.store->path() != path || !stillCurrent(c))) dropConnection(c);
