@@ -4,8 +4,11 @@
 // it comes. Talks to the server only through its interface header.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +32,11 @@ constexpr const char kHelp[] =
     "  --args TEXT   the shell's start arguments, split as the server splits them\n"
     "                (e.g. \"-f setup.tcf -e environment['X']='a b'\"); without it\n"
     "                the shell starts with no arguments\n"
+    "  --time-limit SECONDS\n"
+    "                stop a script line that runs longer, as Quarn does (the\n"
+    "                shell's own limit, config.timeLimit; 0: no limit, the\n"
+    "                default); a line stuck inside a Java call ends 10 s later\n"
+    "                through the call time-out\n"
     "  -e COMMAND    a script line to run (repeatable, in order)\n"
     "  FILE          a file whose lines are run after the -e commands; \"-\" or\n"
     "                no FILE and no -e: standard input (a prompt on a terminal)\n"
@@ -40,8 +48,11 @@ constexpr const char kHelp[] =
     "  cfgsh: <where>: <method> failed: 0x<code> (<meaning>)\n"
     "and the run goes on with the next line (it stops when the server is gone).\n"
     "The server must be registered (OrvaneConfigSvrOutOfProc -RegServer) in the\n"
-    "registry ORVANE_REGISTRY names; ORVANE_COM_CALL_TIMEOUT_MS bounds one call\n"
-    "(default 300000).\n"
+    "registry ORVANE_REGISTRY names.\n"
+    "Environment: ORVANE_COM_CALL_TIMEOUT_MS bounds one call in milliseconds\n"
+    "(default 300000, or 10 s past --time-limit); a call that takes longer\n"
+    "fails with 0x8001011F and ends the run. ORVANE_SCRIPT_TIME_LIMIT is how\n"
+    "--time-limit reaches the server.\n"
     "Exit status: 0 every call succeeded, 1 a Process (or a later call) failed,\n"
     "2 usage error, 3 the object could not be made or Create/Start failed.\n";
 
@@ -49,7 +60,11 @@ constexpr const char kPrompt[] = "cfgsh> ";
 
 enum Exit { kOk = 0, kCallFailed = 1, kUsageError = 2, kNoShell = 3 };
 
+constexpr double kStuckCallGraceSeconds = 10;  // as Quarn: a line stuck in Java ends this long past the limit
+constexpr long kMaxCallTimeoutMs = 24L * 3600 * 1000;  // the COM layer's largest call time-out
+
 struct Options {
+    double timeLimit = -1;  // seconds; -1: not given
     std::string dir;
     bool haveArgs = false;
     std::string args;
@@ -60,6 +75,33 @@ struct Options {
 int usageError(const std::string &problem) {
     std::fprintf(stderr, "cfgsh: %s\n%sTry 'cfgsh --help' for more information.\n", problem.c_str(), kUsage);
     return kUsageError;
+}
+
+bool parseSeconds(const std::string &text, double &seconds) {
+    char *end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value < 0) return false;
+    seconds = value;
+    return true;
+}
+
+// Hands the shell's time limit to the server, which inherits this
+// environment; the call time-out, unless given, ends a line that the shell
+// cannot stop (inside a Java call) a little after the limit.
+void applyTimeLimit(double seconds) {
+    if (seconds < 0) return;
+    if (seconds == 0) {
+        ::unsetenv(ORVCFG_TIME_LIMIT_VARIABLE);
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    ::setenv(ORVCFG_TIME_LIMIT_VARIABLE, text, 1);
+    const char *given = std::getenv("ORVANE_COM_CALL_TIMEOUT_MS");
+    if (given && *given) return;
+    double ms = std::min((seconds + kStuckCallGraceSeconds) * 1000.0, static_cast<double>(kMaxCallTimeoutMs));
+    ::setenv("ORVANE_COM_CALL_TIMEOUT_MS", std::to_string(static_cast<long>(ms)).c_str(), 1);
 }
 
 // Reads the command line: -1 to go on, otherwise the exit status.
@@ -92,6 +134,18 @@ int parseArguments(int argc, char **argv, Options &o) {
                 o.haveArgs = true;
             } else {
                 o.commands.push_back(value);
+            }
+        } else if (arg == "--time-limit" || arg.rfind("--time-limit=", 0) == 0) {
+            std::string value;
+            if (arg == "--time-limit") {
+                if (i + 1 >= argc) return usageError(arg + " needs a value");
+                value = argv[++i];
+            } else {
+                value = arg.substr(13);
+            }
+            if (o.timeLimit >= 0) return usageError("--time-limit given twice");
+            if (!parseSeconds(value, o.timeLimit)) {
+                return usageError("--time-limit takes a number of seconds, 0 or more (0: no limit), not '" + value + "'");
             }
         } else if (arg.rfind("--args=", 0) == 0) {
             if (o.haveArgs) return usageError("--args given twice");
@@ -228,6 +282,7 @@ int main(int argc, char **argv) {
         input = &file;
     }
 
+    applyTimeLimit(options.timeLimit);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         std::fputs("cfgsh: COM cannot be initialised\n", stderr);
         return kNoShell;
@@ -238,7 +293,7 @@ int main(int argc, char **argv) {
     int status;
     if (FAILED(hr) || !object) {
         std::fprintf(stderr, "cfgsh: OrvaneConfigOutOfProc: CoCreateInstance failed: 0x%08X (%s)\n",
-                     static_cast<unsigned>(hr), ResultMeaning(hr));
+                     static_cast<unsigned>(hr), ResultExplained(hr).c_str());
         status = kNoShell;
     } else {
         status = runSession(object, options, input);

@@ -2,6 +2,7 @@
 #include "result_text.h"
 
 #include "OrvaneConfigSvrOutOfProc.h"
+#include "orvreg.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ const Meaning kMeanings[] = {
     {E_OUTOFMEMORY, "out of memory"},
     {E_NOINTERFACE, "the object does not offer the interface"},
     {REGDB_E_CLASSNOTREG, "the class is not registered; OrvaneConfigSvrOutOfProc -RegServer registers it"},
+    {REGDB_E_READREGDB, "the registry cannot be read"},
     {CO_E_SERVER_EXEC_FAILURE, "the server program did not start or did not answer"},
     {CO_E_NOTINITIALIZED, "COM is not initialised"},
     {RPC_E_DISCONNECTED, "the server is gone"},
@@ -44,6 +46,18 @@ const char *ResultMeaning(HRESULT hr) {
     for (const Meaning &m : kMeanings)
         if (m.hr == hr) return m.text;
     return "unknown result";
+}
+
+std::string ResultExplained(HRESULT hr) {
+    std::string text = ResultMeaning(hr);
+    if (hr != REGDB_E_READREGDB) return text;
+    // Ask the registry again, to say what is wrong with its file.
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &key);
+    if (rc == ERROR_SUCCESS) RegCloseKey(key);
+    char problem[1024];
+    if (ORV_RegFileProblem(rc, problem, sizeof problem) > 0) text += std::string(": ") + problem;
+    return text;
 }
 
 bool ConnectionLost(HRESULT hr) {

@@ -76,6 +76,14 @@ struct _IOrvaneConfigOutOfProcEvents : IUnknown {};
 #define ORVCFG_E_STATUS6 ((HRESULT)0xA0000513u)
 #define ORVCFG_E_STATUS7 ((HRESULT)0xA0000514u)
 
+/* ---- the server's environment ---- */
+
+/* A server inherits its client's environment. When this variable holds a
+ * number of seconds above 0, the server's shells stop a script line that
+ * runs longer (the shell's own time limit, the property config.timeLimit):
+ * Process reports status 3 (0xA0000510). cfgsh --time-limit sets it. */
+#define ORVCFG_TIME_LIMIT_VARIABLE "ORVANE_SCRIPT_TIME_LIMIT"
+
 /* ---- marshaling: proxy and stub, by DISPID ---- */
 
 struct IOrvaneConfigOutOfProcProxy final : orvcom::Proxy<IOrvaneConfigOutOfProc> {

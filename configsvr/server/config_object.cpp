@@ -248,9 +248,23 @@ HRESULT COrvaneConfigOutOfProc::Create(BSTR bstrCurrentDir) {
     if (!bstrCurrentDir) return ORVCFG_E_CREATE;
     if (!counted_ || LiveObjects() != 1) return S_OK;
     // A folder that is not there changes nothing.
-    if (!isFolder(bstrCurrentDir) || ::chdir(bstrCurrentDir) != 0) return ORVCFG_E_CREATE;
+    if (!isFolder(bstrCurrentDir)) return ORVCFG_E_CREATE;
+    int before = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::chdir(bstrCurrentDir) != 0) {
+        if (before >= 0) ::close(before);
+        return ORVCFG_E_CREATE;
+    }
+    // A folder whose real path is longer than PATH_MAX cannot be told as a
+    // path, and a virtual machine made there aborts the process: refused, and
+    // the process goes back where it was.
     std::string folder = currentFolder();
-    workingDir_ = folder.empty() ? std::string(bstrCurrentDir) : folder;
+    if (folder.empty()) {
+        if (before >= 0) (void)!::fchdir(before);
+        if (before >= 0) ::close(before);
+        return ORVCFG_E_CREATE;
+    }
+    if (before >= 0) ::close(before);
+    workingDir_ = folder;
     return EnsureHost() ? S_OK : ORVCFG_E_CREATE;
 }
 

@@ -2,7 +2,10 @@
 // (process_host.h). Calls the script shell host layer (tcf.h) only.
 #include "process_host.h"
 
+#include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -19,6 +22,8 @@ constexpr const char kShelfJava[] = "/packages/ynk/shelf/java";
 
 struct HostState {
     TCF_Host *host = nullptr;
+    std::string timeLimitOption;  // "-Dconfig.timeLimit=S", or ""
+    const char *options[2] = {nullptr, nullptr};
     bool layerStarted = false;
     int liveObjects = 0;
     void (*lastObjectGone)() = nullptr;
@@ -63,6 +68,17 @@ std::string ToolsDirectory() {
     return (root == "/" ? "" : root) + kToolsFolder;
 }
 
+std::string TimeLimitOption(const char *seconds) {
+    if (seconds == nullptr || *seconds == '\0') return "";
+    char *end = nullptr;
+    errno = 0;
+    double value = std::strtod(seconds, &end);
+    if (*end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0) return "";
+    char option[64];
+    std::snprintf(option, sizeof option, "-Dconfig.timeLimit=%g", value);
+    return option;
+}
+
 TCF_Host *CurrentHost() { return state().host; }
 
 bool EnsureHost() {
@@ -76,7 +92,9 @@ bool EnsureHost() {
     TCF_Attrs attrs = TCF_ATTRS;
     attrs.dirs = s.dirs;
     attrs.jars = kJars;
-    attrs.options = nullptr;
+    s.timeLimitOption = TimeLimitOption(std::getenv(ORVCFG_TIME_LIMIT_VARIABLE));
+    s.options[0] = s.timeLimitOption.empty() ? nullptr : s.timeLimitOption.c_str();
+    attrs.options = s.options;
     attrs.rootDir = s.toolsDir.c_str();
     if (!s.layerStarted) {
         TCF_init();

@@ -21,6 +21,11 @@ std::string InstallRootFor(const std::string &exeDir);
 // when the root cannot be found.
 std::string ToolsDirectory();
 
+// The virtual machine option of the shell's time limit for the value of
+// ORVCFG_TIME_LIMIT_VARIABLE: "-Dconfig.timeLimit=S" for a number of
+// seconds above 0, else "" (no limit).
+std::string TimeLimitOption(const char *seconds);
+
 // The process's host, or null.
 TCF_Host *CurrentHost();
 // Makes the process's host over the tools folder (once; an existing host

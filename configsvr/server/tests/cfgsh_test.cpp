@@ -38,6 +38,10 @@ TEST(CfgshUsage, RefusesBadCommandLinesWithoutAServer) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--args", "a", "--args=b"}, "--args given twice"},
         {{"-C", "a", "-C", "b"}, "-C given twice"},
+        {{"--time-limit"}, "--time-limit needs a value"},
+        {{"--time-limit", "soon"}, "--time-limit takes a number of seconds, 0 or more (0: no limit), not 'soon'"},
+        {{"--time-limit=-1"}, "--time-limit takes a number of seconds, 0 or more (0: no limit), not '-1'"},
+        {{"--time-limit", "1", "--time-limit=2"}, "--time-limit given twice"},
         {{"one.tcf", "two.tcf"}, "name at most one FILE"},
         {{""}, "the FILE name is empty"},
         {{scratch / "missing.tcf"}, scratch / "missing.tcf: No such file or directory"},
@@ -56,6 +60,8 @@ TEST(CfgshUsage, RefusesBadCommandLinesWithoutAServer) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: cfgsh [-C DIR] [--args TEXT] [-e COMMAND]... [FILE | -]\n", 0), 0u);
     EXPECT_NE(r.out.find("Exit status: 0 every call succeeded"), std::string::npos);
+    EXPECT_NE(r.out.find("  --time-limit SECONDS\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Environment: ORVANE_COM_CALL_TIMEOUT_MS bounds one call"), std::string::npos);
 }
 
 TEST(Cfgsh, SaysWhenTheServerIsNotRegistered) {
@@ -65,6 +71,27 @@ TEST(Cfgsh, SaysWhenTheServerIsNotRegistered) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "cfgsh: OrvaneConfigOutOfProc: CoCreateInstance failed: 0x80040154 (the class is not "
                      "registered; OrvaneConfigSvrOutOfProc -RegServer registers it)\n");
+}
+
+TEST(Cfgsh, SaysWhatIsWrongWithABrokenRegistry) {
+    ScratchDir scratch;
+    const std::string garbage = scratch.write("garbage.db", std::string(5000, 'g'));
+    const std::string folder = scratch / "folder.db";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        std::string file, problem;
+    } cases[] = {
+        {garbage, "not a registry database"},
+        {folder, "the registry file cannot be opened"},
+    };
+    for (const Case &c : cases) {
+        ::setenv("ORVANE_REGISTRY", c.file.c_str(), 1);
+        Result r = Cfgsh({"-e", "print(1)"});
+        EXPECT_EQ(r.status, 3) << c.file;
+        EXPECT_EQ(r.err, "cfgsh: OrvaneConfigOutOfProc: CoCreateInstance failed: 0x80040150 (the registry cannot "
+                         "be read: " + c.file + ": " + c.problem + ")\n");
+    }
+    ::unsetenv("ORVANE_REGISTRY");
 }
 
 TEST(Cfgsh, CreateFailsForAFolderThatIsNotThere) {
@@ -102,6 +129,17 @@ TEST(Cfgsh, ReadsStandardInputAndEndsWell) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "2\n3000\nlast\n");
     EXPECT_EQ(r.err, "");
+}
+
+// A runaway line is stopped at the shell's own time limit; the next line
+// runs in the same shell.
+TEST(Cfgsh, ATimeLimitStopsARunawayLineAndTheRunGoesOn) {
+    ScratchInstall install;
+    Result r = Cfgsh({"--time-limit", "1", "-e", "var n = 0; while (true) { n++; }", "-e", "print(n > 0)"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "true\n");
+    EXPECT_EQ(r.err, "cfgsh: -e #1: Process failed: 0xA0000510 (shell status 3: the command threw an error)\n"
+                     "input, line 1: Error: the script ran longer than the time limit of 1 s (config.timeLimit)\n");
 }
 
 // A script that ends the virtual machine ends the server with it: the
