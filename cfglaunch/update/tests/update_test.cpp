@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <sstream>
@@ -144,6 +145,18 @@ TEST_F(UpdateTest, FamilyComesFromTheThirdWordOrTheSeedName) {
     EXPECT_EQ(lines(result.out), (std::vector<std::string>{
                                      twoWords + "\t7\tVQ900K33XX\t" + (install.seeds / "k33xx.cdb").string(),
                                      threeWords + "\t7\tVQ900K36XX\t" + (install.seeds / "k95xx.cdb").string()}));
+}
+
+// Original seeds the installation no longer has under their own name are
+// compared with the current seed the converter puts in their place.
+TEST_F(UpdateTest, ASeedReplacedByAFamilySeedIsComparedWithThatSeed) {
+    std::string gateway = install.app("k8977_gateway.cdb");
+    std::string codec = install.app("k33ulka7374_codec.cdb");
+    testutil::Result result = install.probe({"required", gateway, codec});
+    EXPECT_EQ(lines(result.out), (std::vector<std::string>{
+                                     gateway + "\t7\tVQ900K89XX\t" + (install.seeds / "k8x7x.cdb").string(),
+                                     codec + "\t7\tVQ900K33XX\t" + (install.seeds / "k33ulka7374.cdb").string()}));
+    EXPECT_TRUE(log.lines().empty()) << readFile(log.path());
 }
 
 TEST_F(UpdateTest, EveryVersionProblemShowsItsMessage) {
@@ -296,7 +309,7 @@ TEST_F(UpdateTest, FailedConversionsShowTheConverterMessageAndKeepTheApplication
     const fs::path tcf = install.apps / "k95xx_blinky.tcf";
     const Case cases[] = {
         {"a script already there", "k95xx_blinky.cdb", "", [&] { writeFile(tcf, "// mine\n"); }, 29,
-         "Config\terror\tTCF file already exists"},
+         "Config\terror\tTCF file already exists\\n" + tcf.string() + " exists already"},
         {"no original seed", "", "//# k95xx.cdb 4.80.1\n" + plainBody, nullptr, 20,
          "Config\terror\tOld seed CDB not found"},
         {"a family word the original seed lacks", "", "//# k95xx.cdb 4.90.270 VQ900K95XX\n" + plainBody, nullptr,
@@ -322,6 +335,18 @@ TEST_F(UpdateTest, FailedConversionsShowTheConverterMessageAndKeepTheApplication
         expectSeedsUnchanged();
         EXPECT_TRUE(leftovers(temp).empty());
     }
+}
+
+TEST_F(UpdateTest, AScriptThatCannotBeCreatedSaysWhy) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+    std::string app = install.app("k95xx_blinky.cdb");
+    fs::permissions(install.apps, fs::perms::owner_read | fs::perms::owner_exec);
+    std::vector<std::string> result = update(app);
+    fs::permissions(install.apps, fs::perms::owner_all);
+    EXPECT_EQ(result, (std::vector<std::string>{"required 7", "update 30"}));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Config\terror\tCannot open TCF file\\n" +
+                                                    (install.apps / "k95xx_blinky.tcf").string() +
+                                                    ": Permission denied"});
 }
 
 TEST_F(UpdateTest, NoTemporaryFileStopsTheUpdateOfAnApplicationWithModules) {
