@@ -267,6 +267,8 @@ TEST_F(UpdateTest, ExtensionModulesAreTakenOutConvertedAndPutBack) {
     EXPECT_EQ(valueIn(app, "ACME_FIR_lowpass", "gain"), "0.500000");
     EXPECT_EQ(valueIn(app, "ACME_FIR_lowpass", "coeffSeg"), "L1SARAM");
     EXPECT_EQ(valueIn(app, "ACME_FIR_notch", "taps"), "128");
+    // M1SARAM became part of M0SARAM: the module's reference follows.
+    EXPECT_EQ(valueIn(app, "ACME_FIR_notch", "coeffSeg"), "M0SARAM");
     EXPECT_EQ(valueIn(app, "ZED_LINK_console", "baud"), "57600");
     EXPECT_EQ(valueIn(app, "ZED_LINK_console", "parity"), "\"even\"");
     EXPECT_EQ(valueIn(app, "GBL", "BOARD"), "\"k95xx\"");
@@ -276,6 +278,35 @@ TEST_F(UpdateTest, ExtensionModulesAreTakenOutConvertedAndPutBack) {
     EXPECT_EQ(script.find("ACME"), std::string::npos);
     EXPECT_EQ(readFile(backupOf(app)), original);
     expectSeedsUnchanged();
+    EXPECT_TRUE(leftovers(temp).empty());
+}
+
+// A reference to an object that went with nothing in its place is named
+// (and is nil); one whose object merged into another follows it.
+TEST_F(UpdateTest, AModuleReferenceThatCannotBeKeptIsNamed) {
+    std::string text = readFile(kExamples / "apps/xmods/k95xx_filtered.cdb");
+    auto replace = [&](const std::string &from, const std::string &to) {
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("param coeffSeg :: L1SARAM", "param coeffSeg :: M1SARAM");
+    replace("param coeffSeg :: M1SARAM }", "param coeffSeg :: XSEG }");
+    replace("object M1SARAM :: MEM {",
+            "object XSEG :: MEM { param comment :: \"mine\" param base :: 0x20000 param len :: 0x100 "
+            "param space :: \"data\" }\nobject M1SARAM :: MEM {");
+    std::string app = install.app("k95xx_filtered.cdb", text);
+    // Quarn writes the new seed, which has no XSEG.
+    EnvVar writes("ORVANE_TEST_QUARN_WRITES", (kExamples / "install/packages/kor/orvane/config/cdb/k95xx.cdb").c_str());
+    testutil::Result result = install.probe({"update", app});
+    EXPECT_NE(result.out.find("Application: " + app + " (read from "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("update 0"), std::string::npos) << result.out;
+    EXPECT_EQ(valueIn(app, "ACME_FIR_lowpass", "coeffSeg"), "M0SARAM");
+    EXPECT_EQ(valueIn(app, "ACME_FIR_notch", "coeffSeg"), "tag 4");  // nil
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "Config\twarning\tPostSeedUpdate: The extension modules refer to objects the update "
+                               "removed, with nothing in their place; these references are nil now: "
+                               "ACME_FIR_notch.coeffSeg (XSEG)."});
     EXPECT_TRUE(leftovers(temp).empty());
 }
 
