@@ -52,6 +52,10 @@ int registration(cfgsvr::Switch which) {
             return 1;
         }
         hr = cfgsvr::RegisterServer(exe, failedKey);
+        // Registered all the same: the installation may get its Java later.
+        std::string problem = SUCCEEDED(hr) ? cfgsvr::HostProblem() : "";
+        if (!problem.empty())
+            std::fprintf(stderr, "%s: -RegServer: registered, but no script can run: %s\n", kProgram, problem.c_str());
     } else {
         hr = cfgsvr::UnregisterServer(failedKey);
     }

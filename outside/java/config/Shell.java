@@ -43,8 +43,16 @@ import org.mozilla.javascript.WrappedException;
  * the rest (Context.stringIsCompilableUnit); 2 the statement does not
  * compile; 3 it threw (a script error, or a Java exception inside the
  * script); 4 the shell has ended (exit was called) and nothing ran;
- * 5 a file given with -f is missing or cannot be read, or -f has no file.
- * Every status other than 0 and 4 comes with an error report.
+ * 5 a file given with -f is missing or cannot be read, or -f has no file;
+ * 6 (only in answer to the query below) a statement is pending.
+ * Every status other than 0, 4 and 6 comes with an error report.
+ *
+ * <p>Two lines are no script but questions of a line-by-line client (a
+ * console), and count as no input line: a line that is only U+0005
+ * (enquiry) asks whether a statement is pending (6) or not (0); a line that
+ * is only U+0004 (end of transmission) ends the input: a pending statement
+ * is dropped and reported as "input, line N: unexpected end of input: FIRST
+ * LINE" (status 2); without one it is 0.
  *
  * <p>Streams of getOutput. 1: what scripts printed; 2: error reports, one
  * line each, "SOURCE, line N: MESSAGE" where the error came from (SOURCE is
@@ -86,6 +94,11 @@ public final class Shell {
     public static final int THREW = 3;
     public static final int ENDED = 4;
     public static final int NO_FILE = 5;
+    public static final int PENDING = 6;
+
+    // The two control lines of a line-by-line client (see the class comment).
+    private static final String PENDING_QUERY = "\u0005";
+    private static final String END_OF_INPUT = "\u0004";
 
     private static final int STATUS_STREAM = 3;
     private static final int EXIT_STREAM = 4;
@@ -191,6 +204,15 @@ public final class Shell {
     public int processLine(String line) {
         if (ended) return ENDED;
         if (line == null) line = "";
+        if (line.equals(PENDING_QUERY)) return pending.length() > 0 ? PENDING : OK;
+        if (line.equals(END_OF_INPUT)) {
+            if (pending.length() == 0) return OK;
+            String source = pending.toString();
+            pending.setLength(0);
+            out.report(INPUT_NAME + ", line " + pendingLine + ": unexpected end of input: "
+                       + source.substring(0, source.indexOf('\n')).strip());
+            return NOT_COMPILED;
+        }
         int first = nextLine;
         nextLine += 1 + (int) line.chars().filter(c -> c == '\n').count();
         if (pending.length() == 0) {
