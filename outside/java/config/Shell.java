@@ -3,6 +3,7 @@
 // scripts on Rhino; reads the files scripts name and the system properties.
 package config;
 
+import java.io.File;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;
@@ -72,9 +73,10 @@ import org.mozilla.javascript.WrappedException;
  * <p>Script globals: {@code print(...)} (arguments joined by a blank, then a
  * line feed, to stream 1), {@code reportError(text)} (one error report of
  * the script's own to stream 2, in one line, as the shell writes its
- * reports), {@code load(file...)} (runs files found along
- * environment['config.importPath'], a ";"-separated list, then in the current
- * folder; see ShellFiles.find), {@code exit([code])} ends the shell,
+ * reports), {@code load(file...)} (runs files found beside the loading
+ * script, then in the current folder, then along
+ * environment['config.importPath'], a ";"-separated list; see
+ * ShellFiles.findLoaded), {@code exit([code])} ends the shell,
  * {@code environment} (the system properties the shell was created with, as
  * texts, and config.importPath as "" when no such property was given;
  * scripts may change them and add entries), {@code arguments}, and
@@ -327,8 +329,12 @@ public final class Shell {
             throw Context.reportRuntimeError("load: files nested more than " + MAX_LOAD_DEPTH
                                              + " deep at '" + name + "'");
         }
-        String path = ShellFiles.find(name, importPath());
-        if (path == null) throw Context.reportRuntimeError("load: can't find file '" + name + "'");
+        List<String> searched = new ArrayList<>();
+        String path = ShellFiles.findLoaded(name, loadingFolder(), importPath(), searched);
+        if (path == null) {
+            throw Context.reportRuntimeError("load: can't find file '" + name + "' (looked in "
+                                             + String.join(", ", searched) + ")");
+        }
         String source;
         try {
             source = ShellFiles.read(path);
@@ -341,6 +347,15 @@ public final class Shell {
         } finally {
             loadDepth--;
         }
+    }
+
+    // The folder of the script file that is running (the innermost one on
+    // the stack); null for lines and -e statements, which have no file.
+    private static String loadingFolder() {
+        String source = Context.getSourcePositionFromStack(new int[1]);
+        if (source == null || source.equals(INPUT_NAME) || source.equals(STATEMENT_NAME)) return null;
+        File parent = new File(source).getAbsoluteFile().getParentFile();
+        return parent == null ? null : parent.getPath();
     }
 
     private int runFile(Context cx, String name) {
