@@ -158,6 +158,7 @@ public final class Shell {
     }
 
     private final ShellOutput out = new ShellOutput();
+    private final LineTracker lines = new LineTracker();
     private final ScriptableObject scope;
     private final NativeObject environment = new NativeObject();
     private final StringBuilder pending = new StringBuilder();
@@ -269,8 +270,9 @@ public final class Shell {
         return text.length() <= max ? text : "";
     }
 
-    private static Context enter() {
+    private Context enter() {
         Context cx = FACTORY.enterContext();
+        if (lines.following()) cx.setDebugger(lines, null);
         cx.setOptimizationLevel(-1);  // interpreted: no classes generated, no method size limits
         cx.setLanguageVersion(Context.VERSION_ES6);
         cx.setMaximumInterpreterStackDepth(MAX_SCRIPT_DEPTH);
@@ -341,6 +343,7 @@ public final class Shell {
         } catch (IOException e) {
             throw Context.reportRuntimeError("load: can't read file '" + path + "': " + e.getMessage());
         }
+        followIfLong(cx, source, path, 1);
         loadDepth++;
         try {
             cx.evaluateString(scope, source, path, 1, null);
@@ -383,6 +386,8 @@ public final class Shell {
 
     // Compiles and runs a text; the status says which stage failed.
     private int run(Context cx, String source, String name, int line) {
+        lines.forgetErrors();
+        followIfLong(cx, source, name, line);
         Script script;
         try {
             script = cx.compileString(source, name, line, null);
@@ -413,33 +418,47 @@ public final class Shell {
         }
     }
 
+    // A source so long that Rhino's line numbers wrap is followed line by
+    // line, so that its errors name their true lines (LineTracker).
+    private void followIfLong(Context cx, String source, String name, int first) {
+        if (!LineTracker.needed(first, LineTracker.lineCount(source))) return;
+        lines.follow(name, first);
+        cx.setDebugger(lines, null);
+    }
+
     // "SOURCE, line N: MESSAGE" with the place the error came from when Rhino
     // knows it, else the place of the statement that was run.
     private void report(String name, int line, Throwable e) {
         String message;
+        LineTracker.Place place = lines.placeOf(e);
         if (e instanceof RhinoException) {
             RhinoException r = (RhinoException) e;
             if (r.sourceName() != null) name = r.sourceName();
             if (r.lineNumber() > 0) line = r.lineNumber();
+            if (place != null && name.equals(place.source)) line = place.line;
             message = e instanceof WrappedException
                           ? ((WrappedException) e).getWrappedException().toString() : r.details();
         } else {
             message = e.toString();
         }
-        out.report(name + ", line " + line + ": " + message + caller(e, name, line));
+        out.report(name + ", line " + line + ": " + message + caller(e, name, line, place));
     }
 
     // " (called from SOURCE, line N)" when the error came from inside a
     // function or file that a script further out called; else "".
-    private static String caller(Throwable e, String name, int line) {
+    private static String caller(Throwable e, String name, int line, LineTracker.Place place) {
         if (!(e instanceof RhinoException)) return "";
         ScriptStackElement[] stack = ((RhinoException) e).getScriptStack();
         if (stack.length == 0) return "";
         ScriptStackElement outer = stack[stack.length - 1];
-        if (outer.fileName == null || outer.lineNumber <= 0
-            || (outer.fileName.equals(name) && outer.lineNumber == line)) {
+        int outerLine = outer.lineNumber;
+        if (place != null && outer.fileName != null) {
+            if (outer.fileName.equals(place.outerSource)) outerLine = place.outerLine;
+            else if (outer.fileName.equals(place.source)) outerLine = place.line;
+        }
+        if (outer.fileName == null || outerLine <= 0 || (outer.fileName.equals(name) && outerLine == line)) {
             return "";
         }
-        return " (called from " + outer.fileName + ", line " + outer.lineNumber + ")";
+        return " (called from " + outer.fileName + ", line " + outerLine + ")";
     }
 }
