@@ -29,9 +29,14 @@ constexpr const char kHelp[] =
     "one server object with its own Java script shell, one Process call per line.\n"
     "\n"
     "  -C DIR        the object's working folder (default: the current folder)\n"
-    "  --args TEXT   the shell's start arguments, split as the server splits them\n"
-    "                (e.g. \"-f setup.tcf -e environment['X']='a b'\"); without it\n"
-    "                the shell starts with no arguments\n"
+    "  --args TEXT   the shell's start arguments, split as the server splits them:\n"
+    "                an argument begins at a \"-\" at the start or after a blank and\n"
+    "                runs to the next one, so \"-f setup.tcf a b\" is the one file\n"
+    "                name \"setup.tcf a b\"; -e environment['X']='a b' keeps its\n"
+    "                quoted value whole. \"-f FILE\" runs FILE and \"-e STATEMENT\"\n"
+    "                runs STATEMENT before any line; a start argument that fails\n"
+    "                ends the run (exit status 3). Without --args the shell starts\n"
+    "                with no arguments\n"
     "  --time-limit SECONDS\n"
     "                stop a script line that runs longer, as Quarn does (the\n"
     "                shell's own limit, config.timeLimit; 0: no limit, the\n"
@@ -43,6 +48,10 @@ constexpr const char kHelp[] =
     "  --help        show this text\n"
     "  --version     show the tool set's version\n"
     "\n"
+    "A statement may go on over several lines; one still unfinished at the end\n"
+    "of the input is an error (\"unexpected end of input\" with its first line).\n"
+    "On a terminal the prompt is \"cfgsh> \", and \"  ...> \" while a statement\n"
+    "is unfinished.\n"
     "After each call what the shell printed goes to standard output and its\n"
     "error reports to standard error. A failed call is reported as\n"
     "  cfgsh: <where>: <method> failed: 0x<code> (<meaning>)\n"
@@ -57,6 +66,13 @@ constexpr const char kHelp[] =
     "2 usage error, 3 the object could not be made or Create/Start failed.\n";
 
 constexpr const char kPrompt[] = "cfgsh> ";
+constexpr const char kPendingPrompt[] = "  ...> ";  // a statement goes on
+
+// Lines our shell takes as questions, not as script (config.Shell): is a
+// statement pending (answered with shell status 6 when it is), and the end
+// of the input (a pending statement is then reported, status 2).
+constexpr const char kPendingQuery[] = "\x05";
+constexpr const char kEndOfInput[] = "\x04";
 
 enum Exit { kOk = 0, kCallFailed = 1, kUsageError = 2, kNoShell = 3 };
 
@@ -212,6 +228,29 @@ public:
         return drain() && ok;
     }
 
+    // Whether the shell holds an unfinished statement (asked, not run).
+    bool pending() {
+        Text query(kPendingQuery);
+        HRESULT hr = object_->Process(query.get());
+        if (ConnectionLost(hr)) lost_ = true;
+        return hr == ORVCFG_E_STATUS6;
+    }
+
+    // Shows what the shell has, without a word when it has no shell.
+    void drainQuietly() {
+        for (short stream = 1; stream <= 2; stream++) {
+            FILE *to = stream == 1 ? stdout : stderr;
+            while (true) {
+                Text piece;
+                if (object_->GetOutput(stream, piece.out()) != S_OK) break;
+                UINT n = SysStringLen(piece.get());
+                if (n == 0) break;
+                std::fwrite(piece.get(), 1, n, to);
+            }
+            std::fflush(to);
+        }
+    }
+
     bool lost() const { return lost_; }
 
 private:
@@ -225,7 +264,7 @@ bool runLines(Session &session, std::istream &in, const std::string &name, bool 
     std::string line;
     for (long number = 1;; number++) {
         if (prompt) {
-            std::fputs(kPrompt, stderr);
+            std::fputs(number > 1 && session.pending() ? kPendingPrompt : kPrompt, stderr);
             std::fflush(stderr);
         }
         if (!std::getline(in, line)) break;
@@ -249,17 +288,24 @@ int runSession(IOrvaneConfigOutOfProc *object, const Options &o, std::istream *i
     if (!session.check(object->Create(folder.get()), dir, "Create")) return kNoShell;
     Text args(o.args);
     if (!session.check(object->Start(o.haveArgs ? args.get() : nullptr),
-                       o.haveArgs ? "--args " + o.args : std::string("(no arguments)"), "Start"))
+                       o.haveArgs ? "--args " + o.args : std::string("(no arguments)"), "Start")) {
+        // A start argument that failed leaves the shell with its reports.
+        session.drainQuietly();
+        object->Stop();
         return kNoShell;
+    }
     bool ok = session.drain();
     for (size_t i = 0; i < o.commands.size() && !session.lost(); i++) {
         if (!session.run(o.commands[i], "-e #" + std::to_string(i + 1))) ok = false;
     }
+    std::string last = o.commands.empty() ? "" : "-e #" + std::to_string(o.commands.size());
     if (input && !session.lost()) {
         bool stdinput = o.file == "-";
-        if (!runLines(session, *input, stdinput ? "<stdin>" : o.file, stdinput && ::isatty(0)))
-            ok = false;
+        last = stdinput ? "<stdin>" : o.file;
+        if (!runLines(session, *input, last, stdinput && ::isatty(0))) ok = false;
     }
+    // A statement still unfinished is an error of the input.
+    if (!session.lost() && !session.run(kEndOfInput, last + ": end of input")) ok = false;
     if (!session.lost() && !session.check(object->Stop(), "shell", "Stop")) ok = false;
     return ok ? kOk : kCallFailed;
 }

@@ -54,6 +54,10 @@ int registration(cfgsvr::Switch which) {
             return 1;
         }
         hr = cfgsvr::RegisterServer(exe, failedKey, problem);
+        // Registered all the same: the installation may get its Java later.
+        std::string noHost = SUCCEEDED(hr) ? cfgsvr::HostProblem() : "";
+        if (!noHost.empty())
+            std::fprintf(stderr, "%s: -RegServer: registered, but no script can run: %s\n", kProgram, noHost.c_str());
     } else {
         hr = cfgsvr::UnregisterServer(failedKey, problem);
     }

@@ -31,6 +31,7 @@ struct HostState {
     std::string toolsDir;
     std::string shelfDir;
     const char *dirs[3] = {nullptr, nullptr, nullptr};
+    const char *lastError = nullptr;  // of the last TCF_create that failed
 };
 
 HostState &state() {
@@ -100,8 +101,27 @@ bool EnsureHost() {
         TCF_init();
         s.layerStarted = true;
     }
-    s.host = TCF_create(nullptr, &attrs, nullptr);
+    s.host = TCF_create(nullptr, &attrs, &s.lastError);
     return s.host != nullptr;
+}
+
+std::string HostProblem() {
+    std::string exe = ExecutablePath();
+    std::string tools = ToolsDirectory();
+    if (tools.empty())
+        return "the installation root, six folders above " + exe.substr(0, exe.rfind('/') + 1) +
+               ", cannot be found";
+    const std::string folders[] = {tools, tools + kShelfJava};
+    std::string looked;
+    for (const char *const *library = TCF_vmLibraries(); *library != nullptr; library++) {
+        for (const std::string &folder : folders)
+            if (::access((folder + "/" + *library).c_str(), R_OK) == 0) {
+                const char *error = state().lastError;
+                return error ? std::string("the script host (Java) cannot be created: ") + error : "";
+            }
+        looked += (looked.empty() ? "" : ", ") + std::string(*library);
+    }
+    return "no Java virtual machine was found: looked for " + looked + " in " + folders[0] + " and " + folders[1];
 }
 
 void CountObjectIn() { state().liveObjects++; }

@@ -62,6 +62,9 @@ TEST(CfgshUsage, RefusesBadCommandLinesWithoutAServer) {
     EXPECT_NE(r.out.find("Exit status: 0 every call succeeded"), std::string::npos);
     EXPECT_NE(r.out.find("  --time-limit SECONDS\n"), std::string::npos);
     EXPECT_NE(r.out.find("Environment: ORVANE_COM_CALL_TIMEOUT_MS bounds one call"), std::string::npos);
+    EXPECT_NE(r.out.find("so \"-f setup.tcf a b\" is the one file\n                name \"setup.tcf a b\""),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(Cfgsh, SaysWhenTheServerIsNotRegistered) {
@@ -140,6 +143,51 @@ TEST(Cfgsh, ATimeLimitStopsARunawayLineAndTheRunGoesOn) {
     EXPECT_EQ(r.out, "true\n");
     EXPECT_EQ(r.err, "cfgsh: -e #1: Process failed: 0xA0000510 (shell status 3: the command threw an error)\n"
                      "input, line 1: Error: the script ran longer than the time limit of 1 s (config.timeLimit)\n");
+}
+
+// A statement still unfinished when the input ends is an error, from a
+// file, from standard input and after the -e commands; a start argument
+// that fails ends the run with status 3, its report shown.
+TEST(Cfgsh, AnUnfinishedStatementOrAFailedStartArgumentIsAnError) {
+    ScratchInstall install;
+    ScratchDir work("cfgsh-work");
+    std::string file = work.write("open.tcf", "print(1)\nfunction setup() {\n  print(2)\n");
+    Result r = Cfgsh({"-C", work.path(), file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(r.err, "cfgsh: " + file + ": end of input: Process failed: 0xA0000509 (shell status 2: the command "
+                     "does not compile)\ninput, line 2: unexpected end of input: function setup() {\n");
+
+    r = Cfgsh({"-"}, "print(\nprint(2)\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cfgsh: <stdin>: end of input: Process failed: 0xA0000509 (shell status 2: the command does "
+                     "not compile)\ninput, line 1: unexpected end of input: print(\n");
+
+    r = Cfgsh({"-C", work.path(), "--args", "-f nosuch.tcf", "-e", "print(1)"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cfgsh: --args -f nosuch.tcf: Start failed: 0xA0000507 (the shell cannot be started, or a "
+                     "start argument (-f, -e) failed)\nnosuch.tcf: can't read file\n");
+}
+
+// Without a Java virtual machine in the installation, registering and
+// every Create say what is missing and where it was looked for.
+TEST(Cfgsh, AnInstallationWithoutJavaSaysSo) {
+    ScratchInstall install(/*withJre=*/false);
+    const std::string tools = std::filesystem::canonical(install.root()).string() + "/ynktools";
+    const std::string why = "no Java virtual machine was found: looked for jre/lib/client/libjvm.so, "
+                            "jre/lib/server/libjvm.so, jre/lib/amd64/server/libjvm.so in " +
+                            tools + " and " + tools + "/packages/ynk/shelf/java";
+    Result reg = testutil::run({install.server(), "-RegServer"});
+    EXPECT_EQ(reg.status, 0);
+    EXPECT_EQ(reg.err, "OrvaneConfigSvrOutOfProc: -RegServer: registered, but no script can run: " + why + "\n");
+    ScratchDir work("cfgsh-work");
+    Result r = Cfgsh({"-C", work.path(), "-e", "print(1)"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "OrvaneConfigSvrOutOfProc: Create: " + why + "\ncfgsh: " + work.path() +
+                         ": Create failed: 0xA0000506 (the folder does not exist, or the script host (Java) cannot "
+                         "be created)\n");
 }
 
 // A script that ends the virtual machine ends the server with it: the

@@ -295,9 +295,15 @@ TEST_F(Session, StartSplitsItsArguments) {
     Text tooMany(many + "-a128");
     EXPECT_EQ(object->Start(tooMany.get()), ORVCFG_E_START);
     EXPECT_EQ(Send(object, "print(1)"), ORVCFG_E_NOHOST);
-    // A -f file that cannot be read is the shell's affair: it starts.
-    Restart("-f missing.tcf");
+    // A -f file that cannot be read fails the start; the shell stays for
+    // its report to be read, and for Stop.
+    Text missing("-f missing.tcf");
+    EXPECT_EQ(object->Start(missing.get()), ORVCFG_E_START);
     EXPECT_EQ(Drain(object, 2), "missing.tcf: can't read file\n");
+    EXPECT_EQ(Send(object, "print(1)"), S_OK) << "the shell is there";
+    EXPECT_EQ(object->Start(missing.get()), ORVCFG_E_STARTED);
+    ASSERT_EQ(object->Stop(), S_OK);
+    Restart(nullptr);
 }
 
 TEST_F(Session, ProcessRunsInTheWorkingFolderWithOneHost) {

@@ -434,7 +434,10 @@ protected:
 TEST_F(Registration, WritesTheEntriesAndRemovesThemAgain) {
     testutil::Result r = server({"-RegServer"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    // The build's server lies in no installation: registered, with a warning.
+    EXPECT_EQ(r.err.rfind("OrvaneConfigSvrOutOfProc: -RegServer: registered, but no script can run: ", 0), 0u)
+        << r.err;
     std::string expected = replaceAll(kRegistered, "@EXE@", exe());
     expected = replaceAll(expected, "@DIR@", std::filesystem::path(exe()).parent_path().string());
     EXPECT_EQ(exportAll(), expected);
