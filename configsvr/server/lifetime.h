@@ -22,6 +22,11 @@ void ModuleLock();
 void ModuleUnlock();
 // The lock count now.
 long ModuleLockCount();
+// The module lock count as a class factory's lock count (LockServer).
+struct ModuleLocks {
+    static void lock() { ModuleLock(); }
+    static void unlock() { ModuleUnlock(); }
+};
 
 // Starts the shutdown monitor, which posts WM_QUIT to the calling (main)
 // thread once the event stopped being signalled for kShutdownDelayMs with
