@@ -35,14 +35,12 @@ struct ModuleLocks {
 void StartMonitor();
 void StopMonitor();
 
-// The local server's connection to its client as a descriptor of its own,
-// or -1 when the process was not started by COM activation. Must run
-// before CoInitializeEx, which takes the connection over.
-int ClientConnection();
-// Watches `fd` (owned) on a thread of its own: once the client has hung up,
-// a main thread that then stays busy (in a call, or ending the virtual
-// machine while the script's own threads run on) for kShutdownDelayMs ends
-// the process after kQuitPauseMs, since the lifetime rules cannot run.
+// Watches `fd` (owned: the copy of the client connection that
+// ORV_ComClientConnection gives) on a thread of its own: once the client
+// has hung up, a main thread that then stays busy (in a call, or ending the
+// virtual machine while the script's own threads run on) for
+// kShutdownDelayMs ends the process after kQuitPauseMs, since the lifetime
+// rules cannot run.
 void WatchClient(int fd);
 
 // Runs task(arg) on the main thread once its message loop is back in

@@ -19,7 +19,8 @@
  *        results. The server is reaped (waitpid) once it ends.
  *  - the server side: CoRegisterClassObject (REGCLS_SINGLEUSE: the class
  *    object serves one activation), the module lock count
- *    (CoAddRefServerProcess / CoReleaseServerProcess), and a thread message
+ *    (CoAddRefServerProcess / CoReleaseServerProcess), the connection to
+ *    the client (ORV_ComClientConnection, ours), and a thread message
  *    queue with GetMessageA / PostThreadMessageA / PostQuitMessage /
  *    DispatchMessageA. GetMessageA on the thread that registered the class
  *    objects also serves the incoming activation and calls, one at a time

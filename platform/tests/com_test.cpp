@@ -65,7 +65,7 @@ protected:
         ::setenv("ORV_COMTEST_LOG", scratch.path("log").c_str(), 1);
     }
     void TearDown() override {
-        for (const char *v : {"ORV_COMTEST_LOG", "ORV_COMTEST_HANG", "ORV_COMTEST_MONITOR",
+        for (const char *v : {"ORV_COMTEST_LOG", "ORV_COMTEST_HANG", "ORV_COMTEST_MONITOR", "ORV_COMTEST_WATCH",
                               "ORVANE_COM_START_TIMEOUT_MS", "ORVANE_COM_CALL_TIMEOUT_MS"}) {
             ::unsetenv(v);
         }
@@ -563,6 +563,20 @@ TEST_F(Com, AServerAnswersMalformedCallsWithAStatus) {
     server.sendRaw(std::string(reinterpret_cast<const char *>(&huge), 4));
     EXPECT_EQ(server.finish(), 0);
     EXPECT_NE(log().find("released"), std::string::npos);
+}
+
+// The server's own copies of its client connection (ORV_ComClientConnection),
+// before and after CoInitializeEx takes the connection over; none for a
+// process COM did not start, nor once the client has gone.
+TEST_F(Com, AServerWatchesItsClientThroughCopiesOfTheConnection) {
+    EXPECT_EQ(ORV_ComClientConnection(), -1);
+    ::setenv("ORV_COMTEST_WATCH", "1", 1);
+    RawServer server;
+    ASSERT_GT(server.pid(), 0);
+    std::string pid = std::to_string(server.pid());
+    EXPECT_EQ(server.finish(), 0);
+    EXPECT_EQ(log(), "copies before and after CoInitializeEx " + pid + "\nclient hung up " + pid +
+                         "\nno copy once it is gone " + pid + "\n");
 }
 
 TEST_F(Com, AServerWhoseClientLeavesBeforeAskingQuits) {

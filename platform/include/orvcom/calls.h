@@ -1,8 +1,8 @@
 /* Platform layer, COM subset: the calls — apartments (CoInitializeEx),
  * activation (CoCreateInstance, CoGetClassObject), the server side's class
- * objects and module lock count, task memory, GUID text and BSTR.
- * Declarations only (the library implements them); part of orvcom.h, which
- * clients include. */
+ * objects, module lock count and client connection, task memory, GUID
+ * text and BSTR. Declarations only (the library implements them); part of
+ * orvcom.h, which clients include. */
 #ifndef ORV_COM_CALLS_H
 #define ORV_COM_CALLS_H
 
@@ -39,6 +39,12 @@ HRESULT CoRevokeClassObject(DWORD dwRegister);
  * below 0). */
 ULONG CoAddRefServerProcess(void);
 ULONG CoReleaseServerProcess(void);
+/* Our own, for a local server: its connection to its client as a new
+ * descriptor of the caller's (close-on-exec; the caller closes it), so the
+ * server can watch for the client hanging up; -1 when the process was not
+ * started by COM activation or the client is already gone. Callable before
+ * or after CoInitializeEx. */
+int ORV_ComClientConnection(void);
 
 LPVOID CoTaskMemAlloc(size_t cb);
 void CoTaskMemFree(LPVOID pv);
