@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "orvbstr.h"
 #include "orvreg.h"
 #include "orvtestitf.h"
 #include "testutil.h"
@@ -124,6 +125,24 @@ TEST(ComBasics, BstrKeepsNullAndEmptyApart) {
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     SysFreeString(nullptr);
     for (BSTR b : {empty, utf8, counted}) SysFreeString(b);
+}
+
+// orv::OwnedBstr: a text keeps null apart from empty; a std::string keeps
+// every byte, a C text ends at its NUL; out() lets go of what was held.
+TEST(ComBasics, AnOwnedBstrFreesWhatItHolds) {
+    const char *none = nullptr;
+    EXPECT_EQ(orv::OwnedBstr().get(), nullptr);
+    EXPECT_EQ(orv::OwnedBstr(none).get(), nullptr);
+    orv::OwnedBstr empty("");
+    ASSERT_NE(empty.get(), nullptr);
+    EXPECT_EQ(empty.str(), "");
+    EXPECT_EQ(orv::OwnedBstr(std::string("a\0b", 3)).str(), std::string("a\0b", 3));
+    EXPECT_EQ(orv::OwnedBstr("a\0b").str(), "a");
+    orv::OwnedBstr held("first");
+    BSTR *place = held.out();
+    EXPECT_EQ(*place, nullptr);
+    *place = SysAllocString("second");
+    EXPECT_EQ(held.str(), "second");
 }
 
 TEST(ComBasics, InitialisationIsCountedPerThread) {
