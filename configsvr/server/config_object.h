@@ -82,8 +82,6 @@ public:
     DWORD STDMETHODCALLTYPE AddConnection(DWORD extconn, DWORD reserved) override;
     DWORD STDMETHODCALLTYPE ReleaseConnection(DWORD extconn, DWORD reserved, BOOL fLastReleaseCloses) override;
 
-    const std::string &WorkingDirectory() const { return workingDir_; }
-
 private:
     ~COrvaneConfigOutOfProc();
     // Stops the shell and counts the object out (once).
