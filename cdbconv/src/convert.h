@@ -11,8 +11,16 @@ int UPD_convert(const char *application, const char *root, const char *input);
 
 // Ends the conversion UPD_convert made, once nothing more follows it (Quarn
 // has run or could not be started): after a failure (`status` not 0) the
-// application database is put back under its own name and the script is
-// removed, when the database had been renamed (should it not go back, the
-// script stays beside the backup). The backup's name is
-// forgotten either way. UPD_convert ends a conversion that fails itself.
+// application database is put back under its own name and the script and
+// the conversion journal are removed, when the database had been renamed
+// (should it not go back, the script stays beside the backup). After a
+// success the journal stays for the caller (conversion_journal.h). An
+// interruption from the rename on does the same as a failure. UPD_convert
+// ends a conversion that fails itself.
 void UPD_endConversion(int status);
+
+// Before a conversion of `application`: finishes what a killed earlier
+// conversion of it left (conversion_journal.h): its journal is removed when
+// the new database it made loads, else the application is put back under
+// its own name; temporaries of killed runs in its folder are removed.
+void UPD_recoverInterrupted(const char *application);

@@ -1,5 +1,6 @@
-// Converter layer: tcfopts.dat and the Quarn process. Writes one file in the
-// current directory and spawns Quarn with an argument vector (never a shell).
+// Converter layer: tcfopts.dat and the Quarn process. Writes one file whole
+// in the current directory (orvfile.h) and spawns Quarn with an argument
+// vector (never a shell).
 #include "quarn.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "orvfile.h"
 #include "owned_text.h"
 #include "problems.h"
 
@@ -18,23 +20,24 @@ extern char **environ;
 
 namespace {
 constexpr const char kTcfOpts[] = "tcfopts.dat";
+// The Quarn process while the converter waits for it (for an interruption
+// to end it too), else 0.
+volatile pid_t gQuarn = 0;
 }
 
 int UPD_writeTcfOpts(const char *root) {
-    FILE *file = std::fopen(kTcfOpts, "w+b");
-    if (file == nullptr) {
+    OwnedText text = UPD_joinText({"# Add the following to the Quarn command line\n", "-Dconfig.importPath=\"", root,
+                                   "packages\"\n"});
+    if (!text) return -2;
+    if (int error = orvplat::WriteWholeFile(kTcfOpts, text.get()); error != 0) {
         UPD_problem("Error: can't open %s.\n", kTcfOpts);
-        return 31;
-    }
-    std::fputs("# Add the following to the Quarn command line\n", file);
-    std::fprintf(file, "-Dconfig.importPath=\"%spackages\"\n", root);
-    bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) {
-        UPD_problem("Error: can't open %s.\n", kTcfOpts);
+        UPD_reason(kTcfOpts, error);
         return 31;
     }
     return 0;
 }
+
+pid_t UPD_runningQuarn() { return gQuarn; }
 
 int UPD_runQuarn(const char *root, const char *scriptPath) {
     OwnedText program = UPD_joinText({root, "ynktools/quarn"});
@@ -56,6 +59,7 @@ int UPD_runQuarn(const char *root, const char *scriptPath) {
     std::fflush(nullptr);
     pid_t child;
     int failed = posix_spawn(&child, program.get(), &actions, nullptr, argv, environ);
+    if (failed == 0) gQuarn = child;
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         UPD_problem("Error: can't start Quarn %s: %s\n", program.get(), std::strerror(failed));
@@ -65,5 +69,6 @@ int UPD_runQuarn(const char *root, const char *scriptPath) {
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    gQuarn = 0;
     return 0;
 }

@@ -395,10 +395,11 @@ TEST(Driver, BackupThatCannotBeMadeIsOnlyAWarning) {
 // A failure after the application database was renamed to its backup puts
 // it back and removes the script: the folder holds the database as it was,
 // so the conversion can simply run again.
-void expectPutBack(const World &w, const ConversionRun &run, const std::string &error) {
+void expectPutBack(const World &w, const ConversionRun &run, const std::string &error,
+                   const std::string &reason = "") {
     std::string app = w.app.string();
     EXPECT_TRUE(endsWith(run.out, error + "Putting back original " + app + "\nRemoving app.tcf\n")) << run.out;
-    EXPECT_TRUE(endsWith(run.err, error)) << run.err;
+    EXPECT_TRUE(endsWith(run.err, error + reason)) << run.err;
     EXPECT_EQ(readFile(w.app), fixture("app.cdb"));
     EXPECT_FALSE(fs::exists(w.work / "app.tcf"));
     for (const std::string &name : w.workFiles()) EXPECT_NE(name.rfind("app.cdb.", 0), 0u) << name;
@@ -411,7 +412,7 @@ TEST(Driver, OptionsFileThatCannotBeWrittenGives31) {
     EXPECT_EQ(run.status, 31);
     // It is never said to be saved when it was not.
     EXPECT_EQ(run.out.find("saved in\ntcfopts.dat."), std::string::npos) << run.out;
-    expectPutBack(w, run, "Error: can't open tcfopts.dat.\n");
+    expectPutBack(w, run, "Error: can't open tcfopts.dat.\n", "tcfopts.dat: Is a directory\n");
     EXPECT_EQ(w.quarnLog(), "");
 
     fs::remove(w.work / "tcfopts.dat");

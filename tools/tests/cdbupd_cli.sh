@@ -158,6 +158,7 @@ cp "$fx/app.cdb" "$scratch/opts/app.cdb"
 run --root prod opts/app.cdb
 expect tcfopts-fails 1 "$pll
 Error: can't open tcfopts.dat.
+tcfopts.dat: Is a directory
 cdbupd: Cannot open configuration file (status 31)"
 case "$out" in
     *"saved in"*) fail tcfopts-not-saved "$out" ;;

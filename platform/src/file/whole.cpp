@@ -91,8 +91,12 @@ WholeFile::~WholeFile() { Discard(); }
 int WholeFile::Open() {
     if (stream_ != nullptr || path_.empty()) return EINVAL;
     if (path_.back() == '/') return EISDIR;
-    if (int error = landingPath(path_, target_); error != 0) return error;
     struct stat info;
+    // An exclusive write takes the name itself: anything there, a dangling
+    // link included, is an existing target.
+    if ((mode_ & kWriteExclusive) != 0 && lstat(path_.c_str(), &info) == 0) return EEXIST;
+    if ((mode_ & kWriteExclusive) != 0) target_ = path_;
+    else if (int error = landingPath(path_, target_); error != 0) return error;
     bool exists = stat(target_.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) return errno;
     if (exists && S_ISDIR(info.st_mode)) return EISDIR;

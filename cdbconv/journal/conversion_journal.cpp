@@ -1,0 +1,147 @@
+// Converter layer, shared with its callers: the conversion journal (see
+// conversion_journal.h). Touches only the journal, the application, its
+// backup and its script.
+#include "conversion_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "orvfile.h"
+
+namespace convjournal {
+namespace {
+
+constexpr char kFirstLine[] = "orvane conversion journal 1";
+constexpr char kSuffix[] = ".conversion";
+// A journal is three short lines; a larger file is not one.
+constexpr size_t kMaxJournal = 3 * PATH_MAX;
+
+std::string folderOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool copyPath(char (&to)[PATH_MAX], const std::string &from) {
+    if (from.size() >= PATH_MAX) return false;
+    std::memcpy(to, from.c_str(), from.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+std::string PathFor(const std::string &application) {
+    return folderOf(application) + "." + nameOf(application) + kSuffix;
+}
+
+bool Prepare(Journal &journal, const std::string &application, const std::string &backupName,
+             const std::string &scriptName) {
+    std::string folder = folderOf(application);
+    journal = Journal();
+    return copyPath(journal.application, application) && copyPath(journal.journal, PathFor(application)) &&
+           copyPath(journal.backup, folder + backupName) && copyPath(journal.script, folder + scriptName);
+}
+
+int Write(const Journal &journal) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, " %llu %llu\n", (unsigned long long)journal.scriptDevice,
+                  (unsigned long long)journal.scriptInode);
+    std::string text = std::string(kFirstLine) + "\n" + (journal.claimed ? "claimed\n" : "") + "backup " +
+                       nameOf(journal.backup) + "\nscript " + nameOf(journal.script) + numbers;
+    return orvplat::WriteWholeFile(journal.journal, text);
+}
+
+int Claim(const std::string &application) {
+    return orvplat::WriteWholeFile(PathFor(application), std::string(kFirstLine) + "\nclaimed\n");
+}
+
+bool IsClaimOnly(const Journal &journal) { return journal.backup[0] == '\0'; }
+
+bool Read(const std::string &application, Journal &journal) {
+    std::string text;
+    if (orvplat::ReadWholeFile(PathFor(application), kMaxJournal, text) != 0) return false;
+    std::string backup, script;
+    unsigned long long device = 0, inode = 0;
+    bool claimed = false;
+    size_t at = 0;
+    for (int line = 0; at < text.size(); line++) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) return false;
+        std::string row = text.substr(at, end - at);
+        at = end + 1;
+        if (line == 0 && row != kFirstLine) return false;
+        if (row == "claimed") claimed = true;
+        if (row.rfind("backup ", 0) == 0) backup = row.substr(7);
+        if (row.rfind("script ", 0) == 0) {
+            // The name may hold blanks: the last two words are the numbers.
+            size_t second = row.rfind(' '), first = second == 0 ? std::string::npos : row.rfind(' ', second - 1);
+            if (first == std::string::npos || first < 7) return false;
+            script = row.substr(7, first - 7);
+            if (std::sscanf(row.c_str() + first, " %llu %llu", &device, &inode) != 2) return false;
+        }
+    }
+    if (backup.find('/') != std::string::npos || script.find('/') != std::string::npos ||
+        backup.empty() != script.empty())
+        return false;
+    if (backup.empty()) {
+        journal = Journal();
+        if (!copyPath(journal.application, application) || !copyPath(journal.journal, PathFor(application)))
+            return false;
+    } else if (!Prepare(journal, application, backup, script)) {
+        return false;
+    }
+    journal.scriptDevice = dev_t(device);
+    journal.scriptInode = ino_t(inode);
+    journal.claimed = claimed;
+    return true;
+}
+
+Recovery Recover(const std::string &application, FinishedTest finished, void *data, Journal &journal,
+                 int &error) {
+    error = 0;
+    if (!Read(application, journal)) {
+        // A damaged journal says nothing that could be undone.
+        if (access(PathFor(application).c_str(), F_OK) == 0) orvplat::RemoveFile(PathFor(application));
+        return Recovery::kNothing;
+    }
+    if (IsClaimOnly(journal)) {
+        Remove(journal);
+        return Recovery::kNothing;
+    }
+    if (HasBackup(journal) && finished(journal.application, data)) {
+        Remove(journal);
+        return Recovery::kFinished;
+    }
+    error = RollBack(journal);
+    return error == 0 ? Recovery::kRolledBack : Recovery::kStuck;
+}
+
+int Remove(const Journal &journal) { return orvplat::RemoveFile(journal.journal); }
+
+bool HasBackup(const Journal &journal) {
+    struct stat info;
+    return journal.backup[0] != '\0' && lstat(journal.backup, &info) == 0;
+}
+
+int RollBack(const Journal &journal) {
+    struct stat info;
+    if (journal.backup[0] != '\0' && lstat(journal.backup, &info) == 0 &&
+        rename(journal.backup, journal.application) != 0)
+        return errno;
+    if (journal.script[0] != '\0' && lstat(journal.script, &info) == 0 && info.st_dev == journal.scriptDevice &&
+        info.st_ino == journal.scriptInode)
+        unlink(journal.script);
+    unlink(journal.journal);
+    return 0;
+}
+
+}  // namespace convjournal

@@ -1,0 +1,88 @@
+// Converter layer, shared with its callers (cdbupd, the update of the
+// user-interface library): the conversion journal, a small file beside the
+// application (".APP.cdb.conversion") that says which backup and which
+// script a conversion made, so that its caller can check the outcome, and a
+// run that was killed can be rolled back by the next one. Compiled hidden
+// into each library or program that links it (target cdbconvjournal).
+//
+// A caller that checks the outcome itself claims the journal before it calls
+// the converter (Claim): the converter then keeps the journal after Quarn
+// has run, and the caller removes it once it judged the new database, or
+// rolls back. Unclaimed, the converter removes it once Quarn has run.
+//
+// File form, one line each: "orvane conversion journal 1", "claimed" (when
+// claimed), "backup NAME", "script NAME DEVICE INODE" (names without folder:
+// both lie beside the application; the script's device and inode tell it
+// from a script someone else wrote under that name later). A claim alone
+// has the first two lines.
+#pragma once
+
+#include <sys/types.h>
+
+#include <climits>
+#include <string>
+
+namespace convjournal {
+
+// Everything a rollback needs, in fixed buffers: a rollback may run in a
+// signal handler.
+struct Journal {
+    char application[PATH_MAX] = "";  // the application database
+    char journal[PATH_MAX] = "";      // this journal's file
+    char backup[PATH_MAX] = "";       // the backup the application is renamed to
+    char script[PATH_MAX] = "";       // the script the conversion put in place
+    dev_t scriptDevice = 0;
+    ino_t scriptInode = 0;
+    bool claimed = false;             // a caller judges the outcome
+};
+
+// The journal's file for an application database.
+std::string PathFor(const std::string &application);
+
+// Fills the paths of a journal for `application` with the backup and the
+// script named (beside it): false when a path is too long.
+bool Prepare(Journal &journal, const std::string &application, const std::string &backupName,
+             const std::string &scriptName);
+
+// Writes the journal whole (orvfile.h): 0 or errno.
+int Write(const Journal &journal);
+
+// Writes a claim for a conversion of `application` about to start: 0 or errno.
+int Claim(const std::string &application);
+
+// True when the journal is a claim alone (no conversion wrote into it).
+bool IsClaimOnly(const Journal &journal);
+
+// Reads the journal of `application`: false when there is none (or it is
+// damaged, which is treated the same: nothing to undo is known).
+bool Read(const std::string &application, Journal &journal);
+
+// Removes the journal's file: 0 or errno.
+int Remove(const Journal &journal);
+
+// True when the backup the journal names exists.
+bool HasBackup(const Journal &journal);
+
+// Puts the application back as it was before the conversion: the backup (if
+// it was made) renamed over the application, the script removed when it is
+// the one the conversion wrote, the journal removed. Async-signal-safe.
+// 0, or the errno of the rename that failed (the backup then stays).
+int RollBack(const Journal &journal);
+
+// Whether the conversion a journal records finished: the new database is
+// there as it should be (its caller's rule: loads, has its modules...).
+typedef bool (*FinishedTest)(const char *application, void *data);
+
+enum class Recovery {
+    kNothing,      // no journal, or a claim alone (removed)
+    kFinished,     // the earlier conversion had finished: its journal is removed
+    kRolledBack,   // the application is back under its own name
+    kStuck         // the backup could not be put back (the errno in `error`)
+};
+
+// Before a new conversion of `application`: deals with the journal a killed
+// earlier run left. `error` gets the errno of a rollback that failed.
+Recovery Recover(const std::string &application, FinishedTest finished, void *data, Journal &journal,
+                 int &error);
+
+}  // namespace convjournal
