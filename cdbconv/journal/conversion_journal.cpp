@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "orvfile.h"
 
@@ -18,8 +19,10 @@ namespace {
 
 constexpr char kFirstLine[] = "orvane conversion journal 1";
 constexpr char kSuffix[] = ".conversion";
-// A journal is three short lines; a larger file is not one.
+// A journal is a few short lines; a larger file is not one.
 constexpr size_t kMaxJournal = 3 * PATH_MAX;
+constexpr std::pair<Outcome, const char *> kOutcomes[] = {
+    {Outcome::kLoads, "loads"}, {Outcome::kMissing, "missing"}, {Outcome::kBroken, "broken"}};
 
 std::string folderOf(const std::string &path) {
     size_t slash = path.rfind('/');
@@ -57,11 +60,23 @@ int Write(const Journal &journal) {
                   (unsigned long long)journal.scriptInode);
     std::string text = std::string(kFirstLine) + "\n" + (journal.claimed ? "claimed\n" : "") + "backup " +
                        nameOf(journal.backup) + "\nscript " + nameOf(journal.script) + numbers;
+    for (const auto &[outcome, word] : kOutcomes)
+        if (outcome == journal.outcome && outcome != Outcome::kUnknown) text += std::string("outcome ") + word + "\n";
     return orvplat::WriteWholeFile(journal.journal, text);
 }
 
 int Claim(const std::string &application) {
     return orvplat::WriteWholeFile(PathFor(application), std::string(kFirstLine) + "\nclaimed\n");
+}
+
+void RemoveClaim(const char *path) {
+    static const char kClaim[] = "orvane conversion journal 1\nclaimed\n";
+    char text[sizeof kClaim + 1];
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ssize_t got = read(fd, text, sizeof text);
+    close(fd);
+    if (got == ssize_t(sizeof kClaim - 1) && std::memcmp(text, kClaim, sizeof kClaim - 1) == 0) unlink(path);
 }
 
 bool IsClaimOnly(const Journal &journal) { return journal.backup[0] == '\0'; }
@@ -72,6 +87,7 @@ bool Read(const std::string &application, Journal &journal) {
     std::string backup, script;
     unsigned long long device = 0, inode = 0;
     bool claimed = false;
+    Outcome outcome = Outcome::kUnknown;
     size_t at = 0;
     for (int line = 0; at < text.size(); line++) {
         size_t end = text.find('\n', at);
@@ -80,6 +96,8 @@ bool Read(const std::string &application, Journal &journal) {
         at = end + 1;
         if (line == 0 && row != kFirstLine) return false;
         if (row == "claimed") claimed = true;
+        for (const auto &[value, word] : kOutcomes)
+            if (row == std::string("outcome ") + word) outcome = value;
         if (row.rfind("backup ", 0) == 0) backup = row.substr(7);
         if (row.rfind("script ", 0) == 0) {
             // The name may hold blanks: the last two words are the numbers.
@@ -102,6 +120,7 @@ bool Read(const std::string &application, Journal &journal) {
     journal.scriptDevice = dev_t(device);
     journal.scriptInode = ino_t(inode);
     journal.claimed = claimed;
+    journal.outcome = outcome;
     return true;
 }
 

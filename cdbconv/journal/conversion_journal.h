@@ -13,8 +13,10 @@
 // File form, one line each: "orvane conversion journal 1", "claimed" (when
 // claimed), "backup NAME", "script NAME DEVICE INODE" (names without folder:
 // both lie beside the application; the script's device and inode tell it
-// from a script someone else wrote under that name later). A claim alone
-// has the first two lines.
+// from a script someone else wrote under that name later), and once Quarn
+// has run for a claimed journal "outcome loads|missing|broken" (the
+// converter's own engine tried the new database). A claim alone has the
+// first two lines.
 #pragma once
 
 #include <sys/types.h>
@@ -23,6 +25,9 @@
 #include <string>
 
 namespace convjournal {
+
+// What Quarn left under the application's name, as the converter found it.
+enum class Outcome { kUnknown, kLoads, kMissing, kBroken };
 
 // Everything a rollback needs, in fixed buffers: a rollback may run in a
 // signal handler.
@@ -34,6 +39,7 @@ struct Journal {
     dev_t scriptDevice = 0;
     ino_t scriptInode = 0;
     bool claimed = false;             // a caller judges the outcome
+    Outcome outcome = Outcome::kUnknown;
 };
 
 // The journal's file for an application database.
@@ -49,6 +55,10 @@ int Write(const Journal &journal);
 
 // Writes a claim for a conversion of `application` about to start: 0 or errno.
 int Claim(const std::string &application);
+
+// Removes the journal file `path` when it holds a claim alone (the
+// converter never wrote into it). Async-signal-safe.
+void RemoveClaim(const char *path);
 
 // True when the journal is a claim alone (no conversion wrote into it).
 bool IsClaimOnly(const Journal &journal);

@@ -283,6 +283,20 @@ int writeScript(Conversion &conv, EngineSession &engine) {
 
 }  // namespace
 
+void UPD_recordOutcome() {
+    if (!gArmed || !gClaimed) return;
+    struct stat info;
+    const char *application = gJournal.application;
+    if (stat(application, &info) != 0) {
+        gJournal.outcome = convjournal::Outcome::kMissing;
+    } else {
+        EngineSession engine;
+        gJournal.outcome = CDB_namedLoad(application) == 0 ? convjournal::Outcome::kLoads
+                                                             : convjournal::Outcome::kBroken;
+    }
+    convjournal::Write(gJournal);   // should this fail, the caller finds no outcome and judges alone
+}
+
 void UPD_endConversion(int status) {
     UPD_discardScript();
     UPD_discardPkbSources();

@@ -19,6 +19,10 @@ int UPD_convert(const char *application, const char *root, const char *input);
 // ends a conversion that fails itself.
 void UPD_endConversion(int status);
 
+// Once Quarn has run: for a claimed journal, records what Quarn left under
+// the application's name (missing, loads, does not load) for the caller.
+void UPD_recordOutcome();
+
 // Before a conversion of `application`: finishes what a killed earlier
 // conversion of it left (conversion_journal.h): its journal is removed when
 // the new database it made loads, else the application is put back under

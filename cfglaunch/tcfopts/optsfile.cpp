@@ -17,9 +17,8 @@ namespace {
 // missing folder is a failure to open, as on the system this comes from.
 bool folderExists(const std::string &path) {
     std::string folder = cfgpath::FolderOf(path);
-    if (folder.empty()) folder = ".";
     struct stat st;
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace

@@ -11,8 +11,23 @@ namespace cfgupd {
 // printf-style text.
 std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
-// A new, empty temporary file made with mkstemp in $TMPDIR (else /tmp); its
-// name, or "" when none can be made.
+// While one lives, the temporary files of MakeTempFile are made beside
+// `application` (an update's working copies stay with the user's files, and
+// the next update finds and removes those of a run that was killed).
+class WorkBeside {
+public:
+    explicit WorkBeside(const std::string &application);
+    ~WorkBeside();
+    WorkBeside(const WorkBeside &) = delete;
+    WorkBeside &operator=(const WorkBeside &) = delete;
+
+private:
+    std::string previous_;
+};
+
+// A new, empty temporary file (orvfile.h: removed should the process be
+// interrupted) beside the application of a WorkBeside, else in $TMPDIR
+// (else /tmp); its name, or "" when none can be made.
 std::string MakeTempFile();
 
 // Removes a file; an empty name or a missing file is no failure.

@@ -55,6 +55,10 @@ install() {
     cp "$fx/seed_new.cdb" "$1/packages/kor/orvane/config/cdb/k95xx.cdb"
 }
 
+# The stand-in Quarn writes the new seed as the application's new database,
+# so that a conversion has a new database to show for it.
+export ORVANE_QUARN_WRITES="$fx/seed_new.cdb"
+
 usage="usage: cdbupd --root INSTALL_ROOT [--input FILE] APPLICATION.cdb"
 # The converter's warning for the fixture application (no GBL.PLLCR in it):
 # on standard output with the progress, and on standard error.
@@ -114,7 +118,8 @@ cp "$fx/app.cdb" "$scratch/other/proj.cdb"
 run --root prod --input copy.cdb other/proj.cdb
 expect input-file 0 "$pll"
 has input-file-progress "Application: $scratch/copy.cdb" "$out"
-[ -f "$scratch/other/proj.tcf" ] && [ ! -f "$scratch/other/proj.cdb" ] && ok ||
+[ -f "$scratch/other/proj.tcf" ] && cmp -s "$scratch/other/proj.cdb" "$ORVANE_QUARN_WRITES" &&
+    cmp -s "$scratch"/other/proj.cdb.* "$fx/app.cdb" && ok ||
     fail input-file-files "$(ls "$scratch/other")"
 
 # Failures and their texts.
@@ -187,7 +192,8 @@ unset ORVANE_QUARN_LOG
 # Quarn's error reports reach the caller's standard error, which the
 # converter silences for itself; its exit status is not the conversion's.
 install "$scratch/errquarn"
-printf '#!/bin/sh\necho "app.tcf, line 3: ReferenceError" >&2\nexit 1\n' >"$scratch/errquarn/ynktools/quarn"
+printf '#!/bin/sh\necho "app.tcf, line 3: ReferenceError" >&2\ncp "$ORVANE_QUARN_WRITES" "${2%%.tcf}.cdb"\nexit 1\n' \
+    >"$scratch/errquarn/ynktools/quarn"
 chmod +x "$scratch/errquarn/ynktools/quarn"
 mkdir -p "$scratch/eq"
 cp "$fx/app.cdb" "$scratch/eq/app.cdb"

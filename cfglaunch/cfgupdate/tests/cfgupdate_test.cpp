@@ -68,38 +68,44 @@ TEST_F(CfgUpdate, CheckTellsWhetherAnUpdateIsRequired) {
     EXPECT_TRUE(fs::exists(install.apps / "k95xx_blinky.cdb"));
 }
 
-TEST_F(CfgUpdate, UpdatesAndSaysWhatQuarnLeft) {
+TEST_F(CfgUpdate, SucceedsOnlyWithANewDatabaseAndSaysWhenQuarnLeftNone) {
     UiLog log;
     std::string app = install.app("k95xx_blinky.cdb");
+    const std::string original = readFile(app);
+    std::string tcf = (install.apps / "k95xx_blinky.tcf").string();
+    // The test Quarn writes nothing: a failure, said on standard error, and
+    // the application is back under its own name without a script.
+    testutil::Result failed = install.cfgupdate({app});
+    EXPECT_EQ(failed.status, 1);
+    const std::string note =
+        "cfgupdate: Quarn wrote no new " + app + " that loads; the application is back under its own name\n";
+    ASSERT_GE(failed.err.size(), note.size());
+    EXPECT_EQ(failed.err.substr(failed.err.size() - note.size()), note);
+    EXPECT_EQ(failed.out.find("cfgupdate:"), std::string::npos) << "nothing of it on standard output";
+    EXPECT_EQ(readFile(app), original);
+    EXPECT_FALSE(fs::exists(tcf));
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0], "Config\terror\tQuarn wrote no new " + app + ".");
+
+    // With a new database the update succeeds, and is up to date afterwards.
+    std::string seed = (install.seeds / "k95xx.cdb").string();
+    EnvVar writes("ORVANE_TEST_QUARN_WRITES", seed.c_str());
     testutil::Result result = install.cfgupdate({app});
     EXPECT_EQ(result.status, 0) << result.err;
-    std::string tcf = (install.apps / "k95xx_blinky.tcf").string();
     EXPECT_TRUE(fs::exists(tcf));
-    // The test Quarn wrote nothing: the program says so and names the backup.
-    std::string note = "cfgupdate: Quarn wrote no new " + app + "; the script is " + tcf +
-                       ", the original database is saved as " + app + ".";
-    EXPECT_NE(result.out.find(note), std::string::npos) << result.out;
-    EXPECT_TRUE(log.lines().empty());
-
-    // Up to date now (Quarn "wrote" the new seed): nothing to do.
-    fs::copy_file(install.seeds / "k95xx.cdb", app);
+    EXPECT_EQ(readFile(app), readFile(seed));
     testutil::Result again = install.cfgupdate({app});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, "up to date\n");
 
     // A relative path from the application's folder: the converter writes
-    // beside it and the backup is found there too.
+    // beside it.
     install.app("k95xx_plain.cdb");
     testutil::Result relative = run({"/usr/bin/env", "-C", install.apps.string(),
                                      (install.bin / "cfgupdate").string(), "k95xx_plain.cdb"},
                                     "", 60000);
     EXPECT_EQ(relative.status, 0) << relative.err;
-    EXPECT_NE(relative.out.find("cfgupdate: Quarn wrote no new k95xx_plain.cdb; the script is k95xx_plain.tcf, "
-                                "the original database is saved as k95xx_plain.cdb."),
-              std::string::npos)
-        << relative.out;
     EXPECT_TRUE(fs::exists(install.apps / "k95xx_plain.tcf"));
-    EXPECT_TRUE(log.lines().empty()) << readFile(log.path());
 }
 
 TEST_F(CfgUpdate, AFailedConversionIsReportedOnStandardError) {
