@@ -1,10 +1,10 @@
 // User-interface library, New Orvane Configuration dialog: writes starter
-// scripts. Creates the script and reserves its options file exclusively
-// (O_CREAT | O_EXCL), removes only what it made itself when a step fails,
-// and shows failures through the user-interface services.
+// scripts whole (orvfile.h), under a name whose script and options file are
+// both free, never over an existing file; removes only what it made itself
+// when a step fails, and shows failures through the user-interface services.
 #include "starter.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include <random>
 
 #include "CfgLaunch.h"
-#include "fileio.h"
+#include "orvfile.h"
 #include "paths.h"
 #include "uiservices.h"
 
@@ -54,10 +54,6 @@ std::string textModeLines(const std::string &text) {
     return out;
 }
 
-int createExclusively(const std::string &path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-
 }  // namespace
 
 std::string StarterScriptText(const std::string &platform, const std::vector<std::string> &features) {
@@ -79,51 +75,32 @@ std::string CreateStarterScript(const std::string &directory, const std::string 
                 static_cast<unsigned>(::getpid());
     std::minstd_rand random(seed);
     const unsigned first = random() % names;
+    const std::string text = StarterScriptText(platform, features);
 
-    std::string script, options;
-    int fd = -1;
-    bool optionsReserved = false;
-    for (unsigned i = 0; i < names && fd < 0; ++i) {
+    for (unsigned i = 0; i < names; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "%X.tcf", (first + i) % names + 1);
-        script = directory.empty() ? name : cfgpath::Join(directory, name);
-        fd = createExclusively(script);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            break;
+        std::string script = directory.empty() ? name : cfgpath::Join(directory, name);
+        std::string options = optionsFileOf(script);
+        struct stat info;
+        if (::lstat(script.c_str(), &info) == 0 || ::lstat(options.c_str(), &info) == 0) continue;
+        // The script is written whole beside its name and put in place
+        // only when complete, never over a file that appeared meanwhile.
+        orvplat::WholeFile file(script, orvplat::kWriteExclusive);
+        int error = file.Open();
+        if (error == EEXIST) continue;
+        if (error == 0) {
+            std::fwrite(text.data(), 1, text.size(), file.Stream());
+            error = file.Commit();
         }
-        // The options file must be new too; one that cannot be made for
-        // another reason is left to the options file utility to report.
-        options = optionsFileOf(script);
-        int reserved = createExclusively(options);
-        if (reserved < 0 && errno == EEXIST) {
-            ::close(fd);
-            ::unlink(script.c_str());
-            fd = -1;
-            continue;
-        }
-        optionsReserved = reserved >= 0;
-        if (optionsReserved) ::close(reserved);
+        if (error == EEXIST) continue;
+        if (error != 0) break;
+        // A script whose options file cannot be made stays, as it always has.
+        CTcfOptsUtil util;
+        return util.CreateLocalOptionsFile(script.c_str(), importPath.c_str()) ? script : "";
     }
-    if (fd < 0) {
-        cfgui::MessageBox(nullptr, kUnableToCreate, nullptr, kErrorBox);
-        return "";
-    }
-    bool written = cfgio::WriteAll(fd, StarterScriptText(platform, features));
-    written = ::close(fd) == 0 && written;
-    if (!written) {
-        ::unlink(script.c_str());
-        if (optionsReserved) ::unlink(options.c_str());
-        cfgui::MessageBox(nullptr, kUnableToCreate, nullptr, kErrorBox);
-        return "";
-    }
-    CTcfOptsUtil util;
-    if (!util.CreateLocalOptionsFile(script.c_str(), importPath.c_str())) {
-        // Our empty reservation goes; the script stays, as it always has.
-        if (optionsReserved) ::unlink(options.c_str());
-        return "";
-    }
-    return script;
+    cfgui::MessageBox(nullptr, kUnableToCreate, nullptr, kErrorBox);
+    return "";
 }
 
 }  // namespace cfgdlg
