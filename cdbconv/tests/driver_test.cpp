@@ -2,6 +2,8 @@
 // produces, the files it leaves, its progress texts and the Quarn call.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -371,6 +373,39 @@ TEST(Driver, ScriptNameReplacesTheLastThreeCharacters) {
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(fs::exists(w.work / "aptcf"));
     EXPECT_NE(run.out.find("Creating TCF file: " + w.work.string() + "/aptcf\n"), std::string::npos);
+}
+
+// A backup name that is taken (a file of the same second, from an earlier
+// run) is never replaced nor given up: the backup takes a free name beside it.
+TEST(Driver, ATakenBackupNameGivesAFreeOne) {
+    World w;
+    const std::string original = readFile(w.app);
+    // Every name the next seconds could give is taken.
+    std::vector<std::string> taken;
+    for (int ahead = 0; ahead < 5; ahead++) {
+        std::time_t when = std::time(nullptr) + ahead;
+        char text[64];
+        struct tm local;
+        localtime_r(&when, &local);
+        std::strftime(text, sizeof text, "%a_%b_%e_%H.%M.%S_%Y", &local);
+        for (char &c : text)
+            if (c == ' ') c = '_';
+        taken.push_back("app.cdb." + std::string(text));
+        writeFile(w.work / taken.back(), "earlier backup " + std::to_string(ahead) + "\n");
+    }
+    ConversionRun run = runConversion(w.call());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("Could not save a backup"), std::string::npos) << run.out;
+    std::string made;
+    for (const std::string &name : w.workFiles())
+        if (name.rfind("app.cdb.", 0) == 0 && std::find(taken.begin(), taken.end(), name) == taken.end()) made = name;
+    ASSERT_FALSE(made.empty()) << run.out;
+    EXPECT_EQ(readFile(w.work / made), original);
+    EXPECT_NE(run.out.find("Saving original " + w.app.string() + " in " + (w.work / made).string() + "\n"),
+              std::string::npos)
+        << run.out;
+    for (size_t i = 0; i < taken.size(); i++)
+        EXPECT_EQ(readFile(w.work / taken[i]), "earlier backup " + std::to_string(i) + "\n");
 }
 
 // The input is a prepared copy and the application database is gone: the
