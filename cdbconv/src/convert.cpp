@@ -141,22 +141,39 @@ int freeBackupName(const char *application, const char *stamp, int first, OwnedT
 
 std::string nameOnly(const char *path) { return UPD_lastComponent(path); }
 
+// The backup's time stamp and the number of its name (0: the stamped name
+// itself), from the commit to the rename.
+char gStamp[kTimeStampMax + 1];
+int gBackupNumber = 0;
+bool gNoApplication = false;   // there is no database under the application's name
+
+// Says that there is nothing to back up (the input is a copy made
+// elsewhere), as the product always has.
+void warnNoBackup(const char *application) {
+    UPD_problem("Warning: Could not save a backup of %s\n", application);
+    UPD_problem("The generated quarn script is going to rewrite %s when", application);
+    UPD_problem(" it runs\n");
+}
+
 // Puts the conversion's results in place, in an order the journal can undo:
-// the journal, the script (never over an existing file), the application
-// renamed to its backup (never over an existing file), then the chip-support
-// sources. 0 or the status of the step that failed, with everything of this
-// step undone. Nothing a user made is replaced without a copy.
+// the journal (naming a free backup name), the script (never over an
+// existing file), the chip-support sources. The application itself is
+// renamed only once everything else is there (renameApplication), right
+// before Quarn. 0 or the status of the step that failed, with everything of
+// this step undone. Nothing a user made is replaced without a copy.
 int commitConversion(Conversion &conv) {
-    char stamp[kTimeStampMax + 1];
-    UPD_timeStamp(stamp);
+    UPD_timeStamp(gStamp);
     OwnedText backup;
-    int number = freeBackupName(conv.application, stamp, 0, backup);
-    if (number == -2) return -2;
-    if (number < 0) {
+    gBackupNumber = freeBackupName(conv.application, gStamp, 0, backup);
+    if (gBackupNumber == -2) return -2;
+    if (gBackupNumber < 0) {
         UPD_problem("Error: Could not save a backup of %s: every backup name is taken\n", conv.application);
         return 3;
     }
     std::printf("Saving original %s in %s\n", conv.application, backup.get());
+    struct stat info;
+    gNoApplication = lstat(conv.application, &info) != 0 && errno == ENOENT;
+    if (gNoApplication) warnNoBackup(conv.application);
 
     convjournal::Journal journal;
     if (!convjournal::Prepare(journal, conv.application, nameOnly(backup.get()), UPD_scriptFileName()) ||
@@ -177,35 +194,41 @@ int commitConversion(Conversion &conv) {
     gJournal = journal;
     gArmed = 1;
     if (gInterruptSlot < 0) gInterruptSlot = orvplat::OnInterrupt(onInterrupt, nullptr);
+    return UPD_placePkbSources(gStamp);
+}
+
+// Renames the application database to its backup (the name the journal
+// holds; a name taken since gives the next free one, the journal first):
+// 0, or 3 with the reason (the caller then undoes the conversion).
+int renameApplication(const char *application) {
+    if (gNoApplication) return 0;
     for (;;) {
-        int error = orvplat::RenameNoReplace(conv.application, journal.backup);
-        if (error == 0) break;
-        number = error == EEXIST ? freeBackupName(conv.application, stamp, number + 1, backup) : -1;
-        if (number >= 0 && convjournal::Prepare(journal, conv.application, nameOnly(backup.get()),
-                                                UPD_scriptFileName())) {
+        int error = orvplat::RenameNoReplace(application, gJournal.backup);
+        if (error == 0) return 0;
+        if (error == ENOENT) {
+            warnNoBackup(application);
+            return 0;
+        }
+        OwnedText backup;
+        convjournal::Journal journal = gJournal;
+        gBackupNumber = error == EEXIST ? freeBackupName(application, gStamp, gBackupNumber + 1, backup) : -1;
+        if (gBackupNumber >= 0 &&
+            convjournal::Prepare(journal, application, nameOnly(backup.get()), UPD_scriptFileName())) {
             journal.scriptDevice = gJournal.scriptDevice;
             journal.scriptInode = gJournal.scriptInode;
             journal.claimed = gClaimed;
             if (convjournal::Write(journal) == 0) {
                 gJournal = journal;
-                std::printf("Saving original %s in %s\n", conv.application, backup.get());
+                std::printf("Saving original %s in %s\n", application, backup.get());
                 continue;
             }
         }
-        if (error == ENOENT) {
-            // No database under the application's name (the input is a copy
-            // made elsewhere): nothing to keep, but Quarn writes one there.
-            UPD_problem("Warning: Could not save a backup of %s\n", conv.application);
-            UPD_problem("The generated quarn script is going to rewrite %s when", conv.application);
-            UPD_problem(" it runs\n");
-            break;
-        }
-        UPD_problem("Error: Could not save a backup of %s\n", conv.application);
-        UPD_reason(conv.application, error);
-        return 3;   // the caller's UPD_endConversion removes the script and the journal
+        UPD_problem("Error: Could not save a backup of %s\n", application);
+        UPD_reason(application, error);
+        return 3;
     }
-    return UPD_placePkbSources(stamp);
 }
+
 // The driver's status for a failed change phase: 36, or the phase's own
 // status when memory ran out (-2) or it is the one the phase may give (`own`).
 int changeFailure(int status, int own = 36) { return status == -2 || status == own ? status : 36; }
@@ -394,5 +417,11 @@ int UPD_convert(const char *application, const char *root, const char *input) {
     std::printf("generated tcf file.\n");
     std::printf("The search path info for the Quarn.exe command line has been ");
     std::printf("saved in\ntcfopts.dat.\n");
+    // Last: until now a stop at any point leaves the application under its
+    // own name.
+    if (status = renameApplication(application); status != 0) {
+        UPD_endConversion(status);
+        return status;
+    }
     return 0;
 }
