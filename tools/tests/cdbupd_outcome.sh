@@ -14,6 +14,7 @@ passed=0
 failed=0
 scratch=$(mktemp -d)
 export TMPDIR="$scratch/tmp"
+export ORVANE_REGISTRY="$scratch/registry.db"
 mkdir -p "$TMPDIR"
 cleanup() {
     # Only the stand-in Quarns this script started (their pids in the pid files).
