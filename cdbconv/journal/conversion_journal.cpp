@@ -79,6 +79,81 @@ void RemoveClaim(const char *path) {
     if (got == ssize_t(sizeof kClaim - 1) && std::memcmp(text, kClaim, sizeof kClaim - 1) == 0) unlink(path);
 }
 
+namespace {
+
+// Copies `length` bytes of `from` after `prefix` into `to` (a C text):
+// false when it does not fit.
+bool joinInto(char (&to)[PATH_MAX], const char *prefix, size_t prefixLength, const char *from, size_t length) {
+    if (prefixLength + length >= PATH_MAX) return false;
+    std::memcpy(to, prefix, prefixLength);
+    std::memcpy(to + prefixLength, from, length);
+    to[prefixLength + length] = '\0';
+    return true;
+}
+
+// The text of the line of `text` that starts with `key` (up to its line
+// end), or null.
+const char *lineAfter(const char *text, const char *key, size_t &length) {
+    size_t keyLength = std::strlen(key);
+    for (const char *at = text; *at != '\0';) {
+        const char *end = std::strchr(at, '\n');
+        if (end == nullptr) return nullptr;
+        if (size_t(end - at) > keyLength && std::memcmp(at, key, keyLength) == 0) {
+            length = size_t(end - at) - keyLength;
+            return at + keyLength;
+        }
+        at = end + 1;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void RollBackRecorded(const char *path) {
+    static char text[kMaxJournal + 1];
+    static Journal journal;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ssize_t got = read(fd, text, kMaxJournal);
+    close(fd);
+    if (got <= 0) return;
+    text[got] = '\0';
+    size_t firstLength = sizeof kFirstLine - 1;
+    if (size_t(got) <= firstLength || std::memcmp(text, kFirstLine, firstLength) != 0 || text[firstLength] != '\n')
+        return;
+    size_t backupLength = 0, scriptLength = 0;
+    const char *backup = lineAfter(text, "backup ", backupLength);
+    const char *script = lineAfter(text, "script ", scriptLength);
+    if (backup == nullptr || script == nullptr) {
+        unlink(path);   // a claim alone
+        return;
+    }
+    // "NAME DEVICE INODE": the last two words are the numbers.
+    const char *inodeAt = script + scriptLength;
+    while (inodeAt > script && inodeAt[-1] != ' ') inodeAt--;
+    const char *deviceAt = inodeAt > script ? inodeAt - 1 : script;
+    while (deviceAt > script && deviceAt[-1] != ' ') deviceAt--;
+    if (deviceAt <= script) return;
+    unsigned long long device = 0, inode = 0;
+    for (const char *c = deviceAt; *c >= '0' && *c <= '9'; c++) device = device * 10 + unsigned(*c - '0');
+    for (const char *c = inodeAt; *c >= '0' && *c <= '9'; c++) inode = inode * 10 + unsigned(*c - '0');
+    // The journal is ".NAME.conversion" beside the application NAME.
+    const char *slash = std::strrchr(path, '/');
+    size_t folderLength = slash == nullptr ? 0 : size_t(slash - path) + 1;
+    const char *name = path + folderLength + 1;
+    size_t nameLength = std::strlen(name);
+    size_t suffixLength = sizeof kSuffix - 1;
+    if (nameLength <= suffixLength) return;
+    if (!joinInto(journal.application, path, folderLength, name, nameLength - suffixLength) ||
+        !joinInto(journal.journal, path, folderLength, path + folderLength, std::strlen(path + folderLength)) ||
+        !joinInto(journal.backup, path, folderLength, backup, backupLength) ||
+        !joinInto(journal.script, path, folderLength, script, size_t(deviceAt - 1 - script)))
+        return;
+    journal.scriptDevice = dev_t(device);
+    journal.scriptInode = ino_t(inode);
+    RollBack(journal);
+}
+
 bool IsClaimOnly(const Journal &journal) { return journal.backup[0] == '\0'; }
 
 bool Read(const std::string &application, Journal &journal) {

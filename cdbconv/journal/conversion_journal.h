@@ -60,6 +60,12 @@ int Claim(const std::string &application);
 // converter never wrote into it). Async-signal-safe.
 void RemoveClaim(const char *path);
 
+// Undoes what the journal file `path` records, reading it without
+// allocating: a claim alone is removed; a conversion's journal puts the
+// application back (RollBack). For an interruption, which may come at any
+// moment of a caller's run. Async-signal-safe.
+void RollBackRecorded(const char *path);
+
 // True when the journal is a claim alone (no conversion wrote into it).
 bool IsClaimOnly(const Journal &journal);
 

@@ -102,10 +102,10 @@ long Update::DoUpdate(char *path) {
         inputBuffer.push_back('\0');
         journal.Claim();
         status = OrvaneUpdate(inputBuffer.data());
+        if (status == 0) journal.Arm();   // what the conversion made, for Finish
         // The copy without extension modules, never the application itself.
         if (extensions_.IsXmodRemovingAvailable() && !samePath(input.str(), application)) RemoveFile(input.str());
         if (status == 0) {
-            journal.Arm();   // from here an interruption puts the application back
             // Success means the result is there: a new database that loads
             // (PostSeedUpdate loads the one it makes with the modules back).
             status = extensions_.IsXmodRemovingAvailable() ? PostUpdate() : journal.NewDatabase();
@@ -235,9 +235,12 @@ long Update::PostUpdate() {
     }
     std::string why;
     if (!cfgupd::ReplaceFile(result.str(), appPath_, why)) {
+        // The update is undone (the application goes back under its name),
+        // so the database with the modules is not kept either.
+        RemoveFile(result.str());
         ErrorBox(Format("PostUpdate: %s could not be replaced by the database with the extension modules put back "
-                        "(%s). That database is kept as %s.",
-                        appPath_.c_str(), why.c_str(), result.str().c_str()));
+                        "(%s).",
+                        appPath_.c_str(), why.c_str()));
         return kNotReplaced;
     }
     return 0;

@@ -30,9 +30,10 @@ convjournal::Journal gJournal;
 volatile sig_atomic_t gArmed = 0;
 char gClaimPath[PATH_MAX];
 
+// At any moment of the update, what the journal records is undone (the
+// converter undoes its own steps first).
 void onInterrupt(void *) {
-    if (gArmed) convjournal::RollBack(gJournal);
-    else if (gClaimPath[0] != '\0') convjournal::RemoveClaim(gClaimPath);
+    if (gClaimPath[0] != '\0') convjournal::RollBackRecorded(gClaimPath);
 }
 
 // The extension modules of the database at `path` (none when it does not load).

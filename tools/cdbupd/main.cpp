@@ -119,16 +119,12 @@ bool loads(const char *application, void *) {
     return loaded;
 }
 
-// What an interruption undoes once the conversion returned: the journal
-// cdbupd judges (armed), else only a claim the converter never took up.
+// The journal cdbupd claimed and judges. An interruption at any moment
+// undoes what it records (the converter undoes its own steps first).
 convjournal::Journal gJournal;
-volatile sig_atomic_t gArmed = 0;
 char gClaimPath[PATH_MAX];
 
-void onInterrupt(void *) {
-    if (gArmed) convjournal::RollBack(gJournal);
-    else convjournal::RemoveClaim(gClaimPath);
-}
+void onInterrupt(void *) { convjournal::RollBackRecorded(gClaimPath); }
 
 // Deals with what a killed earlier run left, before a new conversion.
 void recoverEarlierRun(const std::string &application) {
@@ -156,24 +152,20 @@ int judgeOutcome(const std::string &application) {
         std::fprintf(gErrors, "cdbupd: Quarn wrote no new %s that loads\n", application.c_str());
         return 1;
     }
-    gArmed = 1;
     struct stat info;
     bool written = stat(application.c_str(), &info) == 0;
     if (written && convjournal::HasBackup(gJournal) && loads(application.c_str(), nullptr)) {
         convjournal::Remove(gJournal);
-        gArmed = 0;
         return 0;
     }
     if (written && !convjournal::HasBackup(gJournal) && loads(application.c_str(), nullptr)) {
         convjournal::Remove(gJournal);   // there was no database to back up (--input)
-        gArmed = 0;
         return 0;
     }
     std::string what = written ? "the " + application + " that Quarn wrote does not load"
                                : "Quarn wrote no new " + application;
     bool hadBackup = convjournal::HasBackup(gJournal);
     int error = convjournal::RollBack(gJournal);
-    gArmed = 0;
     if (!hadBackup)
         std::fprintf(gErrors, "cdbupd: %s; the script is removed\n", what.c_str());
     else if (error == 0)

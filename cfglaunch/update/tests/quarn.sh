@@ -6,7 +6,8 @@
 # update's working copies, ".NAME_sc.cdb.orv<pid>-XXXXXX") into the folder
 # $ORVANE_TEST_QUARN_SNAPSHOT as NAME_sc.cdb, and writes the application
 # database (the script's name with .cdb) as a copy of $ORVANE_TEST_QUARN_WRITES,
-# as the real tool generates it.
+# as the real tool generates it (saved by $ORVANE_TEST_QUARN_CDBTOOL when
+# that names cdbtool).
 log=${ORVANE_TEST_QUARN_LOG:-/dev/null}
 {
     echo "call"
@@ -20,7 +21,10 @@ if [ -n "${ORVANE_TEST_QUARN_SNAPSHOT:-}" ]; then
         if [ -f "$seed" ]; then cp "$seed" "$ORVANE_TEST_QUARN_SNAPSHOT/${name%.orv*}"; fi
     done
 fi
-if [ -n "${ORVANE_TEST_QUARN_WRITES:-}" ]; then
+if [ -n "${ORVANE_TEST_QUARN_WRITES:-}" ] && [ -n "${ORVANE_TEST_QUARN_CDBTOOL:-}" ]; then
+    # Saved through the engine, as the real tool writes it.
+    exec "$ORVANE_TEST_QUARN_CDBTOOL" save "$ORVANE_TEST_QUARN_WRITES" "${2%.tcf}.cdb" >/dev/null
+elif [ -n "${ORVANE_TEST_QUARN_WRITES:-}" ]; then
     cp "$ORVANE_TEST_QUARN_WRITES" "${2%.tcf}.cdb"
 fi
 exit 0
