@@ -26,7 +26,7 @@
  * (shared across processes, under a lock); ORVANE_FILE_FAULT="N ACTION"
  * makes operation number N (counting the lines of FILE, from 1) fail with
  * ENOSPC (ACTION "fail"), or kill the process there with SIGKILL ("kill"),
- * SIGTERM ("term") or SIGINT ("int"); "N ACTION POINT" counts only the
+ * SIGTERM ("term"), SIGINT ("int") or SIGHUP ("hup"); "N ACTION POINT" counts only the
  * operations at POINT (create, write, sync, place, rename, remove, link). */
 #ifndef ORV_FILE_H
 #define ORV_FILE_H

@@ -73,6 +73,7 @@ int FileFaultPoint(const char *point, const std::string &path) {
     if (std::strcmp(action, "kill") == 0) raise(SIGKILL);
     if (std::strcmp(action, "term") == 0) raise(SIGTERM);
     if (std::strcmp(action, "int") == 0) raise(SIGINT);
+    if (std::strcmp(action, "hup") == 0) raise(SIGHUP);
     if (std::strcmp(action, "fail") == 0) return ENOSPC;
     return 0;
 }
