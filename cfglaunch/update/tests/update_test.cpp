@@ -240,6 +240,20 @@ TEST_F(UpdateTest, AnApplicationWithoutTasksGetsAScaledDownSeedForTheConversion)
     EXPECT_TRUE(log.lines().empty());
 }
 
+// The copy is a working file beside the application: one that cannot be
+// made says why after the product's text, and nothing is converted.
+TEST_F(UpdateTest, AScaledDownCopyThatCannotBeMadeSaysWhy) {
+    std::string app = install.app("k95xx_notask.cdb");
+    EnvVar faults("ORVANE_FILE_FAULT_LOG", (install.scratch / "faults.log").c_str());
+    EnvVar fault("ORVANE_FILE_FAULT", "1 fail create");
+    EXPECT_EQ(update(app), (std::vector<std::string>{"required 7", "update 9"}));
+    EXPECT_EQ(log.only(), "Config\tnone\tUpdate::ScaleDownToOrvane1 failed: Errors 2 4 0\\nThe scaled-down seed copy "
+                          "cannot be written beside " + app + ": No space left on device");
+    EXPECT_TRUE(quarnCalls().empty());
+    EXPECT_EQ(filesIn(install.apps), std::vector<std::string>{"k95xx_notask.cdb"});
+    expectSeedsUnchanged();
+}
+
 TEST_F(UpdateTest, ASeedThatRefusesTheScaleDownStopsBeforeTheConversion) {
     fs::path seed = install.seeds / "k95xx.cdb";
     std::string text = readFile(seed);
