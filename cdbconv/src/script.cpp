@@ -37,6 +37,18 @@ void releaseStream() {
     }
 }
 
+// The status and message of a script that cannot be made (`what`: "open"
+// or "write"): 29 when a file of its name exists, else 30 with the reason.
+int scriptFailure(int error, const char *what) {
+    if (error == EEXIST) {
+        UPD_problem("Error: The file %s already exists.\n", scriptName.get());
+        return 29;
+    }
+    UPD_problem("Error: can't %s %s.\n", what, scriptName.get());
+    UPD_reason(scriptName.get(), error);
+    return 30;
+}
+
 }  // namespace
 
 int UPD_rememberApplication(const char *path) {
@@ -70,13 +82,7 @@ int UPD_openScript() {
     if (int error = scriptFile->Open(); error != 0) {
         scriptFile.reset();
         GS_free(place);
-        if (error == EEXIST) {
-            UPD_problem("Error: The file %s already exists.\n", scriptName.get());
-            return 29;
-        }
-        UPD_problem("Error: can't open %s.\n", scriptName.get());
-        UPD_reason(scriptName.get(), error);
-        return 30;
+        return scriptFailure(error, "open");
     }
     scriptStream = new (place) TextStream(scriptFile->Stream());
     return 0;
@@ -113,14 +119,7 @@ int UPD_placeScript() {
     releaseStream();
     int error = scriptFile ? scriptFile->Commit() : EBADF;
     scriptFile.reset();
-    if (error == 0) return 0;
-    if (error == EEXIST) {
-        UPD_problem("Error: The file %s already exists.\n", scriptName.get());
-        return 29;
-    }
-    UPD_problem("Error: can't write %s.\n", scriptName.get());
-    UPD_reason(scriptName.get(), error);
-    return 30;
+    return error == 0 ? 0 : scriptFailure(error, "write");
 }
 
 void UPD_closeScript() {

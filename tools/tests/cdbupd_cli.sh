@@ -9,18 +9,10 @@ set -u
 tool=$(realpath "$1")
 fx=$(realpath "$2")
 examples=$(realpath "$3")
-passed=0
-failed=0
+. "$(dirname "$0")/harness.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-ok() { passed=$((passed + 1)); }
-fail() {
-    failed=$((failed + 1))
-    echo "FAIL $1"
-    shift
-    for line in "$@"; do echo "  $line"; done
-}
 
 # run ARGS...: runs cdbupd from $scratch; sets rc, out, err
 run() {
@@ -236,5 +228,4 @@ Orvane Bridge is not supported
 cdbupd: Seed CDB not supported (status 34)"
 [ "$(ls "$scratch/bridge")" = k95xx_bridge.cdb ] && ok || fail sample-bridge-files "$(ls "$scratch/bridge")"
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish

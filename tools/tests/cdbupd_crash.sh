@@ -19,8 +19,7 @@ tool=$(realpath "$1")
 cdbtool=$(realpath "$2")
 examples=$(realpath "$3")
 staged=${4:+$(realpath "$4")}
-passed=0
-failed=0
+. "$(dirname "$0")/harness.sh"
 scratch=$(mktemp -d)
 export TMPDIR="$scratch/tmp"
 export ORVANE_REGISTRY="$scratch/registry.db"
@@ -28,13 +27,6 @@ mkdir -p "$TMPDIR"
 trap 'rm -rf "$scratch"' EXIT
 unset ORVANE_FILE_FAULT ORVANE_FILE_FAULT_LOG
 
-ok() { passed=$((passed + 1)); }
-fail() {
-    failed=$((failed + 1))
-    echo "FAIL $1"
-    shift
-    for line in "$@"; do echo "  $line"; done
-}
 
 # The stand-in installation: the sample one with a Quarn that saves the
 # current seed as the application's new database.
@@ -181,5 +173,4 @@ else
     echo "no staged installation: the real Quarn's operations are not walked"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish

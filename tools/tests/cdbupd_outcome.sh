@@ -10,8 +10,7 @@ set -u
 tool=$(realpath "$1")
 fx=$(realpath "$2")
 examples=$(realpath "$3")
-passed=0
-failed=0
+. "$(dirname "$0")/harness.sh"
 scratch=$(mktemp -d)
 export TMPDIR="$scratch/tmp"
 export ORVANE_REGISTRY="$scratch/registry.db"
@@ -23,13 +22,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ok() { passed=$((passed + 1)); }
-fail() {
-    failed=$((failed + 1))
-    echo "FAIL $1"
-    shift
-    for line in "$@"; do echo "  $line"; done
-}
 
 root="$scratch/prod"
 mkdir -p "$root/ynktools" "$root/packages/kor/orvane/config/update/1.00" "$root/packages/kor/orvane/config/cdb"
@@ -186,5 +178,4 @@ else
     kill -9 "$pid"
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish

@@ -10,21 +10,13 @@ set -u
 cdbtool=$(realpath "$1")
 fixture=$(realpath "$2")
 shift 2
-passed=0
-failed=0
+. "$(dirname "$0")/harness.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export ORVANE_REGISTRY="$scratch/registry.db"
 export TMPDIR="$scratch"
 unset ORVANE_FILE_FAULT ORVANE_FILE_FAULT_LOG
 
-ok() { passed=$((passed + 1)); }
-fail() {
-    failed=$((failed + 1))
-    echo "FAIL $1"
-    shift
-    for line in "$@"; do echo "  $line"; done
-}
 
 # full NAME ARGS...: the program's output goes to /dev/full.
 full() {
@@ -72,5 +64,4 @@ for sig in int:130 term:143 hup:129; do
     done
 done
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish
