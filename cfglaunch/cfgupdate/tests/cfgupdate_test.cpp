@@ -4,6 +4,9 @@
 // an update with the program of a staged installation when there is one.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "scratch_install.h"
@@ -116,6 +119,59 @@ TEST_F(CfgUpdate, AFailedConversionIsReportedOnStandardError) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Config\terror\tTCF file already exists\n"), std::string::npos) << result.err;
     EXPECT_EQ(readFile(install.apps / "k95xx_blinky.tcf"), "// a script of the user's\n");
+}
+
+// SIGTERM or SIGHUP to cfgupdate, or Ctrl-C (SIGINT to its process group),
+// while Quarn runs: Quarn is ended, the application is back under its own
+// name with its modules, nothing of the update is left, and the exit status
+// is 128 + the signal. The next update then runs whole.
+TEST_F(CfgUpdate, AnInterruptedUpdatePutsTheApplicationBack) {
+    UiLog log;
+    const struct {
+        const char *what;
+        int sig;
+        bool group;
+    } cases[] = {
+        {"SIGTERM to cfgupdate", SIGTERM, false},
+        {"SIGHUP to cfgupdate", SIGHUP, false},
+        {"SIGINT to its process group", SIGINT, true},
+    };
+    const std::string original = readFile(kExamples / "apps/xmods/k95xx_filtered.cdb");
+    const fs::path pidFile = install.scratch.path() / "quarn.pid";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &entry : fs::directory_iterator(install.apps)) fs::remove_all(entry.path());
+        std::string app = install.app("xmods/k95xx_filtered.cdb");
+        fs::remove(pidFile);
+        int pid, status;
+        {
+            EnvVar wait("ORVANE_TEST_QUARN_WAIT", pidFile.c_str());
+            // A session of its own, with the signals' default handling (a test
+            // runner may ignore SIGHUP).
+            pid = testutil::spawn({"/usr/bin/setsid", "/usr/bin/env", "--default-signal=INT,TERM,HUP",
+                                   (install.bin / "cfgupdate").string(), app});
+            ASSERT_GT(pid, 0);
+            for (int i = 0; i < 2000 && !fs::exists(pidFile); i++) usleep(10000);
+            ASSERT_TRUE(fs::exists(pidFile)) << "Quarn did not start";
+            int quarn = std::stoi(readFile(pidFile));
+            ::kill(c.group ? -pid : pid, c.sig);
+            status = testutil::waitChild(pid, 20000);
+            EXPECT_EQ(status, 128 + c.sig);
+            for (int i = 0; i < 500 && !testutil::processGone(quarn); i++) usleep(10000);
+            EXPECT_TRUE(testutil::processGone(quarn)) << "Quarn was ended";
+            if (!testutil::processGone(quarn)) ::kill(quarn, SIGKILL);
+        }
+        EXPECT_EQ(readFile(app), original);
+        for (const auto &entry : fs::directory_iterator(install.apps)) {
+            std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "k95xx_filtered.cdb" || name == "tcfopts.dat") << "left over: " << name;
+        }
+        std::string seed = (install.seeds / "k95xx.cdb").string();
+        EnvVar writes("ORVANE_TEST_QUARN_WRITES", seed.c_str());
+        testutil::Result next = install.cfgupdate({app});
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_NE(readFile(app).find("ACME_FIR"), std::string::npos) << "the modules are back";
+    }
 }
 
 // The staged installation: ORVANE_STAGED_INSTALL, else this build's

@@ -7,7 +7,8 @@
 # $ORVANE_TEST_QUARN_SNAPSHOT as NAME_sc.cdb, and writes the application
 # database (the script's name with .cdb) as a copy of $ORVANE_TEST_QUARN_WRITES,
 # as the real tool generates it (saved by $ORVANE_TEST_QUARN_CDBTOOL when
-# that names cdbtool).
+# that names cdbtool). With $ORVANE_TEST_QUARN_WAIT it writes its pid to
+# that file instead and waits to be ended.
 log=${ORVANE_TEST_QUARN_LOG:-/dev/null}
 {
     echo "call"
@@ -21,7 +22,11 @@ if [ -n "${ORVANE_TEST_QUARN_SNAPSHOT:-}" ]; then
         if [ -f "$seed" ]; then cp "$seed" "$ORVANE_TEST_QUARN_SNAPSHOT/${name%.orv*}"; fi
     done
 fi
-if [ -n "${ORVANE_TEST_QUARN_WRITES:-}" ] && [ -n "${ORVANE_TEST_QUARN_CDBTOOL:-}" ]; then
+if [ -n "${ORVANE_TEST_QUARN_WAIT:-}" ]; then
+    # Runs until it is ended, its pid in the file named.
+    echo $$ >"$ORVANE_TEST_QUARN_WAIT.tmp" && mv "$ORVANE_TEST_QUARN_WAIT.tmp" "$ORVANE_TEST_QUARN_WAIT"
+    exec sleep 60
+elif [ -n "${ORVANE_TEST_QUARN_WRITES:-}" ] && [ -n "${ORVANE_TEST_QUARN_CDBTOOL:-}" ]; then
     # Saved through the engine, as the real tool writes it.
     exec "$ORVANE_TEST_QUARN_CDBTOOL" save "$ORVANE_TEST_QUARN_WRITES" "${2%.tcf}.cdb" >/dev/null
 elif [ -n "${ORVANE_TEST_QUARN_WRITES:-}" ]; then

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,7 +68,12 @@ void scanGlobals() {
 
 const char *saveDatabase(const char *path) {
     if (path == nullptr || *path == '\0' || !canOpenForSave(path)) return kOpenFailed;
-    return CDB_namedSave(path) == CDB_OK ? "ok" : kSaveFailed;
+    errno = 0;
+    if (CDB_namedSave(path) == CDB_OK) return "ok";
+    // The status text is the product's; the system's reason (a full disk)
+    // goes to standard error.
+    if (errno != 0) std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+    return kSaveFailed;
 }
 
 }  // namespace ucdb
