@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "orvfile.h"
@@ -60,6 +61,10 @@ int Write(const Journal &journal) {
                   (unsigned long long)journal.scriptInode);
     std::string text = std::string(kFirstLine) + "\n" + (journal.claimed ? "claimed\n" : "") + "backup " +
                        nameOf(journal.backup) + "\nscript " + nameOf(journal.script) + numbers;
+    if (journal.quarn > 0) {
+        std::snprintf(numbers, sizeof numbers, "quarn %lld %llu\n", (long long)journal.quarn, journal.quarnStart);
+        text += numbers;
+    }
     for (const auto &[outcome, word] : kOutcomes)
         if (outcome == journal.outcome && outcome != Outcome::kUnknown) text += std::string("outcome ") + word + "\n";
     return orvplat::WriteWholeFile(journal.journal, text);
@@ -163,6 +168,8 @@ bool Read(const std::string &application, Journal &journal) {
     unsigned long long device = 0, inode = 0;
     bool claimed = false;
     Outcome outcome = Outcome::kUnknown;
+    long long quarn = 0;
+    unsigned long long quarnStart = 0;
     size_t at = 0;
     for (int line = 0; at < text.size(); line++) {
         size_t end = text.find('\n', at);
@@ -171,6 +178,8 @@ bool Read(const std::string &application, Journal &journal) {
         at = end + 1;
         if (line == 0 && row != kFirstLine) return false;
         if (row == "claimed") claimed = true;
+        if (row.rfind("quarn ", 0) == 0 && std::sscanf(row.c_str() + 6, "%lld %llu", &quarn, &quarnStart) != 2)
+            return false;
         for (const auto &[value, word] : kOutcomes)
             if (row == std::string("outcome ") + word) outcome = value;
         if (row.rfind("backup ", 0) == 0) backup = row.substr(7);
@@ -196,11 +205,40 @@ bool Read(const std::string &application, Journal &journal) {
     journal.scriptInode = ino_t(inode);
     journal.claimed = claimed;
     journal.outcome = outcome;
+    journal.quarn = pid_t(quarn);
+    journal.quarnStart = quarnStart;
     return true;
 }
 
+unsigned long long ProcessStart(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%lld/stat", (long long)pid);
+    std::string text;
+    if (pid <= 0 || orvplat::ReadWholeFile(path, 4096, text) != 0) return 0;
+    // Field 22, counted after the command name in parentheses (field 2).
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    unsigned long long start = 0;
+    const char *from = text.c_str() + close + 1;   // the blank before field 3
+    for (int field = 3; field < 22 && from != nullptr; field++) from = std::strchr(from + 1, ' ');
+    if (from == nullptr || std::sscanf(from, " %llu", &start) != 1) return 0;
+    return start;
+}
+
+namespace {
+
+// How long a recovery waits for the Quarn of a killed run: beyond Quarn's
+// own time limit for a script (300 s by default), after which it ends it.
+constexpr int kQuarnWaitSeconds = 600;
+
+bool quarnRuns(const Journal &journal) {
+    return journal.quarn > 0 && journal.quarnStart != 0 && ProcessStart(journal.quarn) == journal.quarnStart;
+}
+
+}  // namespace
+
 Recovery Recover(const std::string &application, FinishedTest finished, void *data, Journal &journal,
-                 int &error) {
+                 int &error, WaitingNote waiting) {
     error = 0;
     if (!Read(application, journal)) {
         // A damaged journal says nothing that could be undone.
@@ -210,6 +248,15 @@ Recovery Recover(const std::string &application, FinishedTest finished, void *da
     if (IsClaimOnly(journal)) {
         Remove(journal);
         return Recovery::kNothing;
+    }
+    if (quarnRuns(journal)) {
+        if (waiting) waiting(journal);
+        struct timespec tick = {0, 100 * 1000 * 1000};
+        for (int i = 0; i < kQuarnWaitSeconds * 10 && quarnRuns(journal); i++) nanosleep(&tick, nullptr);
+        if (quarnRuns(journal)) {
+            error = EBUSY;
+            return Recovery::kStuck;
+        }
     }
     if (HasBackup(journal) && finished(journal.application, data)) {
         Remove(journal);

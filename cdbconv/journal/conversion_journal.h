@@ -13,10 +13,10 @@
 // File form, one line each: "orvane conversion journal 1", "claimed" (when
 // claimed), "backup NAME", "script NAME DEVICE INODE" (names without folder:
 // both lie beside the application; the script's device and inode tell it
-// from a script someone else wrote under that name later), and once Quarn
-// has run for a claimed journal "outcome loads|missing|broken" (the
-// converter's own engine tried the new database). A claim alone has the
-// first two lines.
+// from a script someone else wrote under that name later), once Quarn runs
+// "quarn PID START" (its process and start time), and once Quarn has run for
+// a claimed journal "outcome loads|missing|broken" (the converter's own
+// engine tried the new database). A claim alone has the first two lines.
 #pragma once
 
 #include <sys/types.h>
@@ -40,6 +40,8 @@ struct Journal {
     ino_t scriptInode = 0;
     bool claimed = false;             // a caller judges the outcome
     Outcome outcome = Outcome::kUnknown;
+    pid_t quarn = 0;                  // the Quarn process the conversion started (0: none yet)
+    unsigned long long quarnStart = 0;  // its start time (/proc), against a reused pid
 };
 
 // The journal's file for an application database.
@@ -96,9 +98,18 @@ enum class Recovery {
     kStuck         // the backup could not be put back (the errno in `error`)
 };
 
+// The start time of process `pid` (from /proc), 0 when there is none.
+unsigned long long ProcessStart(pid_t pid);
+
+// Called while Recover waits for the Quarn of a killed run, once.
+typedef void (*WaitingNote)(const Journal &journal);
+
 // Before a new conversion of `application`: deals with the journal a killed
-// earlier run left. `error` gets the errno of a rollback that failed.
+// earlier run left. When that run's Quarn still runs (its caller was killed
+// alone), it is waited for first (`waiting` is told), since it may still
+// write the new database. `error` gets the errno of a rollback that failed
+// (EBUSY: that Quarn did not end).
 Recovery Recover(const std::string &application, FinishedTest finished, void *data, Journal &journal,
-                 int &error);
+                 int &error, WaitingNote waiting = nullptr);
 
 }  // namespace convjournal

@@ -93,9 +93,9 @@ constexpr int kMaxBackupNames = 100;
 // before it is killed: time for it to remove its own temporaries.
 constexpr int kQuarnGraceMilliseconds = 2000;
 
-// The journal of this call's conversion once it renamed the application
-// database (armed until UPD_endConversion), so that a failure or an
-// interruption after the rename can put the database back.
+// The journal of this call's conversion once its script is in place (armed
+// until UPD_endConversion), so that a failure or an interruption from then
+// on can put the database back.
 convjournal::Journal gJournal;
 volatile sig_atomic_t gArmed = 0;
 int gInterruptSlot = -1;
@@ -218,7 +218,9 @@ int renameApplication(const char *application) {
             journal.scriptInode = gJournal.scriptInode;
             journal.claimed = gClaimed;
             if (convjournal::Write(journal) == 0) {
+                gArmed = 0;   // an interruption meanwhile finds the journal on disk for the next run
                 gJournal = journal;
+                gArmed = 1;
                 std::printf("Saving original %s in %s\n", application, backup.get());
                 continue;
             }
@@ -306,6 +308,13 @@ int writeScript(Conversion &conv, EngineSession &engine) {
 
 }  // namespace
 
+void UPD_recordQuarn(pid_t child) {
+    if (!gArmed) return;
+    gJournal.quarn = child;
+    gJournal.quarnStart = convjournal::ProcessStart(child);
+    convjournal::Write(gJournal);   // should this fail, a next run cannot wait for this Quarn
+}
+
 void UPD_recordOutcome() {
     if (!gArmed || !gClaimed) return;
     struct stat info;
@@ -342,6 +351,11 @@ void UPD_endConversion(int status) {
 
 namespace {
 
+void noteWaiting(const convjournal::Journal &journal) {
+    UPD_problem("Waiting for Quarn (process %lld) of an earlier conversion of %s to end\n",
+                (long long)journal.quarn, journal.application);
+}
+
 bool loads(const char *application, void *) {
     CDB_init();
     bool loaded = CDB_namedLoad(application) == 0;
@@ -356,7 +370,7 @@ void UPD_recoverInterrupted(const char *application) {
     gClaimed = convjournal::Read(application, journal) && convjournal::IsClaimOnly(journal);
     int error = 0;
     switch (gClaimed ? convjournal::Recovery::kNothing
-                     : convjournal::Recover(application, loads, nullptr, journal, error)) {
+                     : convjournal::Recover(application, loads, nullptr, journal, error, noteWaiting)) {
     case convjournal::Recovery::kRolledBack:
         UPD_problem("Warning: an earlier conversion of %s did not finish; it is back under its own name\n",
                     application);

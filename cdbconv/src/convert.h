@@ -2,6 +2,8 @@
 // tcfopts.dat (Quarn is started by the entry point).
 #pragma once
 
+#include <sys/types.h>
+
 // Converts `input` for `application` on top of the installation `root`, in the
 // current directory (the application's folder): 0 or a converter status.
 // A failure after the application database was renamed to its backup puts
@@ -18,6 +20,10 @@ int UPD_convert(const char *application, const char *root, const char *input);
 // interruption from the rename on does the same as a failure. UPD_convert
 // ends a conversion that fails itself.
 void UPD_endConversion(int status);
+
+// Records the Quarn process in the journal, so that a next run waits for a
+// Quarn that outlived its killed caller (it may still write the database).
+void UPD_recordQuarn(pid_t child);
 
 // Once Quarn has run: for a claimed journal, records what Quarn left under
 // the application's name (missing, loads, does not load) for the caller.

@@ -106,7 +106,7 @@ extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *see
     // goes back under its name, so the conversion can simply be run again.
     OwnedText scriptPath;
     status = UPD_replaceLastThree(paths.application, scriptPath) != 0
-                 ? -2 : UPD_runQuarn(paths.root, scriptPath.get());
+                 ? -2 : UPD_runQuarn(paths.root, scriptPath.get(), UPD_recordQuarn);
     if (status == 0) UPD_recordOutcome();
     UPD_endConversion(status);
     return status == -2 ? outOfMemory() : status;

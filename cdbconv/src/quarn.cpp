@@ -4,6 +4,8 @@
 #include "quarn.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +41,7 @@ int UPD_writeTcfOpts(const char *root) {
 
 pid_t UPD_runningQuarn() { return gQuarn; }
 
-int UPD_runQuarn(const char *root, const char *scriptPath) {
+int UPD_runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t child)) {
     OwnedText program = UPD_joinText({root, "ynktools/quarn"});
     OwnedText importPath = UPD_joinText({"-Dconfig.importPath=", root, "packages"});
     if (!program || !importPath) return -2;
@@ -56,11 +58,27 @@ int UPD_runQuarn(const char *root, const char *scriptPath) {
         posix_spawn_file_actions_adddup2(&actions, UPD_keptStandardError(), STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
+    // The interruptions are held until the child is known, so that an
+    // interruption always ends the Quarn it finds running; Quarn itself
+    // starts with none held.
+    sigset_t interruptions, before, none;
+    sigemptyset(&interruptions);
+    sigemptyset(&none);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, sig);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
     std::fflush(nullptr);
+    pthread_sigmask(SIG_BLOCK, &interruptions, &before);
     pid_t child;
-    int failed = posix_spawn(&child, program.get(), &actions, nullptr, argv, environ);
+    int failed = posix_spawn(&child, program.get(), &actions, &attributes, argv, environ);
     if (failed == 0) gQuarn = child;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (failed == 0 && started != nullptr) started(child);
     if (failed != 0) {
         UPD_problem("Error: can't start Quarn %s: %s\n", program.get(), std::strerror(failed));
         return 33;

@@ -126,6 +126,8 @@ void UpdateJournal::Finish(long status) {
 void RecoverInterruptedUpdate(const std::string &application) {
     convjournal::Journal journal;
     int error = 0;
+    // A Quarn that outlived its killed update is waited for: it may still
+    // write the new database.
     convjournal::Recovery done = convjournal::Recover(application, updateFinished, &journal, journal, error);
     if (done == convjournal::Recovery::kRolledBack)
         cfgui::MessageBox(nullptr,

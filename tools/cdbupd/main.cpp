@@ -130,7 +130,11 @@ void onInterrupt(void *) { convjournal::RollBackRecorded(gClaimPath); }
 void recoverEarlierRun(const std::string &application) {
     convjournal::Journal stale;
     int error = 0;
-    switch (convjournal::Recover(application, loads, nullptr, stale, error)) {
+    auto waiting = [](const convjournal::Journal &journal) {
+        std::fprintf(gErrors, "cdbupd: waiting for Quarn (process %lld) of an earlier conversion of %s to end\n",
+                     (long long)journal.quarn, journal.application);
+    };
+    switch (convjournal::Recover(application, loads, nullptr, stale, error, waiting)) {
     case convjournal::Recovery::kRolledBack:
         std::fprintf(gErrors, "cdbupd: an earlier conversion of %s did not finish; it is back under its own name\n",
                      application.c_str());

@@ -51,10 +51,14 @@ fresh() {
 # convert ROOT [FAULT]: one run of cdbupd (with the fault, counted in $log).
 convert() {
     rm -f "$log"
-    # The outer subshell keeps the shell's "Killed" note off the output.
-    ( (cd "$scratch" && ORVANE_FILE_FAULT_LOG="$log" ORVANE_FILE_FAULT="${2:-0 none}" \
-        exec "$tool" --root "$1" "$app" >"$scratch/out" 2>"$scratch/err") ) 2>/dev/null
+    # A session of its own, so that a Quarn that outlives a killed cdbupd is
+    # waited for too (up to 20 s) before anything is looked at.
+    (cd "$scratch" && ORVANE_FILE_FAULT_LOG="$log" ORVANE_FILE_FAULT="${2:-0 none}" \
+        exec setsid "$tool" --root "$1" "$app" >"$scratch/out" 2>"$scratch/err") 2>/dev/null &
+    local pid=$! i
+    wait "$pid" 2>/dev/null
     rc=$?
+    for i in $(seq 400); do kill -0 -- "-$pid" 2>/dev/null || break; sleep 0.05; done
 }
 
 # Files under final names, and the temporaries (dot files other than the

@@ -178,4 +178,34 @@ else
     kill -9 "$pid"
 fi
 
+# cdbupd killed alone while Quarn runs, and run again at once: the next run
+# waits for the Quarn that outlived it (it may still write the database)
+# instead of putting the backup back under a name that Quarn then replaces.
+fresh
+printf '#!/bin/sh\necho $$ >"$QUARN_PIDFILE"\nwhile [ ! -f "$QUARN_GO" ]; do sleep 0.05; done\ncp "%s" "${2%%.tcf}.cdb"\n' \
+    "$fx/seed_new.cdb" >"$root/ynktools/quarn"
+export QUARN_PIDFILE="$scratch/orphan.pid" QUARN_GO="$scratch/go"
+rm -f "$QUARN_PIDFILE" "$QUARN_GO"
+(cd "$scratch" && exec "$tool" --root "$root" "$app" >/dev/null 2>&1) &
+pid=$!
+if wait_for "$QUARN_PIDFILE"; then
+    kill -9 "$pid"
+    wait "$pid" 2>/dev/null
+    (cd "$scratch" && exec "$tool" --root "$root" "$app" >"$scratch/out" 2>"$scratch/err") &
+    next=$!
+    for i in $(seq 200); do grep -q 'waiting for Quarn' "$scratch/err" && break; sleep 0.1; done
+    grep -q "cdbupd: waiting for Quarn (process $(cat "$QUARN_PIDFILE")) of an earlier conversion of $app to end" \
+        "$scratch/err" && ok || fail orphan-waited "$(cat "$scratch/err")"
+    touch "$QUARN_GO"
+    wait "$next"
+    # The orphan's conversion had finished: its new database stands, with
+    # the original in the backup.
+    cmp -s "$app" "$fx/seed_new.cdb" && [ "$(ls "$work" | grep -c '^app\.cdb\.')" = 1 ] &&
+        cmp -s "$work"/app.cdb.* "$fx/app.cdb" && ok || fail orphan-files "$(ls -A "$work" | tr '\n' ' ')"
+else
+    fail orphan-start "$(ls -A "$work")"
+    kill -9 "$pid"
+fi
+rm -f "$QUARN_PIDFILE"
+
 finish

@@ -9,6 +9,9 @@
 // never "up to date" without the modules, and leaves no working copy.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <sstream>
 
 #include "scratch_install.h"
@@ -37,6 +40,16 @@ protected:
         fs::remove(faultLog);
         EnvVar faults("ORVANE_FILE_FAULT", fault.empty() ? nullptr : fault.c_str());
         return install.cfgupdate({app});
+    }
+    // A run stopped by the fault, in a session of its own: a Quarn that
+    // outlives a killed cfgupdate is waited for too (up to 20 s).
+    void stoppedUpdate(const std::string &fault) {
+        fs::remove(faultLog);
+        EnvVar faults("ORVANE_FILE_FAULT", fault.c_str());
+        int pid = testutil::spawn({"/usr/bin/setsid", (install.bin / "cfgupdate").string(), app});
+        ASSERT_GT(pid, 0);
+        EXPECT_GE(testutil::waitChild(pid, 60000), 0) << "cfgupdate ended";
+        for (int i = 0; i < 2000 && ::kill(-pid, 0) == 0; i++) usleep(10000);
     }
     // A fresh copy of the application, alone in its folder.
     void fresh() {
@@ -79,7 +92,7 @@ TEST_F(CfgUpdateCrash, EveryFileOperationStoppedInTurn) {
             SCOPED_TRACE(std::string(action) + " at #" + std::to_string(n) + ": " + operations[n - 1]);
             stops++;
             fresh();
-            update(std::to_string(n) + " " + action);
+            stoppedUpdate(std::to_string(n) + " " + action);
 
             // Right after the stop.
             bool journal = false, converted = fs::exists(app) && readFile(app) == updated;
