@@ -153,8 +153,10 @@ walk() {
     reference "$nextroot" "$nextrefs"
     reference "$root" "$refs"
     [ "$rc" = 0 ] || { fail "$label-reference" "$(cat "$scratch/err")"; return; }
-    cp "$log" "$scratch/clean.log"
+    cp "$log" "$scratch/clean.log" 2>/dev/null || : >"$scratch/clean.log"
     points=$(wc -l <"$scratch/clean.log")
+    # A conversion makes dozens of file operations; none means no fault point.
+    [ "$points" -ge 20 ] || { fail "$label-operations" "only $points file operations seen"; return; }
     first=$(head -n 1 "$scratch/clean.log" | cut -d' ' -f1)
     for action in "$@"; do
         for n in $(seq "$points"); do
