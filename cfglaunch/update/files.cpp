@@ -3,12 +3,8 @@
 // and the temporary files it makes.
 #include "files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -70,28 +66,6 @@ bool ReplaceFile(const std::string &from, const std::string &to, std::string &wh
     }
     if (error != 0) why = std::strerror(error);
     return error == 0;
-}
-
-std::vector<std::string> BackupsOf(const std::string &application) {
-    std::vector<std::string> found;
-    std::string folder = cfgpath::FolderOf(application);
-    std::string prefix = application.substr(folder.size()) + ".";
-    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return found;
-    while (dirent *entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) found.push_back(folder + name);
-    }
-    closedir(dir);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-std::string NewBackup(const std::vector<std::string> &before, const std::string &application) {
-    std::string newest;
-    for (const std::string &backup : BackupsOf(application))
-        if (!std::binary_search(before.begin(), before.end(), backup)) newest = backup;
-    return newest;
 }
 
 }  // namespace cfgupd

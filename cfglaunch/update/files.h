@@ -1,6 +1,6 @@
-// User-interface library, update part: the file work of Update, Extension
-// and cfgupdate (internal): temporary files, replacing a file, finding the
-// converter's backups, formatting message texts. No user interface here.
+// User-interface library, update part: the file work of Update and
+// Extension (internal): working and temporary files, replacing a file,
+// formatting message texts. No user interface here.
 #pragma once
 
 #include <string>
@@ -37,12 +37,5 @@ void RemoveFile(const std::string &path);
 // copied beside `to` first), with the permissions `to` had. `to` is
 // replaced whole or not at all. False with the reason in `why`.
 bool ReplaceFile(const std::string &from, const std::string &to, std::string &why);
-
-// The converter's backups of `application`: the files beside it whose
-// names are its file name, a dot and more. Full paths, sorted.
-std::vector<std::string> BackupsOf(const std::string &application);
-
-// The backup that appeared since `before` was taken, or "".
-std::string NewBackup(const std::vector<std::string> &before, const std::string &application);
 
 }  // namespace cfgupd
