@@ -9,8 +9,10 @@
  * new file gets the old one's mode, or 0666 less the umask; a read-only
  * target is refused (EACCES) unless forced; a device or FIFO is written
  * through; a folder is refused (EISDIR). On any failure the temporary is
- * removed and the target is as it was. An exclusive write puts the file in
- * place with a rename that refuses an existing target (EEXIST).
+ * removed and the target is as it was. Temporaries of the target that a
+ * killed earlier write left (their process gone) are removed when the next
+ * write of it begins. An exclusive write puts the file in place with a
+ * rename that refuses an existing target (EEXIST).
  *
  * Failures are errno values (0 is success), so a caller can print the
  * system's reason after its own text.

@@ -177,6 +177,13 @@ TEST(Temporaries, OnlyThoseOfEndedProcessesAreSwept) {
     orvplat::RemoveStaleTemporaries(s.dir());
     EXPECT_EQ(namesIn(s.dir()), (std::vector<std::string>{".app.cdb.orv" + std::to_string(getpid()) + "-AbCdEf",
                                                            ".app.cdb.orvX-AbCdEf", ".profile"}));
+    // The next write of a file sweeps what a killed write of it left.
+    writeFile(dead, "");
+    std::string other = s.path(".other.cdb.orv" + std::to_string(gone) + "-AbCdEf");
+    writeFile(other, "");
+    EXPECT_EQ(orvplat::WriteWholeFile(s.path("app.cdb"), "x"), 0);
+    EXPECT_FALSE(testutil::fileExists(dead));
+    EXPECT_TRUE(testutil::fileExists(other)) << "another file's temporary stays";
     std::string made;
     ASSERT_EQ(orvplat::MakeTemporary(s.path("app.cdb"), made), 0);
     EXPECT_TRUE(orvplat::IsTemporaryName(made.substr(made.rfind('/') + 1))) << made;

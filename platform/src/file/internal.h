@@ -22,6 +22,10 @@ int CreateTemporary(const std::string &path);
 // or errno.
 int PlaceNoReplace(const std::string &from, const std::string &to);
 
+// Removes the temporaries in `folder` whose names begin with `prefix` and
+// whose making process is gone.
+void SweepStale(const std::string &folder, const std::string &prefix);
+
 // The folder of a path ("." when it has none) and its last component.
 std::string FolderOf(const std::string &path);
 std::string NameOf(const std::string &path);

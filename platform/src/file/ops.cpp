@@ -96,13 +96,15 @@ int MakeTemporary(const std::string &beside, std::string &path) {
 
 void KeepTemporary(const std::string &path) { file::ForgetTemporary(path); }
 
-void RemoveStaleTemporaries(const std::string &folder) {
+namespace file {
+
+void SweepStale(const std::string &folder, const std::string &prefix) {
     DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) return;
     std::string base = folder.empty() ? "." : folder;
     while (dirent *entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (!IsTemporaryName(name)) continue;
+        if (name.compare(0, prefix.size(), prefix) != 0 || !IsTemporaryName(name)) continue;
         size_t dash = name.rfind('-');
         size_t digits = name.rfind(".orv", dash) + 4;
         pid_t maker = pid_t(std::strtol(name.substr(digits, dash - digits).c_str(), nullptr, 10));
@@ -111,5 +113,9 @@ void RemoveStaleTemporaries(const std::string &folder) {
     }
     closedir(dir);
 }
+
+}  // namespace file
+
+void RemoveStaleTemporaries(const std::string &folder) { file::SweepStale(folder, "."); }
 
 }  // namespace orvplat

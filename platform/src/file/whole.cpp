@@ -103,6 +103,8 @@ int WholeFile::Open() {
     if (exists && (mode_ & kWriteExclusive) != 0) return EEXIST;
     if (exists && S_ISREG(info.st_mode) && (mode_ & kWriteForce) == 0 && IsReadOnlyFile(target_)) return EACCES;
     if (int injected = FileFaultPoint("create", target_); injected != 0) return injected;
+    // What a killed earlier write of this file left beside it goes first.
+    if (!exists || S_ISREG(info.st_mode)) file::SweepStale(file::FolderOf(target_), "." + file::NameOf(target_) + ".orv");
 
     auto *sink = new Sink;
     sink->path = target_;
