@@ -71,7 +71,9 @@ int Write(const Journal &journal) {
 }
 
 int Claim(const std::string &application) {
-    return orvplat::WriteWholeFile(PathFor(application), std::string(kFirstLine) + "\nclaimed\n");
+    // Never over a journal that is there: what it records is not undone yet.
+    return orvplat::WriteWholeFile(PathFor(application), std::string(kFirstLine) + "\nclaimed\n",
+                                   orvplat::kWriteExclusive);
 }
 
 void RemoveClaim(const char *path) {

@@ -55,7 +55,8 @@ bool Prepare(Journal &journal, const std::string &application, const std::string
 // Writes the journal whole (orvfile.h): 0 or errno.
 int Write(const Journal &journal);
 
-// Writes a claim for a conversion of `application` about to start: 0 or errno.
+// Writes a claim for a conversion of `application` about to start: 0 or
+// errno (EEXIST: a journal is there, which Recover has to deal with first).
 int Claim(const std::string &application);
 
 // Removes the journal file `path` when it holds a claim alone (the

@@ -93,6 +93,8 @@ long Update::DoUpdate(char *path) {
     // Working copies (the scaled-down seed, the database without its
     // extension modules, the module data) stay beside the application.
     cfgupd::WorkBeside work(appPath_);
+    // IsUpdateRequired has done this already, unless the caller skipped it.
+    cfgupd::RecoverInterruptedUpdate(appPath_);
     cfgupd::UpdateJournal journal(appPath_);
     long status = ScaleDownToOrvane1(const_cast<char *>(application));
     CString input;
