@@ -35,6 +35,13 @@ std::string nameOf(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A name of a file beside the application (or none): no folder, no "." or
+// "..", so that a journal can name nothing elsewhere.
+bool plainName(const std::string &name) {
+    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos && name != "." &&
+           name != "..";
+}
+
 bool copyPath(char (&to)[PATH_MAX], const std::string &from) {
     if (from.size() >= PATH_MAX) return false;
     std::memcpy(to, from.c_str(), from.size() + 1);
@@ -135,6 +142,10 @@ void RollBackRecorded(const char *path) {
         unlink(path);   // a claim alone
         return;
     }
+    // Files beside the application only, as Read takes them.
+    if (std::memchr(backup, '/', backupLength) != nullptr || std::memchr(script, '/', scriptLength) != nullptr ||
+        (backupLength <= 2 && backup[0] == '.' && (backupLength == 1 || backup[1] == '.')))
+        return;
     // "NAME DEVICE INODE": the last two words are the numbers.
     const char *inodeAt = script + scriptLength;
     while (inodeAt > script && inodeAt[-1] != ' ') inodeAt--;
@@ -193,9 +204,7 @@ bool Read(const std::string &application, Journal &journal) {
             if (std::sscanf(row.c_str() + first, " %llu %llu", &device, &inode) != 2) return false;
         }
     }
-    if (backup.find('/') != std::string::npos || script.find('/') != std::string::npos ||
-        backup.empty() != script.empty())
-        return false;
+    if (!plainName(backup) || !plainName(script) || backup.empty() != script.empty()) return false;
     if (backup.empty()) {
         journal = Journal();
         if (!copyPath(journal.application, application) || !copyPath(journal.journal, PathFor(application)))
