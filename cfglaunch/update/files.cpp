@@ -47,7 +47,11 @@ std::string Format(const char *format, ...) {
 std::string MakeTempFile() {
     std::string beside = gWorkBeside.empty() ? cfgpath::Join(tempFolder(), "orvane") : gWorkBeside;
     std::string name;
-    return orvplat::MakeTemporary(beside, name) == 0 ? name : "";
+    if (orvplat::MakeTemporary(beside, name) != 0) return "";
+    // Outside an update a result file may be handed to the caller, whose it
+    // is then: an interruption leaves it.
+    if (gWorkBeside.empty()) orvplat::KeepTemporary(name);
+    return name;
 }
 
 void RemoveFile(const std::string &path) { orvplat::RemoveFile(path); }

@@ -25,9 +25,9 @@ private:
     std::string previous_;
 };
 
-// A new, empty temporary file (orvfile.h: removed should the process be
-// interrupted) beside the application of a WorkBeside, else in $TMPDIR
-// (else /tmp); its name, or "" when none can be made.
+// A new, empty temporary file beside the application of a WorkBeside (a
+// working copy, removed should the process be interrupted: orvfile.h), else
+// in $TMPDIR (else /tmp); its name, or "" when none can be made.
 std::string MakeTempFile();
 
 // Removes a file; an empty name or a missing file is no failure.
