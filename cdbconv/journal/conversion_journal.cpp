@@ -62,10 +62,30 @@ bool Prepare(Journal &journal, const std::string &application, const std::string
            copyPath(journal.backup, folder + backupName) && copyPath(journal.script, folder + scriptName);
 }
 
+namespace {
+
+unsigned long long writeTime(const struct stat &info) {
+    return (unsigned long long)info.st_mtim.tv_sec * 1000000000ull + (unsigned long long)info.st_mtim.tv_nsec;
+}
+
+// True when `info` is the script the journal recorded.
+bool isScript(const Journal &journal, const struct stat &info) {
+    return info.st_dev == journal.scriptDevice && info.st_ino == journal.scriptInode &&
+           writeTime(info) == journal.scriptTime;
+}
+
+}  // namespace
+
+void SetScript(Journal &journal, const struct stat &info) {
+    journal.scriptDevice = info.st_dev;
+    journal.scriptInode = info.st_ino;
+    journal.scriptTime = writeTime(info);
+}
+
 int Write(const Journal &journal) {
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, " %llu %llu\n", (unsigned long long)journal.scriptDevice,
-                  (unsigned long long)journal.scriptInode);
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, " %llu %llu %llu\n", (unsigned long long)journal.scriptDevice,
+                  (unsigned long long)journal.scriptInode, journal.scriptTime);
     std::string text = std::string(kFirstLine) + "\n" + (journal.claimed ? "claimed\n" : "") + "backup " +
                        nameOf(journal.backup) + "\nscript " + nameOf(journal.script) + numbers;
     if (journal.quarn > 0) {
@@ -146,15 +166,19 @@ void RollBackRecorded(const char *path) {
     if (std::memchr(backup, '/', backupLength) != nullptr || std::memchr(script, '/', scriptLength) != nullptr ||
         (backupLength <= 2 && backup[0] == '.' && (backupLength == 1 || backup[1] == '.')))
         return;
-    // "NAME DEVICE INODE": the last two words are the numbers.
-    const char *inodeAt = script + scriptLength;
-    while (inodeAt > script && inodeAt[-1] != ' ') inodeAt--;
-    const char *deviceAt = inodeAt > script ? inodeAt - 1 : script;
-    while (deviceAt > script && deviceAt[-1] != ' ') deviceAt--;
-    if (deviceAt <= script) return;
-    unsigned long long device = 0, inode = 0;
-    for (const char *c = deviceAt; *c >= '0' && *c <= '9'; c++) device = device * 10 + unsigned(*c - '0');
-    for (const char *c = inodeAt; *c >= '0' && *c <= '9'; c++) inode = inode * 10 + unsigned(*c - '0');
+    // "NAME DEVICE INODE TIME": the last three words are the numbers.
+    const char *numbers[3];
+    const char *at = script + scriptLength;
+    for (int i = 2; i >= 0; i--) {
+        while (at > script && at[-1] != ' ') at--;
+        numbers[i] = at;
+        if (at <= script) return;
+        at--;
+    }
+    unsigned long long values[3] = {0, 0, 0};
+    for (int i = 0; i < 3; i++)
+        for (const char *c = numbers[i]; *c >= '0' && *c <= '9'; c++) values[i] = values[i] * 10 + unsigned(*c - '0');
+    const char *deviceAt = numbers[0];
     // The journal is ".NAME.conversion" beside the application NAME.
     const char *slash = std::strrchr(path, '/');
     size_t folderLength = slash == nullptr ? 0 : size_t(slash - path) + 1;
@@ -167,8 +191,9 @@ void RollBackRecorded(const char *path) {
         !joinInto(journal.backup, path, folderLength, backup, backupLength) ||
         !joinInto(journal.script, path, folderLength, script, size_t(deviceAt - 1 - script)))
         return;
-    journal.scriptDevice = dev_t(device);
-    journal.scriptInode = ino_t(inode);
+    journal.scriptDevice = dev_t(values[0]);
+    journal.scriptInode = ino_t(values[1]);
+    journal.scriptTime = values[2];
     RollBack(journal);
 }
 
@@ -178,7 +203,7 @@ bool Read(const std::string &application, Journal &journal) {
     std::string text;
     if (orvplat::ReadWholeFile(PathFor(application), kMaxJournal, text) != 0) return false;
     std::string backup, script;
-    unsigned long long device = 0, inode = 0;
+    unsigned long long device = 0, inode = 0, written = 0;
     bool claimed = false;
     Outcome outcome = Outcome::kUnknown;
     long long quarn = 0;
@@ -197,11 +222,13 @@ bool Read(const std::string &application, Journal &journal) {
             if (row == std::string("outcome ") + word) outcome = value;
         if (row.rfind("backup ", 0) == 0) backup = row.substr(7);
         if (row.rfind("script ", 0) == 0) {
-            // The name may hold blanks: the last two words are the numbers.
-            size_t second = row.rfind(' '), first = second == 0 ? std::string::npos : row.rfind(' ', second - 1);
+            // The name may hold blanks: the last three words are the numbers.
+            size_t first = row.size();
+            for (int words = 0; words < 3 && first != std::string::npos && first > 0; words++)
+                first = row.rfind(' ', first - 1);
             if (first == std::string::npos || first < 7) return false;
             script = row.substr(7, first - 7);
-            if (std::sscanf(row.c_str() + first, " %llu %llu", &device, &inode) != 2) return false;
+            if (std::sscanf(row.c_str() + first, " %llu %llu %llu", &device, &inode, &written) != 3) return false;
         }
     }
     if (!plainName(backup) || !plainName(script) || backup.empty() != script.empty()) return false;
@@ -214,6 +241,7 @@ bool Read(const std::string &application, Journal &journal) {
     }
     journal.scriptDevice = dev_t(device);
     journal.scriptInode = ino_t(inode);
+    journal.scriptTime = written;
     journal.claimed = claimed;
     journal.outcome = outcome;
     journal.quarn = pid_t(quarn);
@@ -289,8 +317,7 @@ int RollBack(const Journal &journal) {
     if (journal.backup[0] != '\0' && lstat(journal.backup, &info) == 0 &&
         rename(journal.backup, journal.application) != 0)
         return errno;
-    if (journal.script[0] != '\0' && lstat(journal.script, &info) == 0 && info.st_dev == journal.scriptDevice &&
-        info.st_ino == journal.scriptInode)
+    if (journal.script[0] != '\0' && lstat(journal.script, &info) == 0 && isScript(journal, info))
         unlink(journal.script);
     unlink(journal.journal);
     return 0;

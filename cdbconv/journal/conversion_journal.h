@@ -11,14 +11,16 @@
 // rolls back. Unclaimed, the converter removes it once Quarn has run.
 //
 // File form, one line each: "orvane conversion journal 1", "claimed" (when
-// claimed), "backup NAME", "script NAME DEVICE INODE" (names without folder:
-// both lie beside the application; the script's device and inode tell it
-// from a script someone else wrote under that name later), once Quarn runs
+// claimed), "backup NAME", "script NAME DEVICE INODE TIME" (names without
+// folder: both lie beside the application; the script's device, inode and
+// write time tell it from a file someone wrote under that name later), once
+// Quarn runs
 // "quarn PID START" (its process and start time), and once Quarn has run for
 // a claimed journal "outcome loads|missing|broken" (the converter's own
 // engine tried the new database). A claim alone has the first two lines.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <climits>
@@ -36,8 +38,9 @@ struct Journal {
     char journal[PATH_MAX] = "";      // this journal's file
     char backup[PATH_MAX] = "";       // the backup the application is renamed to
     char script[PATH_MAX] = "";       // the script the conversion put in place
-    dev_t scriptDevice = 0;
-    ino_t scriptInode = 0;
+    dev_t scriptDevice = 0;           // the script's file: device, inode and the
+    ino_t scriptInode = 0;            // time of its last write (ns), which together
+    unsigned long long scriptTime = 0;  // tell it from a file made there later
     bool claimed = false;             // a caller judges the outcome
     Outcome outcome = Outcome::kUnknown;
     pid_t quarn = 0;                  // the Quarn process the conversion started (0: none yet)
@@ -51,6 +54,9 @@ std::string PathFor(const std::string &application);
 // script named (beside it): false when a path is too long.
 bool Prepare(Journal &journal, const std::string &application, const std::string &backupName,
              const std::string &scriptName);
+
+// Records the script's file identity from its stat.
+void SetScript(Journal &journal, const struct stat &info);
 
 // Writes the journal whole (orvfile.h): 0 or errno.
 int Write(const Journal &journal);

@@ -176,11 +176,13 @@ int commitConversion(Conversion &conv) {
     if (gNoApplication) warnNoBackup(conv.application);
 
     convjournal::Journal journal;
+    struct stat script;
     if (!convjournal::Prepare(journal, conv.application, nameOnly(backup.get()), UPD_scriptFileName()) ||
-        !UPD_scriptIdentity(journal.scriptDevice, journal.scriptInode)) {
+        !UPD_scriptIdentity(script)) {
         UPD_problem("Error: Could not save a backup of %s\n", conv.application);
         return 3;
     }
+    convjournal::SetScript(journal, script);
     journal.claimed = gClaimed;
     if (int error = convjournal::Write(journal); error != 0) {
         UPD_problem("Error: Could not save a backup of %s\n", conv.application);
@@ -216,6 +218,7 @@ int renameApplication(const char *application) {
             convjournal::Prepare(journal, application, nameOnly(backup.get()), UPD_scriptFileName())) {
             journal.scriptDevice = gJournal.scriptDevice;
             journal.scriptInode = gJournal.scriptInode;
+            journal.scriptTime = gJournal.scriptTime;
             journal.claimed = gClaimed;
             if (convjournal::Write(journal) == 0) {
                 gArmed = 0;   // an interruption meanwhile finds the journal on disk for the next run

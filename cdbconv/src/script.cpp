@@ -106,13 +106,8 @@ int UPD_finishScript() {
     return 0;
 }
 
-bool UPD_scriptIdentity(dev_t &device, ino_t &inode) {
-    struct stat info;
-    if (!scriptFile || scriptFile->Temporary().empty() || stat(scriptFile->Temporary().c_str(), &info) != 0)
-        return false;
-    device = info.st_dev;
-    inode = info.st_ino;
-    return true;
+bool UPD_scriptIdentity(struct stat &info) {
+    return scriptFile && !scriptFile->Temporary().empty() && stat(scriptFile->Temporary().c_str(), &info) == 0;
 }
 
 int UPD_placeScript() {

@@ -4,6 +4,7 @@
 // place, discard. Touches only the script file in the current directory.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class TextStream;
@@ -24,9 +25,9 @@ const char *UPD_scriptFileName();
 // Writes the script's trailer and pushes everything to the file: 0, or 30
 // when the file did not take all the text.
 int UPD_finishScript();
-// The device and inode of the script's file (they stay when it is put in
-// place): false when no script is open.
-bool UPD_scriptIdentity(dev_t &device, ino_t &inode);
+// The stat of the script's file (its device, inode and write time stay when
+// it is put in place): false when no script is open.
+bool UPD_scriptIdentity(struct stat &info);
 // Puts the finished script in place under its name, never over an existing
 // file: 0, 29 when a file of that name appeared, 30 when it cannot be
 // written.

@@ -4,6 +4,7 @@
 // files elsewhere or are damaged, which undo nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +32,7 @@ struct Folder {
         EXPECT_TRUE(convjournal::Prepare(journal, app, "app.cdb.Mon_Jan__4_06.00.00_2027", "app.tcf"));
         struct stat info;
         EXPECT_EQ(stat(script.c_str(), &info), 0);
-        journal.scriptDevice = info.st_dev;
-        journal.scriptInode = info.st_ino;
+        convjournal::SetScript(journal, info);
         journal.claimed = true;
         journal.outcome = convjournal::Outcome::kMissing;
         EXPECT_EQ(convjournal::Write(journal), 0);
@@ -49,6 +49,7 @@ TEST(ConversionJournal, ReadsBackWhatWasWritten) {
     EXPECT_STREQ(read.backup, f.backup.c_str());
     EXPECT_STREQ(read.script, f.script.c_str());
     EXPECT_EQ(read.scriptInode, written.scriptInode);
+    EXPECT_EQ(read.scriptTime, written.scriptTime);
     EXPECT_TRUE(read.claimed);
     EXPECT_EQ(read.outcome, convjournal::Outcome::kMissing);
     EXPECT_FALSE(convjournal::IsClaimOnly(read));
@@ -67,11 +68,14 @@ TEST(ConversionJournal, RollBackPutsTheApplicationBackAndRemovesOnlyItsOwnScript
         EXPECT_FALSE(fs::exists(f.script));
         EXPECT_FALSE(fs::exists(journal.journal));
     }
-    // A script someone wrote under that name since is not the conversion's.
+    // A script someone wrote under that name since is not the conversion's,
+    // though the file system may give it the freed inode.
     Folder f;
     convjournal::Journal journal = f.converting();
     fs::remove(f.script);
     writeFile(f.script, "the user's own\n");
+    const struct timespec later[2] = {{0, UTIME_OMIT}, {time_t(journal.scriptTime / 1000000000 + 60), 0}};
+    utimensat(AT_FDCWD, f.script.c_str(), later, 0);   // written at another time
     convjournal::RollBackRecorded(journal.journal);
     EXPECT_EQ(readFile(f.script), "the user's own\n");
     EXPECT_EQ(readFile(f.app), "original\n");

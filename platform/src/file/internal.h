@@ -26,6 +26,10 @@ int PlaceNoReplace(const std::string &from, const std::string &to);
 // whose making process is gone.
 void SweepStale(const std::string &folder, const std::string &prefix);
 
+// Syncs the folder of `path`, so that a rename in it outlasts a power cut
+// (best effort: a folder that cannot be synced is no failure).
+void SyncFolder(const std::string &path);
+
 // The folder of a path ("." when it has none) and its last component.
 std::string FolderOf(const std::string &path);
 std::string NameOf(const std::string &path);

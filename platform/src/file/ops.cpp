@@ -20,6 +20,13 @@ namespace orvplat {
 
 namespace file {
 
+void SyncFolder(const std::string &path) {
+    int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 int PlaceNoReplace(const std::string &from, const std::string &to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -64,6 +71,7 @@ int RenameFile(const std::string &from, const std::string &to) {
     if (int injected = FileFaultPoint("rename", to); injected != 0) return injected;
     if (std::rename(from.c_str(), to.c_str()) != 0) return errno;
     file::ForgetTemporary(from);
+    file::SyncFolder(to);
     return 0;
 }
 
@@ -71,6 +79,7 @@ int RenameNoReplace(const std::string &from, const std::string &to) {
     if (int injected = FileFaultPoint("rename", to); injected != 0) return injected;
     if (int error = file::PlaceNoReplace(from, to); error != 0) return error;
     file::ForgetTemporary(from);
+    file::SyncFolder(to);
     return 0;
 }
 

@@ -182,6 +182,7 @@ int WholeFile::Commit() {
     }
     file::ForgetTemporary(temporary_);
     temporary_.clear();
+    file::SyncFolder(target_);
     return 0;
 }
 
