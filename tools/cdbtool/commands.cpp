@@ -3,6 +3,8 @@
 
 #include "cdb.h"
 #include "cdb_diag.h"
+#include "cdb_files.h"
+#include "orvfile.h"
 #include "elements.h"
 #include "value_text.h"
 
@@ -18,21 +20,9 @@ namespace cdbtool {
 
 namespace {
 
-constexpr int kMaxPropArgs = 9;  // the engine binds at most nine arguments
-
 int usage(const std::string &what) {
     complain("usage: " + what + " (see cdbtool --help)");
     return kUsage;
-}
-
-// True when `out` is a regular file its mode keeps from being written: no
-// write bit at all (looked at, since root may write any file), or none that
-// lets this process write it.
-bool isReadOnlyFile(const std::string &out) {
-    struct stat info;
-    if (stat(out.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-    return faccessat(AT_FDCWD, out.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 }  // namespace
@@ -53,12 +43,12 @@ std::string unreadableReason(const std::string &file) {
 // read-only file is replaced only with --force, as cp would ask first.
 int saveTo(const std::string &file, const std::string &out) {
     std::string failed = file + ": cannot be saved to " + out + ": ";
-    if (!gOptions.force && isReadOnlyFile(out)) {
+    if (!gOptions.force && orvplat::IsReadOnlyFile(out)) {
         complain(failed + out + " is read-only (--force replaces it)");
         return kNotFound;
     }
     errno = 0;
-    if (CDB_namedSave(out.c_str()) != CDB_OK) {
+    if ((gOptions.force ? CDB_namedSaveForced(out.c_str()) : CDB_namedSave(out.c_str())) != CDB_OK) {
         complain(failed + (errno != 0 ? std::strerror(errno) : "the database cannot be written"));
         return kNotFound;
     }
@@ -199,8 +189,8 @@ int cmdProp(const Args &a) {
             constants.push_back(a[i]);
         }
     }
-    if (constants.size() > kMaxPropArgs) {
-        complain("at most 9 property arguments");
+    if (constants.size() > CDB_MAX_ARGS) {
+        complain("at most " + std::to_string(CDB_MAX_ARGS) + " property arguments");
         return kUsage;
     }
     if (!loadFile(a[0])) return kNotFound;
@@ -216,7 +206,7 @@ int cmdProp(const Args &a) {
         return kNotFound;
     }
     std::list<std::string> storage;  // texts the bound values point into
-    CDB_Value values[kMaxPropArgs] = {};
+    CDB_Value values[CDB_MAX_ARGS] = {};
     for (size_t i = 0; i < constants.size(); i++) {
         storage.emplace_back();
         if (!parseConstant(constants[i], values[i], storage.back(), error)) {
