@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "CfgLaunch.h"
+#include "as_user.h"
 #include "dialogs.h"
 
 namespace {
@@ -629,11 +630,40 @@ TEST_F(NewDialog, TheUsersOwnSettingsFile) {
     EXPECT_EQ(readFile(user), "[Platforms]\nSearch Directory=" + packages.string() + "\n");
     EXPECT_EQ(readFile(settings / "vell.ini"), "[Platforms]\nSearch Directory=" + third.string() + "\n");
 
-    // Without it there, a settings folder that cannot be written sends the
-    // change to the user's file (made with its folder).
-    fs::remove_all(config);
-    if (geteuid() != 0) {  // root writes everywhere
-        fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// Settings the user may not write (as a user only: root writes any file in
+// any folder).
+class NewDialogAsUser : public NewDialog {};
+
+// Without the user's own file, a settings folder or a vell.ini this user
+// cannot write sends the change to the user's file (made with its folder);
+// the shared file stays as it was.
+TEST_F(NewDialogAsUser, SettingsThatCannotBeWrittenGoToTheUsersFile) {
+    ORV_SKIP_AS_ROOT();
+    fs::path config = scratch / "config";
+    EnvVar home("XDG_CONFIG_HOME", config.c_str());
+    const fs::path user = config / "orvane/vell.ini";
+    fs::path other = scratch / "other", third = scratch / "third";
+    writePlatform(other / "quillon/q3349", "quillon.q3349", "33XX", "Quillon 3349.");
+    writePlatform(third / "halvik/evm9579", "halvik.evm9579", "9XXX", "Halvik EVM9579.");
+    const std::string shared = "[Platforms]\nSearch Directory=" + third.string() + "\n";
+    struct Case {
+        const char *what;
+        fs::perms folder, file;
+    } cases[] = {
+        {"a folder that cannot be written", fs::perms::owner_read | fs::perms::owner_exec,
+         fs::perms::owner_read | fs::perms::owner_write},
+        {"a vell.ini only its group may write", fs::perms::owner_all,
+         fs::perms::owner_read | fs::perms::group_read | fs::perms::group_write},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(config);
+        writeFile(settings / "vell.ini", shared);
+        fs::permissions(settings / "vell.ini", c.file);
+        fs::permissions(settings, c.folder);
         {
             auto d = make();
             EnvVar answer("ORVANE_UI_FOLDER", other.c_str());
@@ -641,7 +671,9 @@ TEST_F(NewDialog, TheUsersOwnSettingsFile) {
             EXPECT_EQ(tabLabels(*d), (std::vector<std::string>{"K33XX"}));
         }
         fs::permissions(settings, fs::perms::owner_all);
+        fs::permissions(settings / "vell.ini", fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(readFile(user), "[Platforms]\nSearch Directory=" + other.string() + "\n");
+        EXPECT_EQ(readFile(settings / "vell.ini"), shared);
         EXPECT_EQ(tabLabels(*make()), (std::vector<std::string>{"K33XX"}));
     }
     EXPECT_TRUE(log.lines().empty());
