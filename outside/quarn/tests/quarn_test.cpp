@@ -3,6 +3,7 @@
 // script with its options file and a logical platform, the configuration
 // library's objects, and bad input. Each test that runs a script starts one
 // Java virtual machine.
+#include "as_user.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,34 @@ TEST(Quarn, RefusesWhatItCannotRun) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, place(c.err));
+    }
+}
+
+// A script or options file this user cannot read is refused before any
+// virtual machine starts, with the system's reason (as a user only: root
+// reads every file).
+TEST(QuarnAsUser, FilesItCannotReadAreRefused) {
+    ORV_SKIP_AS_ROOT();
+    Scratch scratch;
+    const std::string hint = "(quarn --help shows the usage)\n";
+    writeFile(scratch / "secret.tcf", "print(1);\n");
+    fs::permissions(scratch / "secret.tcf", fs::perms::owner_write);
+    writeFile(scratch / "open.tcf", "print(1);\n");
+    writeFile(scratch / "open.tco", "-Dconfig.timeLimit=5\n");
+    fs::permissions(scratch / "open.tco", fs::perms::owner_write);
+    const UsageCase cases[] = {
+        {"unreadable script", {"secret.tcf"}, 2, "quarn: cannot read the script secret.tcf: Permission denied\n" + hint},
+        {"unreadable options file", {"open.tcf"}, 2,
+         "quarn: cannot read the options file " + (scratch / "open.tco").string() + ": Permission denied\n" + hint},
+    };
+    for (const UsageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {QUARN_PROGRAM};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(args, scratch.path(), childEnvironment(scratch), kWait);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
     }
 }
 
