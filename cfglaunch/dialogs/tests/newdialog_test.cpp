@@ -633,6 +633,49 @@ TEST_F(NewDialog, TheUsersOwnSettingsFile) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+// The search folder's vell.ini keeps the mode it had when a browse writes
+// it (0644 stays 0644 whatever the umask), and the user's own file, when it
+// is made, gets 0666 less the umask; under two umasks, so that neither a
+// fixed mode nor a temporary file's 0600 passes.
+TEST_F(NewDialog, SettingsFilesKeepOrGetTheirModes) {
+    fs::path config = scratch / "config";
+    EnvVar home("XDG_CONFIG_HOME", config.c_str());
+    fs::path other = scratch / "other";
+    writePlatform(other / "quillon/q3349", "quillon.q3349", "33XX", "Quillon 3349.");
+    auto modeOf = [](const fs::path &file) { return fs::status(file).permissions() & fs::perms::all; };
+    for (mode_t mask : {mode_t(002), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        const fs::perms fresh = fs::perms(0666 & ~mask);
+        fs::remove_all(config);
+        writeFile(settings / "vell.ini", "; the installation's settings\n[Platforms]\nSearch Directory=" +
+                                             packages.string() + "\n");
+        fs::permissions(settings / "vell.ini", fs::perms(0644));
+        mode_t old = umask(mask);
+        for (const fs::path &answer : {other, packages}) {
+            auto d = make();
+            EnvVar folder("ORVANE_UI_FOLDER", answer.c_str());
+            d->OnBrowsePlatforms();
+        }
+        EXPECT_EQ(readFile(settings / "vell.ini"),
+                  "; the installation's settings\n[Platforms]\nSearch Directory=" + packages.string() + "\n");
+        EXPECT_EQ(modeOf(settings / "vell.ini"), fs::perms(0644));
+        {
+            // A read-only shared file (for root too): the change goes to the
+            // user's own file, made for it.
+            fs::permissions(settings / "vell.ini", fs::perms(0444));
+            auto d = make();
+            EnvVar folder("ORVANE_UI_FOLDER", other.c_str());
+            d->OnBrowsePlatforms();
+            fs::permissions(settings / "vell.ini", fs::perms(0644));
+        }
+        umask(old);
+        EXPECT_EQ(readFile(config / "orvane/vell.ini"), "[Platforms]\nSearch Directory=" + other.string() + "\n");
+        EXPECT_EQ(modeOf(config / "orvane/vell.ini"), fresh);
+        EXPECT_EQ(modeOf(settings / "vell.ini"), fs::perms(0644));
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
 // Settings the user may not write (as a user only: root writes any file in
 // any folder).
 class NewDialogAsUser : public NewDialog {};
