@@ -140,6 +140,15 @@ protected:
     fs::path root = scratch / "install";
     fs::path packages = root / "packages";
     fs::path settings = scratch / "settings";
+    // The user's own settings ($XDG_CONFIG_HOME/orvane/vell.ini, when a test
+    // points the variable at `config`), and two more search folders of one
+    // platform each (writeOtherAndThird).
+    const fs::path config = scratch / "config", user = config / "orvane/vell.ini";
+    const fs::path other = scratch / "other", third = scratch / "third";
+    void writeOtherAndThird() {
+        writePlatform(other / "quillon/q3349", "quillon.q3349", "33XX", "Quillon 3349.");
+        writePlatform(third / "halvik/evm9579", "halvik.evm9579", "9XXX", "Halvik EVM9579.");
+    }
     fs::path out = scratch / "out";
     EnvVar noAnswer{"ORVANE_UI_FOLDER", nullptr};
 };
@@ -610,12 +619,8 @@ TEST_F(NewDialog, BrowsingWithRecordedFolderChoices) {
 // takes the search folder when the one in the settings folder cannot be
 // written; once it holds the key, it keeps taking it.
 TEST_F(NewDialog, TheUsersOwnSettingsFile) {
-    fs::path config = scratch / "config";
     EnvVar home("XDG_CONFIG_HOME", config.c_str());
-    const fs::path user = config / "orvane/vell.ini";
-    fs::path other = scratch / "other", third = scratch / "third";
-    writePlatform(other / "quillon/q3349", "quillon.q3349", "33XX", "Quillon 3349.");
-    writePlatform(third / "halvik/evm9579", "halvik.evm9579", "9XXX", "Halvik EVM9579.");
+    writeOtherAndThird();
     writeFile(settings / "vell.ini", "[Platforms]\nSearch Directory=" + third.string() + "\n");
     EXPECT_EQ(tabLabels(*make()), (std::vector<std::string>{"K9XXX"}));
     writeFile(user, "[Platforms]\nSearch Directory=" + other.string() + "\n");
@@ -638,10 +643,8 @@ TEST_F(NewDialog, TheUsersOwnSettingsFile) {
 // is made, gets 0666 less the umask; under two umasks, so that neither a
 // fixed mode nor a temporary file's 0600 passes.
 TEST_F(NewDialog, SettingsFilesKeepOrGetTheirModes) {
-    fs::path config = scratch / "config";
     EnvVar home("XDG_CONFIG_HOME", config.c_str());
-    fs::path other = scratch / "other";
-    writePlatform(other / "quillon/q3349", "quillon.q3349", "33XX", "Quillon 3349.");
+    writeOtherAndThird();
     auto modeOf = [](const fs::path &file) { return fs::status(file).permissions() & fs::perms::all; };
     for (mode_t mask : {mode_t(002), mode_t(027)}) {
         SCOPED_TRACE(mask);
@@ -669,8 +672,8 @@ TEST_F(NewDialog, SettingsFilesKeepOrGetTheirModes) {
             fs::permissions(settings / "vell.ini", fs::perms(0644));
         }
         umask(old);
-        EXPECT_EQ(readFile(config / "orvane/vell.ini"), "[Platforms]\nSearch Directory=" + other.string() + "\n");
-        EXPECT_EQ(modeOf(config / "orvane/vell.ini"), fresh);
+        EXPECT_EQ(readFile(user), "[Platforms]\nSearch Directory=" + other.string() + "\n");
+        EXPECT_EQ(modeOf(user), fresh);
         EXPECT_EQ(modeOf(settings / "vell.ini"), fs::perms(0644));
     }
     EXPECT_TRUE(log.lines().empty());
@@ -685,12 +688,8 @@ class NewDialogAsUser : public NewDialog {};
 // the shared file stays as it was.
 TEST_F(NewDialogAsUser, SettingsThatCannotBeWrittenGoToTheUsersFile) {
     ORV_SKIP_AS_ROOT();
-    fs::path config = scratch / "config";
     EnvVar home("XDG_CONFIG_HOME", config.c_str());
-    const fs::path user = config / "orvane/vell.ini";
-    fs::path other = scratch / "other", third = scratch / "third";
-    writePlatform(other / "quillon/q3349", "quillon.q3349", "33XX", "Quillon 3349.");
-    writePlatform(third / "halvik/evm9579", "halvik.evm9579", "9XXX", "Halvik EVM9579.");
+    writeOtherAndThird();
     const std::string shared = "[Platforms]\nSearch Directory=" + third.string() + "\n";
     struct Case {
         const char *what;
