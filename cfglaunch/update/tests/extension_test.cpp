@@ -162,15 +162,25 @@ TEST_F(ExtensionTest, TheRemovalListFollowsTheCurrentDatabase) {
     CDB_init();
 }
 
+// The result file is the caller's, made as a new file of theirs: 0666 less
+// the umask (under two umasks, so that a temporary's 0600 cannot pass).
 TEST_F(ExtensionTest, AddingAModuleHandsOverOneResultFile) {
     std::string target = copy(kExamples / "apps/k95xx_plain.cdb", "app.cdb");
-    ASSERT_EQ(CDB_namedLoad(target.c_str()), CDB_OK);
-    Extension extension;
-    CString result;
-    EXPECT_EQ(extension.AddExtensionModule("ZED_LINK", (kXmods / "zed_link.xmod").c_str(), target.c_str(), result, 0),
-              0);
-    EXPECT_EQ(tempFiles(), std::vector<std::string>{result.str()});
-    EXPECT_EQ(value(result.str(), "ZED_LINK_console", "baud"), "115200");
+    for (mode_t mask : {mode_t(002), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        ASSERT_EQ(CDB_namedLoad(target.c_str()), CDB_OK);
+        Extension extension;
+        CString result;
+        mode_t old = umask(mask);
+        EXPECT_EQ(extension.AddExtensionModule("ZED_LINK", (kXmods / "zed_link.xmod").c_str(), target.c_str(), result,
+                                               0),
+                  0);
+        umask(old);
+        EXPECT_EQ(tempFiles(), std::vector<std::string>{result.str()});
+        EXPECT_EQ(value(result.str(), "ZED_LINK_console", "baud"), "115200");
+        EXPECT_EQ(fs::status(result.str()).permissions() & fs::perms::all, fs::perms(0666 & ~mask));
+        fs::remove(result.str());
+    }
     EXPECT_TRUE(log.lines().empty());
 }
 
