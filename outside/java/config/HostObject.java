@@ -7,6 +7,7 @@ package config;
 import org.mozilla.javascript.Callable;
 import org.mozilla.javascript.Context;
 import org.mozilla.javascript.LambdaFunction;
+import org.mozilla.javascript.ScriptRuntime;
 import org.mozilla.javascript.Scriptable;
 import org.mozilla.javascript.ScriptableObject;
 import org.mozilla.javascript.Symbol;
@@ -19,10 +20,20 @@ import org.mozilla.javascript.Wrapper;
  * <pre>
  *   own(info, name)          the value of a name, or undefined when it has none
  *   put(info, name, value)   stores a value
- *   names(info)              the names, as an array
+ *   names(info)              the names, as an array (not asked of fields)
  *   unknown(info, name)      reports a name it does not have (throws)
  *   fail(subject, message)   reports a refused operation (throws)
  * </pre>
+ * An object that shows the fields of a module has four more:
+ * <pre>
+ *   fields(info)             its config.HostFields
+ *   judge(subject, status)   what a write answered other than "ok"
+ *   extern(symbol)           an extern name read
+ *   reference(name)          the object a reference read names
+ * </pre>
+ * and its fields are read and written here, as "orvane.TEXT.FIELD", on the
+ * element {@code info.elem}; when the handlers' {@code liveness} names a
+ * property of the info, a false value there means the object was destroyed.
  * Names that Object.prototype has, and names beginning with "__", fall
  * through to Object.prototype when {@code own} has nothing for them; any
  * other unknown name goes to {@code unknown}. {@code toString} gives the
@@ -39,7 +50,11 @@ public final class HostObject extends ScriptableObject {
     private final String text;
     private final Object info;
     private final Callable own, put, names, unknown, fail;
+    private final Callable fieldsOf, judge, extern, reference;
+    private final String liveness;
     private Object toStringFunction;
+    private HostFields fields;     // once asked for
+    private CDBFile.Elem owner;    // the element the fields belong to, once asked for
 
     public HostObject(Scriptable scope, String className, String text, Scriptable handlers, Object info) {
         super(scope, ScriptableObject.getObjectPrototype(scope));
@@ -48,26 +63,80 @@ public final class HostObject extends ScriptableObject {
         this.info = info;
         own = handler(handlers, "own");
         put = handler(handlers, "put");
-        names = handler(handlers, "names");
+        fieldsOf = optional(handlers, "fields");
+        names = fieldsOf == null ? handler(handlers, "names") : null;
         unknown = handler(handlers, "unknown");
         fail = handler(handlers, "fail");
+        judge = fieldsOf == null ? null : handler(handlers, "judge");
+        extern = fieldsOf == null ? null : handler(handlers, "extern");
+        reference = fieldsOf == null ? null : handler(handlers, "reference");
+        Object alive = ScriptableObject.getProperty(handlers, "liveness");
+        liveness = alive instanceof CharSequence ? alive.toString() : null;
     }
 
     private static Callable handler(Scriptable handlers, String name) {
+        Callable f = optional(handlers, name);
+        if (f == null) throw new IllegalArgumentException("HostObject: the handlers have no function " + name);
+        return f;
+    }
+
+    private static Callable optional(Scriptable handlers, String name) {
         Object f = ScriptableObject.getProperty(handlers, name);
-        if (!(f instanceof Callable)) throw new IllegalArgumentException("HostObject: the handlers have no function " + name);
-        return (Callable) f;
+        return f instanceof Callable ? (Callable) f : null;
     }
 
     private Object call(Callable f, Object... args) {
-        Context cx = Context.getCurrentContext();
-        Scriptable scope = getParentScope();
-        return f.call(cx, scope, scope, args);
+        return HostFields.call(f, getParentScope(), args);
     }
 
-    /** The object's info (what {@code __orvane__} reads). */
-    public Object info() {
-        return info;
+    private HostFields fields() {
+        if (fields == null && fieldsOf != null) {
+            Object found = call(fieldsOf, info);
+            if (found instanceof Wrapper) found = ((Wrapper) found).unwrap();
+            if (found instanceof HostFields) fields = (HostFields) found;
+        }
+        return fields;
+    }
+
+    private CDBFile.Elem owner() {
+        if (owner == null) {
+            Object elem = ScriptableObject.getProperty((Scriptable) info, "elem");
+            if (elem instanceof Wrapper) elem = ((Wrapper) elem).unwrap();
+            owner = (CDBFile.Elem) elem;
+        }
+        return owner;
+    }
+
+    // The field a name reads, or null (no fields, no such field, or a method
+    // or Object.prototype name, which the handlers answer).
+    private CDBFile.Elem readable(String name) {
+        HostFields f = fields();
+        if (f == null) return null;
+        CDBFile.Elem field = f.readable(name);
+        if (field == null || ScriptableObject.hasProperty(getPrototype(), name)) return null;
+        return field;
+    }
+
+    private String subject(String name) {
+        return "orvane." + text + "." + name;
+    }
+
+    private void checkAlive(String subject) {
+        if (liveness != null && !ScriptRuntime.toBoolean(ScriptableObject.getProperty((Scriptable) info, liveness)))
+            HostFields.refuse(fail, getParentScope(), subject, "the object " + text + " was destroyed");
+    }
+
+    private Object read(String name, CDBFile.Elem field) {
+        checkAlive(subject(name));
+        return fields.read(owner(), field, extern, reference, getParentScope());
+    }
+
+    private void write(String name, CDBFile.Elem field, Object value) {
+        String subject = subject(name);
+        checkAlive(subject);
+        CDBFile.Value v = HostFields.toValue(subject, value, fail, getParentScope());
+        String status = fields.write(owner(), field, v);
+        if (!"ok".equals(status)) call(judge, subject, status);
     }
 
     @Override
@@ -88,6 +157,8 @@ public final class HostObject extends ScriptableObject {
             return toStringFunction;
         }
         if (name.equals(INFO_NAME)) return info;
+        CDBFile.Elem field = readable(name);
+        if (field != null) return read(name, field);
         Object value = call(own, info, name);
         if (value != Undefined.instance) return value;
         if (name.startsWith("__") || ScriptableObject.hasProperty(getPrototype(), name)) return NOT_FOUND;
@@ -107,6 +178,8 @@ public final class HostObject extends ScriptableObject {
 
     @Override
     public boolean has(String name, Scriptable start) {
+        CDBFile.Elem field = readable(name);
+        if (field != null) return read(name, field) != Undefined.instance;
         return call(own, info, name) != Undefined.instance;
     }
 
@@ -122,7 +195,10 @@ public final class HostObject extends ScriptableObject {
 
     @Override
     public void put(String name, Scriptable start, Object value) {
-        call(put, info, name, fromJava(value));
+        HostFields f = fields();
+        CDBFile.Elem field = f == null ? null : f.field(name);
+        if (field != null) write(name, field, fromJava(value));
+        else call(put, info, name, fromJava(value));
     }
 
     @Override
@@ -152,6 +228,8 @@ public final class HostObject extends ScriptableObject {
 
     @Override
     public Object[] getIds() {
+        HostFields f = fields();
+        if (f != null) return f.names();
         Object list = call(names, info);
         return list instanceof Scriptable ? Context.getCurrentContext().getElements((Scriptable) list) : new Object[0];
     }
