@@ -10,9 +10,10 @@ namespace quarn {
 
 // A script longer than this without ending is stopped (seconds; 0: never).
 constexpr double kDefaultTimeLimit = 300;
-// The Java virtual machine takes at most 53 options from the host; quarn
-// adds the time limit.
-constexpr size_t kMaxOptions = 52;
+// The Java virtual machine takes at most 53 options from the host.
+constexpr size_t kMaxHostOptions = 53;
+// quarn adds the time limit, and start-up options as long as they fit.
+constexpr size_t kMaxOptions = kMaxHostOptions - 1;
 // A local options file holds a few lines; a bigger one is refused, not read.
 constexpr long kMaxOptionsFileBytes = 1 << 20;
 
@@ -22,6 +23,7 @@ struct Invocation {
     std::string scriptPath;             // its absolute path (config.scriptName)
     std::string optionsFile;            // the .tco read, or ""
     double timeLimit = kDefaultTimeLimit;
+    bool writeArchive = false;          // --write-class-archive
     bool help = false;
     bool version = false;
 };

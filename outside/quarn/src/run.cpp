@@ -3,6 +3,7 @@
 // watchdog for a script stuck past its time limit.
 #include "run.h"
 
+#include "class_archive.h"
 #include "tcf.h"
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +34,12 @@ constexpr int kStartStatusStream = 3;
 constexpr int kExitCodeStream = 4;
 
 const char *const kJars[] = {"js.jar", "config.jar", nullptr};
+
+// Scripts run in Rhino's interpreter, one huge method that the optimising
+// compiler takes long to compile (on one core, in the script's own time);
+// the first tier alone pays from the first statement: 100k statements ran
+// in 1.7 s instead of 3.6 s on one core, 1.6 s instead of 2.2 s on many.
+const char kFirstTierOnly[] = "-XX:TieredStopAtLevel=1";
 
 void complain(const std::string &message) { std::fprintf(stderr, "quarn: %s\n", message.c_str()); }
 
@@ -136,6 +144,15 @@ int runScript(const Invocation &run, const std::string &toolsFolder) {
         std::snprintf(text, sizeof text, "-Dconfig.timeLimit=%g", run.timeLimit);
         optionTexts.push_back(text);
     }
+    // Start-up options, each group only when it fits beside the script's.
+    std::unique_ptr<ArchiveWriter> writer;
+    if (run.writeArchive) writer = std::make_unique<ArchiveWriter>(toolsFolder);
+    std::vector<std::vector<std::string>> startup = {writer ? writer->options() : archiveOptions(toolsFolder),
+                                                     {kFirstTierOnly}};
+    for (const std::vector<std::string> &group : startup) {
+        if (optionTexts.size() + group.size() > kMaxHostOptions) continue;
+        optionTexts.insert(optionTexts.end(), group.begin(), group.end());
+    }
     std::vector<const char *> options;
     for (const std::string &option : optionTexts) options.push_back(option.c_str());
     options.push_back(nullptr);
@@ -173,6 +190,13 @@ int runScript(const Invocation &run, const std::string &toolsFolder) {
     }
     TCF_delete(host);
     TCF_exit();
+    if (writer && status == kSucceeded) {
+        std::string why;
+        if (!writer->commit(why)) {
+            complain(why);
+            status = kScriptFailed;
+        }
+    }
     return status;
 }
 
