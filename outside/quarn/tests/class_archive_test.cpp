@@ -1,8 +1,10 @@
-// Quarn tests: the class archive of a tools folder (quarn.jsa): written by
-// --write-class-archive, used by the runs after it, and never in the way of
-// a run when it is cut short or was written for another folder. Works in
-// scratch tools folders laid out as an installation's ynktools, made of
-// links into the build tree's; each run starts one virtual machine.
+// Quarn tests: how the virtual machine starts. The class archive of a tools
+// folder (quarn.jsa): written by --write-class-archive, used by the runs
+// after it, and never in the way of a run when it is cut short or was
+// written for another folder, in scratch tools folders laid out as an
+// installation's ynktools, made of links into the build tree's; and the
+// start-up options, which give way to the script's -D options. Each run
+// starts one virtual machine.
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,31 @@ TEST(QuarnClassArchive, AFailedRunKeepsTheArchive) {
     EXPECT_FALSE(fs::exists(tools / "quarn.jsa.stamp"));
     for (const auto &entry : fs::directory_iterator(tools))
         EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
+}
+
+// The machine's own view of the start-up options: the first compiler tier
+// only, half of the memory for the heap, the build tree's archive; 52 -D
+// options leave no room for them, and the run goes on without.
+TEST(QuarnStartup, OptionsGiveWayToTheScripts) {
+    Scratch scratch;
+    writeFile(scratch / "opt.tcf",
+              "var bean = java.lang.management.ManagementFactory.getPlatformMXBean("
+              "Packages.com.sun.management.HotSpotDiagnosticMXBean);\n"
+              "print(bean.getVMOption('TieredStopAtLevel').getValue(), bean.getVMOption('MaxRAMPercentage').getValue(),\n"
+              "      bean.getVMOption('SharedArchiveFile').getValue() != '');\n");
+    Result r = run({QUARN_PROGRAM, "opt.tcf"}, scratch.path(), childEnvironment(scratch), kWait);
+    EXPECT_EQ(r.status, 0) << r.err;
+#ifdef QUARN_BUILD_ARCHIVE
+    EXPECT_EQ(r.out, "1 50.0 true\n");
+#else
+    EXPECT_EQ(r.out, "1 50.0 false\n");   // the sanitizer build writes no archive
+#endif
+    std::vector<std::string> args = {QUARN_PROGRAM};
+    for (int i = 1; i <= 52; i++) args.push_back("-Dx" + std::to_string(i) + "=1");
+    args.push_back("opt.tcf");
+    Result full = run(args, scratch.path(), childEnvironment(scratch), kWait);
+    EXPECT_EQ(full.status, 0) << full.err;
+    EXPECT_EQ(full.out, "4 25.0 false\n");
 }
 
 }  // namespace
