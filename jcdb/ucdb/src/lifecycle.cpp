@@ -121,6 +121,8 @@ UCDB_Session *UCDB_create(const UCDB_Opts *opts) {
         return nullptr;
     }
     session->changeCapacity = kFirstChanges;
+    session->watcher = nullptr;
+    session->watcherData = nullptr;
     session->memberTestCapacity = kFirstMemberTests;
     std::snprintf(session->message, sizeof session->message, "ok");
     select(session);
@@ -150,5 +152,9 @@ int UCDB_setDiagLevel(UCDB_Session *session, int level) {
 }
 
 void UCDB_free(CDB_Elem *array) { GS_free(array); }
+
+void UCDB_select(UCDB_Session *session) {
+    if (session != nullptr) select(session);
+}
 
 }  // extern "C"
