@@ -16,6 +16,9 @@
 
 namespace cdbtool {
 
+using ucdbtext::printedValue;
+using ucdbtext::parseConstant;
+
 namespace {
 
 constexpr int kMaxPropArgs = 9;  // the engine binds at most nine arguments
