@@ -8,12 +8,12 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "document.h"
 #include "mainwindow.h"
 #include "orv_cli.h"
+#include "qtprogram.h"
 #include "screenshots.h"
 
 namespace {
@@ -42,27 +42,6 @@ constexpr char kHelp[] =
     "The editor needs a display (DISPLAY or WAYLAND_DISPLAY). Exit status: 0,\n"
     "1 a failure (the screenshots could not be taken), 2 usage error or no\n"
     "display.\n";
-
-bool isSet(const char *name) {
-    const char *value = std::getenv(name);
-    return value && *value;
-}
-
-bool headless(const std::string &platform) {
-    return platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0;
-}
-
-// The platform for Qt: the one the environment names (or the display's),
-// with "offscreen" behind it so that a display that cannot be reached gives
-// our message instead of Qt ending the program.
-void choosePlatform() {
-    std::string platform;
-    if (isSet("QT_QPA_PLATFORM")) platform = std::getenv("QT_QPA_PLATFORM");
-    else if (isSet("WAYLAND_DISPLAY")) platform = isSet("DISPLAY") ? "wayland;xcb" : "wayland";
-    else if (isSet("DISPLAY")) platform = "xcb";
-    if (!headless(platform)) platform = platform.empty() ? "offscreen" : platform + ";offscreen";
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-}
 
 // Where the generator library is looked for: this program's folder, the
 // build's lib/ beside bin/, and the installation's shelf of the Java bridge
@@ -98,9 +77,9 @@ int main(int argc, char **argv) {
     if (!screenshots.empty() && (file.empty() || !QFileInfo(QString::fromStdString(screenshots)).isDir()))
         return orv_cli_usage_error("cfgedit", "--screenshots needs a folder and a FILE.cdb", kUsage);
 
-    choosePlatform();
+    cfgui::qt::ChooseProgramPlatform();
     QApplication app(argc, argv);
-    if (headless(QGuiApplication::platformName().toStdString())) {
+    if (cfgui::qt::IsHeadless(QGuiApplication::platformName().toStdString())) {
         std::fprintf(stderr, "cfgedit: no display to show the editor on (set DISPLAY or WAYLAND_DISPLAY)\n");
         return 2;
     }

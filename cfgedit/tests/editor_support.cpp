@@ -29,21 +29,16 @@ cfgedit::Prompts::Answer ScriptedPrompts::askToSave(QWidget *, const QString &fi
     return a;
 }
 
-QString ScriptedPrompts::chooseOpen(QWidget *, const QString &) {
-    asked.append("open");
+QString ScriptedPrompts::nextPath(const QString &question) {
+    asked.append(question);
     if (paths.empty()) return QString();
     QString p = paths.front();
     paths.pop_front();
     return p;
 }
 
-QString ScriptedPrompts::chooseSave(QWidget *, const QString &) {
-    asked.append("save as");
-    if (paths.empty()) return QString();
-    QString p = paths.front();
-    paths.pop_front();
-    return p;
-}
+QString ScriptedPrompts::chooseOpen(QWidget *, const QString &) { return nextPath("open"); }
+QString ScriptedPrompts::chooseSave(QWidget *, const QString &) { return nextPath("save as"); }
 
 void ScriptedPrompts::tell(QWidget *, const QString &text, bool) { asked.append("tell " + text); }
 
@@ -58,7 +53,7 @@ Session::Session(const QString &fixture) {
     window_ = std::make_unique<cfgedit::MainWindow>(std::move(prompts));
     window_->show();
     window_->activateWindow();
-    QTest::qWaitForWindowActive(window_.get(), 2000);
+    if (!QTest::qWaitForWindowActive(window_.get(), 2000)) qWarning("the window did not become active");
     window_->openFile(file_);
 }
 
@@ -152,7 +147,7 @@ void Session::press(int key, Qt::KeyboardModifiers modifiers) {
     // have left none active.
     if (!QApplication::activeModalWidget() && QApplication::activeWindow() != window_.get()) {
         window_->activateWindow();
-        QTest::qWaitForWindowActive(window_.get(), 2000);
+        if (!QTest::qWaitForWindowActive(window_.get(), 2000)) qWarning("the window did not become active");
     }
     QWidget *target = QApplication::focusWidget();
     if (!target) target = window_.get();

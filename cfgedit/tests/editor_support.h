@@ -32,6 +32,9 @@ public:
     QString chooseOpen(QWidget *, const QString &) override;
     QString chooseSave(QWidget *, const QString &) override;
     void tell(QWidget *, const QString &text, bool) override;
+
+private:
+    QString nextPath(const QString &question);
 };
 
 // A scratch copy of `fixture` (a path) and the window on it.
