@@ -13,6 +13,7 @@
 #include "changes_text.h"
 #include "changes_write.h"
 #include "memory_rules.h"
+#include "platform_parts.h"
 #include "problems.h"
 #include "script.h"
 #include "text_stream.h"
@@ -222,6 +223,7 @@ int runPass(TextStream &script, ChangeSet &changes, int pass) {
 }
 
 int applyChanges(TextStream &script, ChangeSet &changes) {
+    UPD_applyComponents();
     if (int status = UPD_taskDefaults(script, changes); status != 0) return status;
     if (int status = UPD_memoryNameFixup(changes); status != 0) return status;
     changes.records.reverse();

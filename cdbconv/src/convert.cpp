@@ -208,7 +208,10 @@ int UPD_convert(const char *application, const char *root, const char *input) {
         UPD_problem("CDB file %s contains an incorrect version string\n", input);
         return 26;
     }
-    std::printf("Application: %s\n", input);
+    // The user's database; a copy read in its place (the update's copy
+    // without extension modules, cdbupd --input) is named beside it.
+    if (std::strcmp(input, application) == 0) std::printf("Application: %s\n", input);
+    else std::printf("Application: %s (read from %s)\n", application, input);
 
     int status = UPD_findOriginalSeed(conv);
     if (status == 0) status = UPD_compareVersions(input, conv.originalSeed.get());

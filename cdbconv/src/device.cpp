@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cdbconv_seeds.h"
 #include "device_gbl.h"
 #include "problems.h"
 
@@ -179,14 +180,12 @@ int UPD_deviceName(Conversion &conv) {
 }
 
 int UPD_newSeedPath(Conversion &conv) {
-    const char *seed = conv.seedName;
     conv.familySeed[0] = '\0';
-    if (std::strcmp(seed, "k8977") == 0) {
-        bool wide = UPD_startsWith(conv.deviceName, "894") || UPD_startsWith(conv.deviceName, "804");
-        std::strcpy(conv.familySeed, wide ? "k8xxx" : "k8x7x");
+    bool wide = UPD_startsWith(conv.deviceName, "894") || UPD_startsWith(conv.deviceName, "804");
+    const char *seed = UPD_currentSeedName(conv.seedName, wide);
+    if (std::strcmp(conv.seedName, "k8977") == 0) {
+        std::strcpy(conv.familySeed, seed);
         seed = conv.familySeed;
-    } else if (UPD_isUlkaSeed(seed)) {
-        seed = kUlkaSeed;
     }
     conv.newSeed = UPD_joinText({conv.root, "packages/kor/orvane/config/cdb/", seed, ".cdb"});
     return conv.newSeed ? 0 : -2;

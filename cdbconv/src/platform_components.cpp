@@ -2,14 +2,45 @@
 // components every script enables, the settings each seed family had as
 // defaults, and the heap segment. Reads GBL.CHIPTYPE through the engine for
 // the "k8" seeds; writes the script and prints the missing chip type warning.
+// In the apply phase it gives the new seed the same component switches.
 #include <cstring>
 
+#include "changes_engine.h"
 #include "device.h"
 #include "device_gbl.h"
 #include "platform_parts.h"
 #include "text_stream.h"
 
 namespace {
+
+// The kernel components every converted script switches on first: the
+// script's line and, for the four optional features that the new seeds have
+// off, the field (module and script name) and the value the line gives it,
+// which the apply phase gives the new seed too. The link and the host link
+// type are left to the seeds as they are (the segment rules switch the link).
+struct Component {
+    const char *line;
+    const char *module, *field;  // null: the apply phase leaves it to the seed
+    int32_t value;
+};
+constexpr Component kComponents[] = {
+    {"orvane.GBL.ENABLEINST = true;\n", "GBL", "ENABLEINST", 1},
+    {"orvane.MEM.NOMEMORYHEAPS = false;\n", "MEM", "NOMEMORYHEAPS", 0},
+    {"orvane.QLNK.ENABLEQLNK = true;\n", nullptr, nullptr, 0},
+    {"orvane.HST.HOSTLINKTYPE = \"QLNK\";\n", nullptr, nullptr, 0},
+    {"orvane.TSK.ENABLETSK = true;\n", "TSK", "ENABLETSK", 1},
+    {"orvane.GBL.ENABLEALLTRC = true;\n\n", "GBL", "ENABLEALLTRC", 1},
+};
+
+// The global field of `module` that scripts call `scriptName`.
+bool findScriptField(CDB_Elem &module, const char *scriptName, CDB_Elem &out) {
+    for (CDB_Elem field : UPD_scanAll(CDB_KIND_GLOBAL, &module)) {
+        if (std::strcmp(UPD_scriptName(field, module), scriptName) != 0) continue;
+        out = field;
+        return true;
+    }
+    return false;
+}
 
 void writeLines(TextStream &script, std::initializer_list<const char *> lines) {
     for (const char *line : lines) script.write(line);
@@ -89,15 +120,8 @@ void write36Family(TextStream &script, const char *deviceName) {
 
 void UPD_writeComponents(TextStream &script, const Conversion &conv) {
     const char *seed = conv.seedName;
-    writeLines(script, {
-        "\n/* enabling Orvane components */\n",
-        "orvane.GBL.ENABLEINST = true;\n",
-        "orvane.MEM.NOMEMORYHEAPS = false;\n",
-        "orvane.QLNK.ENABLEQLNK = true;\n",
-        "orvane.HST.HOSTLINKTYPE = \"QLNK\";\n",
-        "orvane.TSK.ENABLETSK = true;\n",
-        "orvane.GBL.ENABLEALLTRC = true;\n\n",
-    });
+    script.write("\n/* enabling Orvane components */\n");
+    for (const Component &c : kComponents) script.write(c.line);
 
     // Each row whose seed matches writes its lines; "k86xx" is also a "k8" seed.
     const char *heap = nullptr;
@@ -148,4 +172,14 @@ void UPD_writeComponents(TextStream &script, const Conversion &conv) {
     script.writef("orvane.MEM.ORVANEOBJSEG = prog.get(\"%s\");\n", heap);
     script.writef("orvane.MEM.MALLOCSEG = prog.get(\"%s\");\n", heap);
     script.writef("orvane.TSK.STACKSEG = prog.get(\"%s\");\n\n", heap);
+}
+
+void UPD_applyComponents() {
+    for (const Component &c : kComponents) {
+        CDB_Elem module, field;
+        if (c.module == nullptr || !UPD_findModule(c.module, module) || !findScriptField(module, c.field, field))
+            continue;
+        CDB_Value value = UPD_integerValue(c.value);
+        CDB_set(&module, &field, &value);
+    }
 }

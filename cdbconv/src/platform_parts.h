@@ -26,6 +26,12 @@ void UPD_writeRegisters(TextStream &script, const char *deviceName);
 
 // The component and heap settings that the old seeds had as defaults.
 void UPD_writeComponents(TextStream &script, const Conversion &conv);
+// Apply phase, first: the optional components that the script switches on
+// before any user change and that the new seeds have off (real-time
+// analysis, all trace events, heaps, tasks), stored in the loaded new seed,
+// so each change is judged and compared on the seed as the script leaves
+// it. Fields the seed lacks are skipped.
+void UPD_applyComponents();
 
 // The off-chip SDRAM settings of the "k8977" board, ending with the destroys
 // of the family seed's on-chip segments.

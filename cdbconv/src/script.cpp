@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "gs.h"
@@ -66,7 +67,9 @@ int UPD_openScript() {
             UPD_problem("Error: The file %s already exists.\n", scriptName.get());
             return 29;
         }
+        int reason = errno;
         UPD_problem("Error: can't open %s.\n", scriptName.get());
+        UPD_problem("%s: %s\n", scriptName.get(), std::strerror(reason));
         return 30;
     }
     scriptFile = file;

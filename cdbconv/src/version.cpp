@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cdb.h"
+#include "owned_text.h"
 #include "problems.h"
 
 namespace {
@@ -17,6 +18,16 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 void readComparableVersion(const char *file, char *text) {
     if (CDB_getVersion(file, text) != 0) text[0] = '\0';
     if (char *pair = std::strstr(text, "\r\n")) std::strcpy(pair, "\n");
+}
+
+// True when the installation's current seed of the application's seed name
+// has the application's version: a database converted already.
+bool alreadyCurrent(const Conversion &conv) {
+    OwnedText current = UPD_joinText({conv.root, "packages/kor/orvane/config/cdb/", conv.seedName, ".cdb"});
+    char text[kVersionTextSize];
+    char seedName[kSeedNameSize], versionWord[kVersionWordSize];
+    return current && CDB_getVersion(current.get(), text) == 0 && UPD_splitVersion(text, seedName, versionWord) == 0 &&
+           std::strcmp(seedName, conv.seedName) == 0 && std::strcmp(versionWord, conv.versionWord) == 0;
 }
 
 }  // namespace
@@ -45,6 +56,15 @@ int UPD_findOriginalSeed(Conversion &conv) {
                                       conv.versionWord, "/", conv.seedName, ".cdb"});
     if (!conv.originalSeed) return -2;
     FILE *seed = std::fopen(conv.originalSeed.get(), "r");
+    if (seed == nullptr && alreadyCurrent(conv)) {
+        // Converted before: no original seed has this version, and no
+        // archive would bring one.
+        UPD_problem("Error: Seed file %s cannot be found\n", conv.originalSeed.get());
+        UPD_problem("The application is already at the version of the current seed %s.cdb (%s): it needs no "
+                    "conversion.\n",
+                    conv.seedName, conv.versionWord);
+        return 20;
+    }
     if (seed == nullptr) {
         UPD_problem("Error: Seed file %s cannot be found\nCheck if the ", conv.originalSeed.get());
         UPD_problem("directory %spackages/kor/orvane/config/update/", conv.root);

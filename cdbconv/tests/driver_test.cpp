@@ -80,6 +80,16 @@ std::vector<FailureCase> failureCases() {
                     "packages/kor/orvane/config/update/9.99 exists. If not, unzip the file "
                     "update.zip, available in 'update' directory and try again\n";
          }},
+        {"converted already: the version is the current seed's",
+         [](World &w, ConversionCall &) {
+             writeFile(w.app, withVersionLine(fixture("app.cdb"), "//# k95xx.cdb 2.00\n"));
+         },
+         20,
+         [](const World &w) {
+             return "Application: " + w.app.string() + "\nError: Seed file " + w.originalSeed("2.00") +
+                    " cannot be found\nThe application is already at the version of the current seed k95xx.cdb "
+                    "(2.00): it needs no conversion.\n";
+         }},
         {"original seed does not load",
          [](World &w, ConversionCall &) {
              w.install.addOriginalSeed("1.00", "k95xx", fixture("broken.cdb"));
@@ -131,7 +141,8 @@ std::vector<FailureCase> failureCases() {
          [](World &w, ConversionCall &c) { c.application = (w.work / (std::string(252, 'a') + ".cdb")).string(); },
          30,
          [](const World &) {
-             return "Error: can't open " + std::string(252, 'a') + ".tcf.\nCan't open a new TCF file.\n";
+             std::string name = std::string(252, 'a') + ".tcf";
+             return "Error: can't open " + name + ".\n" + name + ": File name too long\nCan't open a new TCF file.\n";
          }},
         {"application without extension",
          [](World &w, ConversionCall &c) { c.application = (w.work / "app").string(); }, 32,

@@ -14,6 +14,7 @@
 #include "mainwindow.h"
 #include "orv_cli.h"
 #include "qtprogram.h"
+#include "runtimedir.h"
 #include "screenshots.h"
 
 namespace {
@@ -78,6 +79,7 @@ int main(int argc, char **argv) {
         return orv_cli_usage_error("cfgedit", "--screenshots needs a folder and a FILE.cdb", kUsage);
 
     cfgui::qt::ChooseProgramPlatform();
+    cfgui::PrepareQtRuntimeFolder();
     QApplication app(argc, argv);
     if (cfgui::qt::IsHeadless(QGuiApplication::platformName().toStdString())) {
         std::fprintf(stderr, "cfgedit: no display to show the editor on (set DISPLAY or WAYLAND_DISPLAY)\n");

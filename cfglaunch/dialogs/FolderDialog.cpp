@@ -104,15 +104,16 @@ void CFolderDialog::SetInitialDir(CString folder) {
 
 int CFolderDialog::DoModal() {
     if (const char *answer = std::getenv(kRecordedAnswer)) {
-        // A recorded answer: what a person's choice would have given.
+        // A recorded answer: what typing it and confirming would have given
+        // (a folder that does not exist is refused; nobody is there to try
+        // again, so the dialog counts as cancelled).
         std::string path = answer;
         if (path.empty()) return cfgui::IDCANCEL;
-        std::string folder = cfgpath::FolderOf(path);
-        if (!folder.empty() && cfgdlg::IsPlatformFileName(path.substr(folder.size()))) {
-            cfgdlg::FileNameTyped(folder, path.substr(folder.size()), d_->choice);
-            cfgdlg::ConfirmFolder(folder, {}, d_->choice);
-        } else {
-            cfgdlg::ConfirmFolder(path, {}, d_->choice);
+        std::string shown = d_->initialDir.empty() ? "." : d_->initialDir;
+        if (cfgdlg::IsPlatformFileName(path)) {
+            cfgdlg::FileNameTyped(shown, path, d_->choice);
+        } else if (!confirmTyped(shown, path)) {
+            return cfgui::IDCANCEL;
         }
         m_bPlatformFileChosen = d_->choice.platformFile;
         return cfgui::IDOK;
@@ -121,16 +122,34 @@ int CFolderDialog::DoModal() {
     return d_->dialog->exec() == QDialog::Accepted ? cfgui::IDOK : cfgui::IDCANCEL;
 }
 
+// A typed path confirmed: the choice it makes, or the reason it makes none
+// shown in a box (false).
+bool CFolderDialog::confirmTyped(const std::string &shown, const std::string &typed) {
+    std::string problem;
+    if (cfgdlg::ConfirmTypedPath(shown, typed, d_->choice, problem)) return true;
+    cfgui::MessageBox(d_->dialog, problem.c_str(), nullptr, cfgui::MB_OK | cfgui::MB_ICONSTOP);
+    return false;
+}
+
 CString CFolderDialog::GetFolderPath() const { return d_->choice.folder; }
 
 void CFolderDialog::OnOK() {
     if (!d_->dialog) return;
-    std::vector<std::string> selected;
-    auto *list = d_->dialog->findChild<QAbstractItemView *>("listView");
-    if (list && list->selectionModel())
-        for (const QModelIndex &index : list->selectionModel()->selectedRows())
-            selected.push_back(text(index.data().toString()));
-    cfgdlg::ConfirmFolder(text(d_->dialog->directory().absolutePath()), selected, d_->choice);
+    std::string shown = text(d_->dialog->directory().absolutePath());
+    // A path typed into the name box means that path; the dialog stays
+    // open when it names no folder.
+    auto *edit = d_->dialog->findChild<QLineEdit *>("fileNameEdit");
+    std::string typed = edit ? text(edit->text().trimmed()) : "";
+    if (cfgdlg::IsTypedPath(typed)) {
+        if (!confirmTyped(shown, typed)) return;
+    } else {
+        std::vector<std::string> selected;
+        auto *list = d_->dialog->findChild<QAbstractItemView *>("listView");
+        if (list && list->selectionModel())
+            for (const QModelIndex &index : list->selectionModel()->selectedRows())
+                selected.push_back(text(index.data().toString()));
+        cfgdlg::ConfirmFolder(shown, selected, d_->choice);
+    }
     m_bPlatformFileChosen = d_->choice.platformFile;
     d_->dialog->confirm();
 }

@@ -5,6 +5,7 @@
 // browses to another folder; shows failures through the user-interface
 // services.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <QDialog>
 #include <QEvent>
@@ -31,11 +32,10 @@
 
 #include "CfgLaunch.h"
 #include "application.h"
-#include "fileio.h"
 #include "newdialog_view.h"
-#include "orvini.h"
 #include "paths.h"
 #include "platforms.h"
+#include "settings.h"
 #include "starter.h"
 #include "tci.h"
 #include "uiservices.h"
@@ -47,7 +47,6 @@ constexpr char kCpuPattern[] = "*.tci";
 constexpr char kTemplatePattern[] = "*.tpt";
 constexpr char kFeatureFolder[] = "packages/kor/orvane/";  // below the installation root
 constexpr char kDefaultSearchFolder[] = "packages";        // below the installation root
-constexpr char kSettingsFile[] = "vell.ini";
 constexpr char kPlatformsSection[] = "Platforms";
 constexpr char kSearchKey[] = "Search Directory";
 constexpr char kDefaultTab[] = "K8XXX";
@@ -62,6 +61,11 @@ constexpr char kCaption[] = "Config";
 constexpr char kNoPlatformFile[] = "Unable to Find Platform File";
 constexpr char kFeatureFileCorrupt[] = "Error: Feature File corrupt.";
 constexpr char kFeatureCaption[] = "Initialize Features";
+constexpr char kCreateCaption[] = "Create New Platform";
+
+// Platform folders left out of the list that the dialog's note names; the
+// rest are counted (all of them are in the note's tooltip).
+constexpr size_t kSkippedShown = 3;
 
 // One platform found: its logical name and the folder that holds its
 // platform file.
@@ -79,11 +83,24 @@ struct IsaGroup {
 std::string text(const QString &s) { return s.toUtf8().toStdString(); }
 QString qtext(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// A value of vell.ini, read whole however long it is (`fallback` when
-// absent or empty).
-std::string settingOf(const std::string &file, const char *section, const char *key, const std::string &fallback) {
-    std::string value = cfgio::ReadIniValue(file, section, key);
-    return value.empty() ? fallback : value;
+bool isFolder(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What "Create New Platform" tells: what makes a folder a platform.
+std::string createPlatformNote(const std::string &searchDir, const GCT_IsaList &keys) {
+    std::string families;
+    for (const CString &key : keys) families += (families.empty() ? "" : ", ") + key.str();
+    return "A platform is a folder below the platform search folder (" + searchDir +
+           ") whose path ends in the platform's dotted name (vendor.board lies in vendor/board). "
+           "It holds a file platform.tci with the lines\n"
+           "    // !NAME! vendor.board\n"
+           "    /* !DESCRIPTION 8XXX! what the board is */\n"
+           "where 8XXX is the family key (one of " +
+           families +
+           ") and the rest of the file is the Quarn script that loads the platform. "
+           "Make the folder and the file, then choose the search folder with \"Browse Platforms...\".";
 }
 
 // The dialog window: whatever accepts it (OK, Enter) goes to OnOK.
@@ -151,13 +168,14 @@ struct GCT_NewDialog::Impl {
     bool locationSortAscending = false;
     std::string selectedPlatform;
     const PlatformEntry *selected = nullptr;
+    const PlatformEntry *featuresFor = nullptr;  // the platform the feature boxes were last reset for
     std::string importSearchPath;
+    std::vector<std::string> skipped;  // "FOLDER: why" of each platform folder left out
 
     // The widgets.
     QPointer<NewDialogWindow> dialog;
     cfgdlg::NewDialogView view;
 
-    std::string settingsFile() const { return cfgpath::Join(settingsDir, kSettingsFile); }
     IsaGroup *currentGroup() const;
     int selectedRow() const;
     void resetGroups();
@@ -167,6 +185,8 @@ struct GCT_NewDialog::Impl {
     void chooseHelpFile();
     void readFeatures();
     void checkAllFeatures();
+    void applyRequirements();
+    void showSearchFolder();
     void processSelection(int row);
     void clearSelection();
     void showView(bool details, QListView::ViewMode mode);
@@ -192,7 +212,9 @@ void GCT_NewDialog::Impl::resetGroups() {
         view.platforms->removeRows(0, view.platforms->rowCount());
     }
     selected = nullptr;
+    featuresFor = nullptr;
     families.clear();
+    skipped.clear();
     for (const CString &key : familyKeys) {
         auto group = std::make_unique<IsaGroup>();
         group->key = key.str();
@@ -202,22 +224,62 @@ void GCT_NewDialog::Impl::resetGroups() {
 
 // The platform search from the search folder: each platform whose name
 // matches its folder joins the group of its family key; platforms of keys
-// without a group are dropped.
+// without a group are left out, and so are names that do not match, each
+// noted with the reason.
 void GCT_NewDialog::Impl::search() {
+    std::string keys;
+    for (const CString &known : familyKeys) keys += (keys.empty() ? "" : ", ") + known.str();
     try {
-        cfgdlg::SearchForPlatforms(searchDir, [this](const std::string &folder, const std::string &file) {
+        cfgdlg::SearchForPlatforms(searchDir, [&](const std::string &folder, const std::string &file) {
             std::string name = cfgdlg::ReadPlatformName(file);
-            if (!cfgdlg::NameMatchesFolder(name, folder)) return true;
+            if (!cfgdlg::NameMatchesFolder(name, folder)) {
+                skipped.push_back(folder + ": " +
+                                  (name.empty() ? std::string("its platform.tci has no !NAME! line")
+                                                : "its !NAME! " + name + " does not match the folder"));
+                return true;
+            }
             auto entry = std::make_unique<PlatformEntry>(PlatformEntry{name, folder});
             std::string key, description;
             cfgdlg::ReadPlatformDescription(file, key, description);
             auto group = families.find(key);
-            if (group != families.end()) group->second->entries.push_back(std::move(entry));
+            if (group != families.end()) {
+                group->second->entries.push_back(std::move(entry));
+            } else {
+                skipped.push_back(folder + ": " +
+                                  (key.empty() ? std::string("its platform.tci has no !DESCRIPTION line")
+                                               : "its family key \"" + key + "\" is none of " + keys));
+            }
             return true;
         });
     } catch (const std::bad_alloc &) {
         cfgui::MessageBox(nullptr, kNoPlatformFile, kCaption, kErrorBox | cfgui::MB_TASKMODAL);
     }
+    showSearchFolder();
+}
+
+// The search folder under the list, and the note on the folders left out.
+void GCT_NewDialog::Impl::showSearchFolder() {
+    view.searchFolder->setVisible(!searchDir.empty());
+    std::string shown = "Search folder: " + searchDir;
+    if (!isFolder(searchDir)) shown += " (no such folder)";
+    view.searchFolder->setText(qtext(shown));
+    if (skipped.empty()) {
+        view.skippedNote->clear();
+        view.skippedNote->setToolTip(QString());
+        view.skippedNote->hide();
+        return;
+    }
+    std::string note = "Not listed:";
+    std::string all;
+    for (size_t i = 0; i < skipped.size(); ++i) {
+        if (i < kSkippedShown) note += "\n" + skipped[i];
+        all += (i ? "\n" : "") + skipped[i];
+    }
+    if (skipped.size() > kSkippedShown)
+        note += "\n... and " + std::to_string(skipped.size() - kSkippedShown) + " more";
+    view.skippedNote->setText(qtext(note));
+    view.skippedNote->setToolTip(qtext(all));
+    view.skippedNote->show();
 }
 
 // One tab per family key with platforms, in key order; the default tab
@@ -245,6 +307,8 @@ void GCT_NewDialog::Impl::rebuildList() {
     if (!group) return;
     for (const auto &entry : group->entries) {
         auto *name = new QStandardItem(view.platformIcon, qtext(entry->name));
+        // The whole name and its folder, for names the icon view cuts.
+        name->setToolTip(qtext(entry->name + "\n" + entry->folder));
         name->setData(QVariant::fromValue(reinterpret_cast<quintptr>(entry.get())), cfgdlg::kEntryRole);
         name->setData(qtext(entry->name).toCaseFolded(), cfgdlg::kSortRole);
         auto *location = new QStandardItem(qtext(entry->folder));
@@ -253,13 +317,15 @@ void GCT_NewDialog::Impl::rebuildList() {
     }
 }
 
-// The help file of the current tab's family becomes the host's help file;
-// a tab that names no family leaves it as it is.
+// The help file of the current tab's family becomes the host's help file:
+// that of the first catalogue family whose key the tab shows (so "K9XXX"
+// has the 95xx family's, "K8XXX" the 89xx family's); a tab that names no
+// family leaves it as it is.
 void GCT_NewDialog::Impl::chooseHelpFile() {
     if (!catalogue || view.tabs->currentIndex() < 0) return;
-    std::string family = cfgdlg::HelpFamilyOfTab(text(view.tabs->tabText(view.tabs->currentIndex())));
+    std::string key = text(view.tabs->tabData(view.tabs->currentIndex()).toString());
     for (const VELL_DspInfo &info : catalogue->GetDspInfoList()) {
-        if (strcasecmp(info.family, family.c_str()) != 0) continue;
+        if (cfgdlg::FamilyKeyOf(info.family.str()) != key) continue;
         helpFile = info.helpFile.str();
         cfgui::SetHelpFile(helpFile.c_str());
         return;
@@ -301,6 +367,41 @@ void GCT_NewDialog::Impl::readFeatures() {
 void GCT_NewDialog::Impl::checkAllFeatures() {
     QSignalBlocker block(view.features);
     for (int row = 0; row < view.features->count(); ++row) view.features->item(row)->setCheckState(Qt::Checked);
+    applyRequirements();
+}
+
+// A feature that requires another is unchecked and disabled while that one
+// is unchecked (or disabled in turn), and enabled again once it is checked.
+void GCT_NewDialog::Impl::applyRequirements() {
+    QSignalBlocker block(view.features);
+    const int count = view.features->count();
+    // Each pass settles at least one more link of a chain of requirements.
+    for (int pass = 0; pass < count; ++pass) {
+        bool changed = false;
+        for (int row = 0; row < count; ++row) {
+            QListWidgetItem *feature = view.features->item(row);
+            std::string required = cfgdlg::RequiredFeature(text(feature->text()));
+            if (required.empty()) continue;
+            bool available = true;
+            for (int other = 0; other < count; ++other) {
+                QListWidgetItem *candidate = view.features->item(other);
+                if (other == row || text(candidate->text()) != required) continue;
+                available = candidate->checkState() == Qt::Checked && (candidate->flags() & Qt::ItemIsEnabled);
+                break;
+            }
+            Qt::ItemFlags flags = feature->flags();
+            Qt::ItemFlags wanted = available ? flags | Qt::ItemIsEnabled : flags & ~Qt::ItemIsEnabled;
+            if (wanted != flags) {
+                feature->setFlags(wanted);
+                changed = true;
+            }
+            if (!available && feature->checkState() != Qt::Unchecked) {
+                feature->setCheckState(Qt::Unchecked);
+                changed = true;
+            }
+        }
+        if (!changed) break;
+    }
 }
 
 void GCT_NewDialog::Impl::processSelection(int row) {
@@ -325,6 +426,7 @@ void GCT_NewDialog::Impl::clearSelection() {
     }
     selectedPlatform.clear();
     selected = nullptr;
+    featuresFor = nullptr;
     view.ok->setEnabled(false);
     view.features->setEnabled(false);
     checkAllFeatures();
@@ -356,9 +458,8 @@ GCT_NewDialog::GCT_NewDialog(CString context, QWidget *parent, CString installRo
     d_->settingsDir = settingsDir.str();
     d_->featureDir = cfgpath::Join(d_->installRoot, kFeatureFolder);
     std::string fallback = cfgpath::Join(d_->installRoot, kDefaultSearchFolder);
-    d_->searchDir = d_->settingsDir.empty()
-                        ? fallback
-                        : settingOf(d_->settingsFile(), kPlatformsSection, kSearchKey, fallback);
+    std::string saved = d_->settingsDir.empty() ? "" : cfgsettings::Read(d_->settingsDir, kPlatformsSection, kSearchKey);
+    d_->searchDir = saved.empty() ? fallback : saved;
     d_->catalogue = std::make_unique<CDspInfo>();
     for (const VELL_DspInfo &info : d_->catalogue->GetDspInfoList()) {
         CString key = cfgdlg::FamilyKeyOf(info.family.str());
@@ -426,10 +527,13 @@ CString GCT_NewDialog::GetPlatform() const { return d_->selectedPlatform; }
 
 CString GCT_NewDialog::GetImportSearchPath() const { return d_->importSearchPath; }
 
-CString GCT_NewDialog::GetTCFFile(CString directory, CString importPath) {
+CString GCT_NewDialog::GetTCFFile(CString directory, CString importPath) { return GetTCFFile(directory, importPath, ""); }
+
+CString GCT_NewDialog::GetTCFFile(CString directory, CString importPath, CString name) {
     std::vector<std::string> features;
     for (const CString &feature : d_->enabledFeatures) features.push_back(feature.str());
-    return cfgdlg::CreateStarterScript(directory.str(), d_->selectedPlatform, features, importPath.str());
+    return cfgdlg::CreateStarterScript(directory.str(), d_->selectedPlatform, features, importPath.str(),
+                                       cfgdlg::kScriptNames, name.str());
 }
 
 const GCT_IsaList *GCT_NewDialog::GetISAList() const { return &d_->familyKeys; }
@@ -476,6 +580,7 @@ void GCT_NewDialog::OnSelchangeTab() {
     d_->checkAllFeatures();
     d_->view.features->setEnabled(false);
     d_->selectedPlatform.clear();
+    d_->featuresFor = nullptr;
     d_->rebuildList();
     d_->chooseHelpFile();
 }
@@ -499,11 +604,19 @@ void GCT_NewDialog::OnClickList() {
         d_->clearSelection();
         return;
     }
-    d_->checkAllFeatures();
     d_->processSelection(row);
+    // A platform chosen anew starts with every feature; a click on the one
+    // already chosen keeps what the user made of them.
+    if (d_->selected != d_->featuresFor) {
+        d_->checkAllFeatures();
+        d_->featuresFor = d_->selected;
+    }
 }
 
-void GCT_NewDialog::OnDblclkList() { OnClickList(); }
+void GCT_NewDialog::OnDblclkList() {
+    OnClickList();
+    if (d_->dialog && d_->selected) OnOK();  // a double click on a platform accepts it
+}
 
 void GCT_NewDialog::OnColumnclickList(int column) {
     if (!d_->dialog) return;
@@ -533,15 +646,18 @@ void GCT_NewDialog::OnDblclkListFeatures(int item) {
 void GCT_NewDialog::OnChkChange(int item) {
     if (!d_->dialog) return;
     QListWidgetItem *feature = d_->view.features->item(item);
-    if (!feature || feature->checkState() != Qt::Checked) return;
-    std::string required = cfgdlg::RequiredFeature(text(feature->text()));
-    if (required.empty()) return;
-    for (int row = 0; row < d_->view.features->count(); ++row) {
-        QListWidgetItem *other = d_->view.features->item(row);
-        if (text(other->text()) != required) continue;
-        other->setCheckState(Qt::Checked);  // which may require another in turn
-        return;
+    if (!feature) return;
+    if (feature->checkState() == Qt::Checked) {
+        std::string required = cfgdlg::RequiredFeature(text(feature->text()));
+        for (int row = 0; !required.empty() && row < d_->view.features->count(); ++row) {
+            QListWidgetItem *other = d_->view.features->item(row);
+            if (text(other->text()) != required) continue;
+            QSignalBlocker block(d_->view.features);
+            other->setCheckState(Qt::Checked);
+            break;
+        }
     }
+    d_->applyRequirements();
 }
 
 void GCT_NewDialog::OnBrowsePlatforms() {
@@ -550,6 +666,12 @@ void GCT_NewDialog::OnBrowsePlatforms() {
     chooser.SetInitialDir(d_->searchDir);
     if (chooser.DoModal() != cfgui::IDOK) return;
     std::string folder = chooser.GetFolderPath().str();
+    if (!isFolder(folder)) {
+        // Never saved: a search folder that does not exist lists nothing.
+        std::string message = "The folder " + folder + " does not exist.";
+        cfgui::MessageBox(nullptr, message.c_str(), kCaption, kErrorBox | cfgui::MB_TASKMODAL);
+        return;
+    }
     if (chooser.m_bPlatformFileChosen) {
         std::string file = cfgdlg::PlatformFileIn(folder);
         std::string name = file.empty() ? "" : cfgdlg::ReadPlatformName(file);
@@ -563,15 +685,23 @@ void GCT_NewDialog::OnBrowsePlatforms() {
     }
     if (folder == d_->searchDir) return;
     d_->searchDir = folder;
-    if (!d_->settingsDir.empty())
-        WritePrivateProfileStringA(kPlatformsSection, kSearchKey, folder.c_str(), d_->settingsFile().c_str());
+    if (!d_->settingsDir.empty()) {
+        std::string why;
+        if (cfgsettings::Write(d_->settingsDir, kPlatformsSection, kSearchKey, folder, why).empty()) {
+            std::string message = "The search folder " + folder + " is used now but could not be saved: " + why;
+            cfgui::MessageBox(nullptr, message.c_str(), kCaption, cfgui::MB_OK | cfgui::MB_ICONWARNING);
+        }
+    }
     d_->resetGroups();
     d_->search();
     d_->rebuildTabs();
     OnSelchangeTab();
 }
 
-void GCT_NewDialog::OnCreateplatform() { cfgui::ShowContextHelp(kCreatePlatformHelpTopic); }
+void GCT_NewDialog::OnCreateplatform() {
+    std::string note = createPlatformNote(d_->searchDir, d_->familyKeys);
+    cfgui::ShowContextHelp(kCreatePlatformHelpTopic, kCreateCaption, note.c_str());
+}
 
 void GCT_NewDialog::OnHelp() { cfgui::ShowContextHelp(kDialogHelpTopic); }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "qtdisplay.h"
+#include "runtimedir.h"
 
 namespace cfgdlg {
 
@@ -18,7 +19,7 @@ QApplication *WidgetApplication() {
     static char *argv[] = {program, platformOption, platform, nullptr};
     static int argc = 3;
     // Made once for the rest of the process, as a host's own would be.
-    static QApplication *made = new QApplication(argc, argv);
+    static QApplication *made = (cfgui::PrepareQtRuntimeFolder(), new QApplication(argc, argv));
     return made;
 }
 

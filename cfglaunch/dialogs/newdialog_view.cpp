@@ -83,7 +83,7 @@ NewDialogView BuildNewDialogView(QDialog *dialog) {
     pane->setFrameShape(QFrame::StyledPanel);
 
     // Left: the platform list under its label and the view bar.
-    auto *selectLabel = new QLabel("Select Platform", pane);
+    auto *selectLabel = new QLabel("Select &Platform", pane);
     v.largeIconsButton = viewButton(pane, "viewLargeIcons", QStyle::SP_FileDialogContentsView, "Large Icons");
     v.detailsButton = viewButton(pane, "viewDetails", QStyle::SP_FileDialogDetailedView, "Details");
     auto *labelRow = new QHBoxLayout;
@@ -121,9 +121,23 @@ NewDialogView BuildNewDialogView(QDialog *dialog) {
     v.views = new QStackedWidget(pane);
     v.views->addWidget(v.icons);
     v.views->addWidget(v.details);
+    selectLabel->setBuddy(v.icons);
+    // Where the platforms come from, and the platform folders left out.
+    v.searchFolder = new QLabel(pane);
+    v.searchFolder->setObjectName("searchFolder");
+    v.searchFolder->setTextFormat(Qt::PlainText);
+    v.searchFolder->setWordWrap(true);
+    v.searchFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v.skippedNote = new QLabel(pane);
+    v.skippedNote->setObjectName("skippedNote");
+    v.skippedNote->setTextFormat(Qt::PlainText);
+    v.skippedNote->setWordWrap(true);
+    v.skippedNote->hide();
     auto *left = new QVBoxLayout;
     left->addLayout(labelRow);
     left->addWidget(v.views, 1);
+    left->addWidget(v.searchFolder);
+    left->addWidget(v.skippedNote);
 
     // Right: description, the two buttons, the features.
     auto *descriptionBox = new QGroupBox("Description", pane);
@@ -135,16 +149,17 @@ NewDialogView BuildNewDialogView(QDialog *dialog) {
     v.description->setMinimumHeight(60);
     auto *descriptionLayout = new QVBoxLayout(descriptionBox);
     descriptionLayout->addWidget(v.description);
-    v.browse = pushButton(pane, "browseButton", "Browse Platforms...");
-    v.create = pushButton(pane, "createButton", "Create New Platform");
+    v.browse = pushButton(pane, "browseButton", "&Browse Platforms...");
+    v.create = pushButton(pane, "createButton", "Create &New Platform");
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(v.browse);
     buttonRow->addWidget(v.create);
-    v.featureLabel = new QLabel("Enable Orvane Features", pane);
+    v.featureLabel = new QLabel("Enable Orvane &Features", pane);
     v.featureLabel->setObjectName("featureLabel");
     v.features = new QListWidget(pane);
     v.features->setObjectName("featureList");
     v.features->setSelectionMode(QAbstractItemView::SingleSelection);
+    v.featureLabel->setBuddy(v.features);
     auto *right = new QVBoxLayout;
     right->addWidget(descriptionBox);
     right->addLayout(buttonRow);
@@ -156,10 +171,10 @@ NewDialogView BuildNewDialogView(QDialog *dialog) {
     paneLayout->addLayout(right, 1);
 
     // Bottom: OK, Cancel, Help.
-    v.ok = pushButton(dialog, "okButton", "OK");
+    v.ok = pushButton(dialog, "okButton", "&OK");
     v.ok->setDefault(true);
-    v.cancel = pushButton(dialog, "cancelButton", "Cancel");
-    v.help = pushButton(dialog, "helpButton", "Help");
+    v.cancel = pushButton(dialog, "cancelButton", "&Cancel");
+    v.help = pushButton(dialog, "helpButton", "&Help");
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(v.ok);
@@ -172,7 +187,13 @@ NewDialogView BuildNewDialogView(QDialog *dialog) {
     layout->addWidget(pane, 1);
     layout->addSpacing(8);
     layout->addLayout(bottom);
-    dialog->resize(780, 440);
+    // The keyboard starts in the platform list, then goes through the
+    // controls as they are laid out.
+    QWidget *order[] = {v.icons,  v.details, v.largeIconsButton, v.detailsButton, v.browse, v.create,
+                        v.features, v.ok,   v.cancel,           v.help,          v.tabs};
+    for (size_t i = 1; i < sizeof order / sizeof order[0]; ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    v.icons->setFocus();
+    dialog->resize(780, 460);
     return v;
 }
 

@@ -39,6 +39,8 @@ struct NewDialogView {
     QToolButton *largeIconsButton = nullptr; // the view bar
     QToolButton *detailsButton = nullptr;
     QLabel *description = nullptr;
+    QLabel *searchFolder = nullptr;          // "Search folder: ..." under the list
+    QLabel *skippedNote = nullptr;           // platform folders left out (hidden when none)
     QPushButton *browse = nullptr;
     QPushButton *create = nullptr;
     QLabel *featureLabel = nullptr;
@@ -53,8 +55,10 @@ struct NewDialogView {
 // family tabs over everything; on them "Select Platform" over the platform
 // list (view bar beside the label), the "Description" box to the right with
 // "Browse Platforms..." and "Create New Platform" under it, and "Enable
-// Orvane Features" over the feature list; OK, Cancel and Help at the
-// bottom.
+// Orvane Features" over the feature list; the search folder and a note on
+// the platform folders left out under the list; OK, Cancel and Help at the
+// bottom, every button and label with its mnemonic; the platform list has
+// the focus.
 NewDialogView BuildNewDialogView(QDialog *dialog);
 
 }  // namespace cfgdlg

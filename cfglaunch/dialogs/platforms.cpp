@@ -1,11 +1,13 @@
 // User-interface library, new-configuration dialogs: the platform search
 // below a folder and the rules on logical names. Reads folders (opendir,
-// stat); changes nothing.
+// stat, statfs); changes nothing.
 #include "platforms.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +29,32 @@ std::string lower(std::string text) {
 
 bool isDirectory(const std::string &path, struct stat &st) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// File systems the kernel makes up as it is read (process, device and
+// system views): no platform lies there, and their links lead back into
+// the rest of the tree (/proc/<pid>/cwd), so a search never enters them.
+constexpr unsigned long kPseudoFileSystems[] = {
+    PROC_SUPER_MAGIC,  SYSFS_MAGIC,     DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+    DEBUGFS_MAGIC,     TRACEFS_MAGIC,   SECURITYFS_MAGIC,   SELINUX_MAGIC,      BPF_FS_MAGIC,
+    PSTOREFS_MAGIC,    EFIVARFS_MAGIC,  BINFMTFS_MAGIC,     NSFS_MAGIC,         0x62656570 /* configfs */,
+    0x65735543 /* fusectl */,
+};
+
+// The device folder is an ordinary memory file system: known by its place.
+constexpr char kDeviceFolder[] = "/dev";
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+// Whether the folder `path` (whose identity is `id`) is one a search never
+// enters: on a pseudo file system, or the device folder `devices`.
+bool isPseudoFolder(const std::string &path, const FolderId &id, const FolderId &devices) {
+    if (id == devices) return true;
+    struct statfs fs;
+    if (::statfs(path.c_str(), &fs) != 0) return false;
+    for (unsigned long magic : kPseudoFileSystems)
+        if (static_cast<unsigned long>(fs.f_type) == magic) return true;
+    return false;
 }
 
 bool isRegularFile(const std::string &path) {
@@ -122,13 +150,6 @@ std::string FamilyKeyOf(const std::string &family) {
     return key;
 }
 
-std::string HelpFamilyOfTab(const std::string &label) {
-    std::string family = label;
-    size_t at = family.find("K8X");
-    if (at != std::string::npos) family[at + 2] = '9';
-    return kFamilyPrefix + family;
-}
-
 void SearchForPlatforms(const std::string &root, const PlatformFound &found) {
     struct stat st;
     if (root.empty() || !isDirectory(root, st)) return;
@@ -136,11 +157,14 @@ void SearchForPlatforms(const std::string &root, const PlatformFound &found) {
     // pushed in reverse name order so that they come out in name order,
     // each searched whole before the next (depth first, without recursion).
     std::vector<std::string> pending{WithoutTrailingSlashes(root)};
-    std::set<std::pair<dev_t, ino_t>> seen;
+    std::set<FolderId> seen;
+    FolderId devices{};
+    if (isDirectory(kDeviceFolder, st)) devices = {st.st_dev, st.st_ino};
     while (!pending.empty()) {
         std::string folder = std::move(pending.back());
         pending.pop_back();
         if (!isDirectory(folder, st) || !seen.insert({st.st_dev, st.st_ino}).second) continue;
+        if (isPseudoFolder(folder, {st.st_dev, st.st_ino}, devices)) continue;
         std::vector<std::string> names = namesIn(folder);
         std::string file = platformFileAmong(folder, names);
         if (!file.empty() && !found(folder, file)) return;

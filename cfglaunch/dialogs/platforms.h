@@ -43,10 +43,6 @@ std::string ImportSearchPath(const std::string &name, const std::string &folder)
 // "K9" becomes "K9XXX"; a leading "K" is dropped ("VQ900K95XX" -> "9XXX").
 std::string FamilyKeyOf(const std::string &family);
 
-// The catalogue family whose help file belongs to a tab: "VQ900" + the
-// tab's label, with "K8X" read as "K89" ("K8XXX" -> "VQ900K89XX").
-std::string HelpFamilyOfTab(const std::string &label);
-
 // Called for each platform folder found, with the folder and its platform
 // file; returning false stops the search.
 using PlatformFound = std::function<bool(const std::string &folder, const std::string &file)>;
@@ -54,8 +50,9 @@ using PlatformFound = std::function<bool(const std::string &folder, const std::s
 // Looks for platform folders at and below `root`, depth first: a folder's
 // own platform file first, then its subfolders in name order (letter case
 // ignored, as the system this comes from lists them). Folders whose names
-// start with "." (hidden) are neither listed nor entered; a folder reached
-// twice (through a symbolic link) is searched once. A folder that cannot be
+// start with "." (hidden) are neither listed nor entered, nor are /dev and
+// the kernel's pseudo file systems (/proc, /sys, ...); a folder reached
+// twice (through a symbolic link) is searched and reported once. A folder that cannot be
 // read is passed over. Throws std::bad_alloc when memory runs out.
 void SearchForPlatforms(const std::string &root, const PlatformFound &found);
 

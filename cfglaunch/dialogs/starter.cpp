@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "CfgLaunch.h"
@@ -22,6 +23,13 @@ namespace {
 
 constexpr char kUnableToCreate[] = "Unable to Create Tcf File";
 constexpr unsigned kErrorBox = cfgui::MB_OK | cfgui::MB_ICONSTOP | cfgui::MB_TASKMODAL;
+
+// The box of a script that could not be made: the product's text, then
+// where and why.
+void unableToCreate(const std::string &directory, const std::string &why) {
+    std::string text = std::string(kUnableToCreate) + "\n" + (directory.empty() ? "." : directory) + ": " + why;
+    cfgui::MessageBox(nullptr, text.c_str(), nullptr, kErrorBox);
+}
 
 // A text inside a double-quoted script string: "\" and '"' escaped.
 std::string quoted(const std::string &text) {
@@ -67,14 +75,22 @@ std::string StarterScriptText(const std::string &platform, const std::vector<std
     text += "\n";
     text += "// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!";
     text += "\n";
-    text += "\nprog.gen();\n\n";
+    // Generation only when no value was refused, as in a converted script.
+    text += "\nif (config.hasReportedError == false) {\n    prog.gen();\n}\n\n";
     return textModeLines(text);
 }
 
 std::string CreateStarterScript(const std::string &directory, const std::string &platform,
                                 const std::vector<std::string> &features, const std::string &importPath,
-                                unsigned names) {
+                                unsigned names, const std::string &fixedName) {
     if (names == 0 || names > kScriptNames) names = kScriptNames;
+    if (!fixedName.empty()) {
+        if (fixedName.find('/') != std::string::npos || fixedName == "." || fixedName == "..") {
+            unableToCreate(directory, fixedName + " is no file name");
+            return "";
+        }
+        names = 1;
+    }
     auto seed = static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()) ^
                 static_cast<unsigned>(::getpid());
     std::minstd_rand random(seed);
@@ -82,14 +98,17 @@ std::string CreateStarterScript(const std::string &directory, const std::string 
 
     std::string script, options;
     int fd = -1;
+    int failure = 0;  // errno of the create that failed, 0 when every name was taken
     bool optionsReserved = false;
     for (unsigned i = 0; i < names && fd < 0; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%X.tcf", (first + i) % names + 1);
+        char number[16];
+        std::snprintf(number, sizeof number, "%X", (first + i) % names + 1);
+        std::string name = (fixedName.empty() ? number : fixedName) + ".tcf";
         script = directory.empty() ? name : cfgpath::Join(directory, name);
         fd = createExclusively(script);
         if (fd < 0) {
             if (errno == EEXIST) continue;
+            failure = errno;
             break;
         }
         // The options file must be new too; one that cannot be made for
@@ -106,15 +125,22 @@ std::string CreateStarterScript(const std::string &directory, const std::string 
         if (optionsReserved) ::close(reserved);
     }
     if (fd < 0) {
-        cfgui::MessageBox(nullptr, kUnableToCreate, nullptr, kErrorBox);
+        char last[16];
+        std::snprintf(last, sizeof last, "%X", names);
+        std::string taken = fixedName.empty() ? std::string("every name from 1.tcf to ") + last + ".tcf is taken"
+                                              : fixedName + ".tcf or " + fixedName + ".tco exists already";
+        unableToCreate(directory, failure != 0 ? std::strerror(failure) : taken);
         return "";
     }
+    errno = 0;
     bool written = cfgio::WriteAll(fd, StarterScriptText(platform, features));
+    int writeError = errno;
     written = ::close(fd) == 0 && written;
     if (!written) {
+        if (writeError == 0) writeError = errno;
         ::unlink(script.c_str());
         if (optionsReserved) ::unlink(options.c_str());
-        cfgui::MessageBox(nullptr, kUnableToCreate, nullptr, kErrorBox);
+        unableToCreate(directory, std::strerror(writeError != 0 ? writeError : EIO));
         return "";
     }
     CTcfOptsUtil util;

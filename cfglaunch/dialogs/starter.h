@@ -18,14 +18,16 @@ std::string StarterScriptText(const std::string &platform, const std::vector<std
 inline constexpr unsigned kScriptNames = 0xFFFF;
 
 // Writes the starter script into `directory` ("" : the current folder)
-// under a new name NAME.tcf (NAME hexadecimal, 1 to `names`), then its
+// under a new name NAME.tcf (NAME hexadecimal, 1 to `names`; or
+// `fixedName` when one is given, a file name without "/"), then its
 // options file with
 // `importPath` through CTcfOptsUtil. Both names are taken exclusively
 // (created only when absent), so no file is ever replaced. The script's
 // path, or "" after the failure was shown ("Unable to Create Tcf File" for
-// the script; the options file reports its own, and the script stays).
+// the script, with a second line "FOLDER: reason"; the options file
+// reports its own, and the script stays).
 std::string CreateStarterScript(const std::string &directory, const std::string &platform,
                                 const std::vector<std::string> &features, const std::string &importPath,
-                                unsigned names = kScriptNames);
+                                unsigned names = kScriptNames, const std::string &fixedName = "");
 
 }  // namespace cfgdlg

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CfgLaunch.h"
-#include "fileio.h"
+#include "settings.h"
 #include "paths.h"
 #include "uiservices.h"
 
@@ -42,7 +42,6 @@ constexpr FamilyRow kFamilies[] = {
 // (packages/kor/orvane/config/vell/bin).
 constexpr const char kUpToRoot[] = "../../../../../../";
 
-constexpr const char kIniFile[] = "vell.ini";
 constexpr const char kSeedSection[] = "Current seed path";
 
 constexpr const char kUnknownFamily[] =
@@ -102,7 +101,7 @@ void CDspInfo::InitDspInfo() {
 }
 
 CString CDspInfo::GetIniSeedPath(const char *family) const {
-    return cfgio::ReadIniValue(cfgpath::Join(moduleDir_.str(), kIniFile), kSeedSection, family);
+    return cfgsettings::Read(moduleDir_.str(), kSeedSection, family);
 }
 
 CString CDspInfo::FindDspName(const char *device) const {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListView>
 #include <QTabBar>
 #include <QTimer>
@@ -40,6 +41,30 @@ bool SelectPlatform(GCT_NewDialog &dialog, const std::string &name) {
         }
     }
     return false;
+}
+
+void ListPlatforms(GCT_NewDialog &dialog, std::FILE *out, std::FILE *notes) {
+    QDialog *window = dialog.GetDialog();
+    if (!window) return;
+    auto *tabs = window->findChild<QTabBar *>("familyTabs");
+    auto *list = window->findChild<QListView *>("platformIcons");
+    if (!tabs || !list) return;
+    int current = tabs->currentIndex();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QAbstractItemModel *model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            std::fprintf(out, "%s\t%s\t%s\n", model->index(row, 0).data().toString().toUtf8().constData(),
+                         tabs->tabText(tab).toUtf8().constData(),
+                         model->index(row, 1).data().toString().toUtf8().constData());
+    }
+    tabs->setCurrentIndex(current);
+    if (auto *note = window->findChild<QLabel *>("skippedNote")) {
+        QString all = note->toolTip();
+        if (!all.isEmpty())
+            for (const QString &line : all.split('\n'))
+                std::fprintf(notes, "newconfig: not listed: %s\n", line.toUtf8().constData());
+    }
 }
 
 std::string TakeScreenshots(GCT_NewDialog &dialog, const std::string &folder) {

@@ -3,6 +3,7 @@
 // Works on the dialog's widgets through their object names (NewDialog.h).
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 class GCT_NewDialog;
@@ -13,6 +14,11 @@ namespace newconfig {
 // lists it) as a click does; false when no tab lists it. The dialog must
 // have been filled (OnInitDialog).
 bool SelectPlatform(GCT_NewDialog &dialog, const std::string &name);
+
+// Writes every platform the filled dialog lists to `out`, one line each:
+// name, family tab and folder, separated by tabs, tab by tab; and to `notes`
+// the platform folders it left out ("not listed: FOLDER: why").
+void ListPlatforms(GCT_NewDialog &dialog, std::FILE *out, std::FILE *notes);
 
 // Shows the filled dialog, writes it to `folder`/newconfig.png, opens its
 // folder dialog ("Browse Platforms..."), writes that to

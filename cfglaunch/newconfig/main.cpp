@@ -19,12 +19,14 @@
 #include "drive.h"
 #include "orv_cli.h"
 #include "qtprogram.h"
+#include "runtimedir.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: newconfig [--settings DIR] [--title TEXT] [--no-features] [--out DIR]\n"
-    "                 [--select PLATFORM [--accept]] [--screenshots DIR]\n";
+    "                 [--name NAME] [--select PLATFORM [--accept]] [--screenshots DIR]\n"
+    "       newconfig [--settings DIR] --list\n";
 constexpr char kHelp[] =
     "Opens the New Orvane Configuration dialog of the installation this program\n"
     "belongs to: choose a hardware platform and the Orvane features to enable,\n"
@@ -38,10 +40,15 @@ constexpr char kHelp[] =
     "  --title TEXT       the dialog's caption\n"
     "  --no-features      hide the feature list (the script enables none)\n"
     "  --out DIR          where the script goes (default: the current folder)\n"
+    "  --name NAME        name the script NAME.tcf (and its options file NAME.tco)\n"
+    "                     instead of a new number; fails when either exists\n"
     "  --select PLATFORM  select the platform with this logical name (for example\n"
     "                     halvik.dsk8977) when the dialog opens\n"
     "  --accept           with --select: take that platform and every feature as\n"
     "                     OK would, without showing the dialog (needs no display)\n"
+    "  --list             print the platforms found, one a line: name, family and\n"
+    "                     folder, separated by tabs (needs no display); platform\n"
+    "                     folders left out are named on standard error\n"
     "  --screenshots DIR  for the documentation: show the dialog (with the --select\n"
     "                     platform), write DIR/newconfig.png and, from \"Browse\n"
     "                     Platforms...\", DIR/folderdialog.png; no script is written\n"
@@ -59,6 +66,8 @@ struct Options {
     bool titleSet = false;
     bool features = true;
     std::string out;
+    std::string name;
+    bool list = false;
     std::string select;
     bool accept = false;
     std::string screenshots;
@@ -82,8 +91,10 @@ int parseArguments(int argc, char **argv, Options &options) {
             options.features = false;
         } else if (arg == "--accept") {
             options.accept = true;
+        } else if (arg == "--list") {
+            options.list = true;
         } else if (arg == "--settings" || arg == "--title" || arg == "--out" || arg == "--select" ||
-                   arg == "--screenshots") {
+                   arg == "--screenshots" || arg == "--name") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--title") options.titleSet = true;
@@ -91,12 +102,18 @@ int parseArguments(int argc, char **argv, Options &options) {
             else if (arg == "--title") options.title = value;
             else if (arg == "--out") options.out = value;
             else if (arg == "--select") options.select = value;
+            else if (arg == "--name") options.name = value;
             else options.screenshots = value;
         } else {
             return usageError(arg[0] == '-' ? "unknown option " + arg : "unexpected argument " + arg);
         }
     }
     if (options.accept && options.select.empty()) return usageError("--accept needs --select");
+    if (options.list && (options.accept || !options.select.empty() || !options.screenshots.empty()))
+        return usageError("--list stands alone");
+    if (!options.name.empty() &&
+        (options.name.find('/') != std::string::npos || options.name == "." || options.name == ".."))
+        return usageError("--name takes a file name without a folder: " + options.name);
     if (options.accept && !options.screenshots.empty()) return usageError("--accept and --screenshots exclude each other");
     for (const std::string *dir : {&options.settings, &options.out, &options.screenshots}) {
         std::error_code error;
@@ -121,8 +138,9 @@ int main(int argc, char **argv) {
     if (status >= 0) return status;
 
     cfgui::qt::ChooseProgramPlatform();
+    cfgui::PrepareQtRuntimeFolder();
     QApplication app(argc, argv);
-    bool person = !options.accept && options.screenshots.empty();
+    bool person = !options.accept && !options.list && options.screenshots.empty();
     if (person && cfgui::qt::IsHeadless(QGuiApplication::platformName().toStdString()))
         return failure("no display to show the dialog on (set DISPLAY, or use --select PLATFORM --accept)");
 
@@ -133,6 +151,11 @@ int main(int argc, char **argv) {
     if (!options.features) dialog.FeaturesOff();
     if (!dialog.GetDialog()) return failure("the dialog cannot be made");
 
+    if (options.list) {
+        dialog.OnInitDialog();
+        newconfig::ListPlatforms(dialog, stdout, stderr);
+        return 0;
+    }
     if (!options.select.empty() || !options.screenshots.empty()) {
         dialog.OnInitDialog();
         if (!options.select.empty() && !newconfig::SelectPlatform(dialog, options.select))
@@ -154,7 +177,8 @@ int main(int argc, char **argv) {
     if (result == 2) return 3;
     if (result != 1) return failure("the dialog cannot be shown");
 
-    CString script = dialog.GetTCFFile(absolute(options.out).c_str(), dialog.GetImportSearchPath());
+    CString script =
+        dialog.GetTCFFile(absolute(options.out).c_str(), dialog.GetImportSearchPath(), options.name.c_str());
     if (script.IsEmpty()) return 1;  // the dialog has said why
     std::printf("%s\n", static_cast<const char *>(script));
     return 0;

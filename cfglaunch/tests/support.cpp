@@ -52,6 +52,10 @@ struct Headless {
         unsetenv("WAYLAND_DISPLAY");
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("ORVANE_UI_LOG", (folder.path() / "ui.log").c_str(), 1);
+        // The user's own settings (vell.ini) are never read or written.
+        setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
+        // A private runtime folder, as a desktop session gives one.
+        setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
     }
     Scratch folder;  // also points ORVANE_REGISTRY at a scratch registry
 };

@@ -107,7 +107,13 @@ void SetHelpFile(const char *path) { helpFile() = path ? path : ""; }
 
 const char *GetHelpFile() { return helpFile().c_str(); }
 
-void ShowContextHelp(unsigned topic) {
+void ShowContextHelp(unsigned topic, const char *caption, const char *note) {
+    if (!caption) caption = "Help";
+    if (!logFile() && qt::DisplayReady()) {
+        qt::ShowHelp(topic, helpFile(), caption, note);
+        return;
+    }
+    if (note && *note) record(recordLine(caption, "information", note));
     std::string what = "topic " + std::to_string(topic);
     if (!helpFile().empty()) what += " of " + helpFile();
     record(recordLine("Help", "help", what.c_str()));

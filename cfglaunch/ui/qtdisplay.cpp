@@ -3,6 +3,7 @@
 // message boxes, sets the busy cursor and finds the foreground window.
 // Touches Qt's application object and nothing else.
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "qtdisplay.h"
+#include "runtimedir.h"
 #include "uiservices.h"
 
 namespace cfgui::qt {
@@ -84,7 +86,7 @@ QApplication *Application(bool mayCreate) {
     static char *argv[] = {program, platformOption, platforms.data(), nullptr};
     static int argc = 3;
     // Made once for the rest of the process, as a host's own would be.
-    static QApplication *made = new QApplication(argc, argv);
+    static QApplication *made = (PrepareQtRuntimeFolder(), new QApplication(argc, argv));
     return made;
 }
 
@@ -113,6 +115,27 @@ int ShowBox(QWidget *owner, const char *text, const char *caption, unsigned styl
     for (const ButtonId &b : kKinds[kind])
         if (b.id != 0 && b.button == pressed) return b.id;
     return kKinds[kind][which].id;
+}
+
+void ShowHelp(unsigned topic, const std::string &helpFile, const char *caption, const char *note) {
+    // Help files are short texts; a larger one is shown in part.
+    constexpr qint64 kHelpShown = 64 * 1024;
+    QString text;
+    if (note && *note) text = QString::fromUtf8(note) + "\n\n";
+    if (helpFile.empty()) {
+        text += QString("Help topic %1: no help file is chosen.").arg(topic);
+    } else {
+        text += QString("Help topic %1 of %2").arg(topic).arg(QString::fromStdString(helpFile));
+    }
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(caption), text, QMessageBox::Ok,
+                    ForegroundWindow());
+    QFile file(QString::fromStdString(helpFile));
+    if (!helpFile.empty()) {
+        if (file.open(QIODevice::ReadOnly)) box.setDetailedText(QString::fromUtf8(file.read(kHelpShown)));
+        else box.setInformativeText("The help file cannot be read: " + file.errorString());
+    }
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
 }
 
 }  // namespace cfgui::qt

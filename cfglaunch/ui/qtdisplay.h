@@ -3,6 +3,8 @@
 // cursor code only; the rest of the library goes through uiservices.h.
 #pragma once
 
+#include <string>
+
 class QApplication;
 class QWidget;
 
@@ -16,5 +18,9 @@ QApplication *Application(bool mayCreate);
 bool DisplayReady();
 // A real, modal Qt message box; returns the button that closed it.
 int ShowBox(QWidget *owner, const char *text, const char *caption, unsigned style);
+// Context help for a person: a box under `caption` with the note (may be
+// null), the topic and the help file's name, and the help file's text
+// (its first kHelpShown bytes) to read in the box.
+void ShowHelp(unsigned topic, const std::string &helpFile, const char *caption, const char *note);
 
 }  // namespace cfgui::qt

@@ -77,9 +77,11 @@ private:
 // The host application's help file, used by context help ("" at first).
 void SetHelpFile(const char *path);
 const char *GetHelpFile();
-// Context help by topic number. There is no help viewer: the request is
-// recorded where a box would be (ORVANE_UI_LOG, else standard error) as the
-// line "Help\thelp\ttopic <n> of <help file>".
-void ShowContextHelp(unsigned topic);
+// Context help by topic number, with an optional note under its own
+// caption (what the topic is about). With a display, one box shows the
+// note, the help file's name and its text (there is no help viewer);
+// otherwise the note is recorded as a box "<caption>\tinformation\t<note>"
+// and the request as the line "Help\thelp\ttopic <n> of <help file>".
+void ShowContextHelp(unsigned topic, const char *caption = nullptr, const char *note = nullptr);
 
 }  // namespace cfgui

@@ -3,12 +3,16 @@
 // through the engine (libcdb.so), and makes its temporary files with
 // mkstemp; the registered modules are read in xmodlist.cpp.
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "CfgLaunch.h"
 #include "boxes.h"
 #include "cdb.h"
 #include "ecd.h"
 #include "files.h"
+#include "references.h"
 
 using cfgupd::ErrorBox;
 using cfgupd::Format;
@@ -167,6 +171,13 @@ long Extension::PreSeedUpdate(const char *oldDatabase, const char *newDatabase) 
         ErrorBox("PreSeedUpdate: Failed to allocate temporary file");
         return kPreTempFailed;
     }
+    // What the modules refer to, to follow the update's renames afterwards.
+    references_.reset();
+    if (removalList_ && oldDatabase && CDB_namedLoad(oldDatabase) == CDB_OK) {
+        std::vector<std::string> names;
+        for (ECD_Obj *module = removalList_; module; module = module->next) names.push_back(module->name);
+        references_ = std::make_unique<cfgupd::ReferenceRecord>(cfgupd::RecordModuleReferences(names));
+    }
     long status = ECD_OK;
     {
         EcdCall ecd;
@@ -218,7 +229,25 @@ long Extension::PostSeedUpdate(const char *updatedDatabase, CString &result) {
     }
     // The result replaces the user's database: it must load first.
     if (status == kOk && intermediate) {
-        if (int loaded = CDB_namedLoad(current); loaded != CDB_OK) {
+        int loaded = CDB_namedLoad(current);
+        if (loaded == CDB_OK && references_) {
+            // The modules' references follow the objects the update renamed;
+            // the database saved with them must load too.
+            bool changed = false;
+            std::vector<std::string> lost = cfgupd::FollowRenames(*references_, changed);
+            if (changed && (loaded = CDB_namedSave(current)) == CDB_OK) loaded = CDB_namedLoad(current);
+            if (loaded == CDB_OK && !lost.empty()) {
+                std::string names;
+                for (const std::string &each : lost) names += (names.empty() ? "" : ", ") + each;
+                cfgui::MessageBox(nullptr,
+                                  ("PostSeedUpdate: The extension modules refer to objects the update removed, with "
+                                   "nothing in their place; these references are nil now: " +
+                                   names + ".")
+                                      .c_str(),
+                                  nullptr, cfgui::MB_OK | cfgui::MB_ICONWARNING);
+            }
+        }
+        if (loaded != CDB_OK) {
             ErrorBox(Format("PostSeedUpdate: The database with the extension modules put back does not load. "
                             "Error code: %d",
                             loaded));
@@ -228,6 +257,7 @@ long Extension::PostSeedUpdate(const char *updatedDatabase, CString &result) {
             result = current;
         }
     }
+    references_.reset();
     removeAndForget(savedModuleFile_);
     return status;
 }

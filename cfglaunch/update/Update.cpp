@@ -8,7 +8,9 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CfgLaunch.h"
@@ -80,6 +82,25 @@ private:
     int error_;
     int folder_;
 };
+
+// The converter's statuses for a script it cannot make.
+constexpr long kScriptExists = 29;
+constexpr long kScriptUnwritable = 30;
+
+// Why the converter could not make the script beside `application` (the
+// product's status text says only that it could not): the script's name,
+// and that it exists, or the system's reason, found by trying the same
+// exclusive creation once more (what it makes is removed at once).
+std::string scriptProblem(long status, const std::string &application) {
+    if (status != kScriptExists && status != kScriptUnwritable) return "";
+    std::string script = application.size() >= 3 ? application.substr(0, application.size() - 3) + "tcf" : application;
+    if (status == kScriptExists) return script + " exists already";
+    int fd = open(script.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return script + ": " + std::strerror(errno);
+    close(fd);
+    unlink(script.c_str());
+    return script + " could not be created";
+}
 
 }  // namespace
 
@@ -196,9 +217,12 @@ long Update::OrvaneUpdate(char *input) {
         status = UPD_cdbupd2(input, appPath_.data(), converterSeedPath_.data());
     }
     cursor.Restore();
-    if (status != 0)
-        cfgui::MessageBox(cfgui::ForegroundWindow(), GetCdbconvErrorString(status), nullptr,
+    if (status != 0) {
+        std::string text = GetCdbconvErrorString(status).str();
+        if (std::string why = scriptProblem(status, appPath_); !why.empty()) text += "\n" + why;
+        cfgui::MessageBox(cfgui::ForegroundWindow(), text.c_str(), nullptr,
                           cfgui::MB_OK | cfgui::MB_ICONERROR | cfgui::MB_TASKMODAL);
+    }
     return status;
 }
 

@@ -10,6 +10,7 @@
 #include "CfgLaunch.h"
 #include "boxes.h"
 #include "cdb.h"
+#include "cdbconv_seeds.h"
 #include "paths.h"
 
 namespace {
@@ -86,8 +87,19 @@ long Update::FindSeedInfo() {
     return productSeedDir_.IsEmpty() ? kNoSeeds : 0;
 }
 
+// The installed seed of the application's seed name, or, when there is
+// none of that name, the current seed the converter puts in its place
+// (k8977.cdb is now a family seed; its versions are the family's).
 long Update::FindSeedVersion() {
     newSeedPath_ = cfgpath::Join(productSeedDir_.str(), seedFileName_.str());
+    const std::string name = seedFileName_.str();
+    const std::string suffix = ".cdb";
+    if (!cfgpath::Exists(newSeedPath_.str()) && name.size() > suffix.size() &&
+        strcasecmp(name.c_str() + name.size() - suffix.size(), suffix.c_str()) == 0) {
+        std::string base = name.substr(0, name.size() - suffix.size());
+        std::string current = UPD_currentSeedName(base.c_str(), false);
+        if (current != base) newSeedPath_ = cfgpath::Join(productSeedDir_.str(), current + suffix);
+    }
     char version[kVersionBuffer] = "";
     if (CDB_getVersion(newSeedPath_, version) != CDB_OK) return kCannotOpen;
     if (version[0] == '\0') return kNoVersion;

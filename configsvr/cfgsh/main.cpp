@@ -4,8 +4,11 @@
 // it comes. Talks to the server only through its interface header.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,30 +29,58 @@ constexpr const char kHelp[] =
     "one server object with its own Java script shell, one Process call per line.\n"
     "\n"
     "  -C DIR        the object's working folder (default: the current folder)\n"
-    "  --args TEXT   the shell's start arguments, split as the server splits them\n"
-    "                (e.g. \"-f setup.tcf -e environment['X']='a b'\"); without it\n"
-    "                the shell starts with no arguments\n"
+    "  --args TEXT   the shell's start arguments, split as the server splits them:\n"
+    "                an argument begins at a \"-\" at the start or after a blank and\n"
+    "                runs to the next one, so \"-f setup.tcf a b\" is the one file\n"
+    "                name \"setup.tcf a b\"; -e environment['X']='a b' keeps its\n"
+    "                quoted value whole. \"-f FILE\" runs FILE and \"-e STATEMENT\"\n"
+    "                runs STATEMENT before any line; a start argument that fails\n"
+    "                ends the run (exit status 3). Without --args the shell starts\n"
+    "                with no arguments\n"
+    "  --time-limit SECONDS\n"
+    "                stop a script line that runs longer, as Quarn does (the\n"
+    "                shell's own limit, config.timeLimit; 0: no limit, the\n"
+    "                default); a line stuck inside a Java call ends 10 s later\n"
+    "                through the call time-out\n"
     "  -e COMMAND    a script line to run (repeatable, in order)\n"
     "  FILE          a file whose lines are run after the -e commands; \"-\" or\n"
     "                no FILE and no -e: standard input (a prompt on a terminal)\n"
     "  --help        show this text\n"
     "  --version     show the tool set's version\n"
     "\n"
+    "A statement may go on over several lines; one still unfinished at the end\n"
+    "of the input is an error (\"unexpected end of input\" with its first line).\n"
+    "On a terminal the prompt is \"cfgsh> \", and \"  ...> \" while a statement\n"
+    "is unfinished.\n"
     "After each call what the shell printed goes to standard output and its\n"
     "error reports to standard error. A failed call is reported as\n"
     "  cfgsh: <where>: <method> failed: 0x<code> (<meaning>)\n"
     "and the run goes on with the next line (it stops when the server is gone).\n"
     "The server must be registered (OrvaneConfigSvrOutOfProc -RegServer) in the\n"
-    "registry ORVANE_REGISTRY names; ORVANE_COM_CALL_TIMEOUT_MS bounds one call\n"
-    "(default 300000).\n"
+    "registry ORVANE_REGISTRY names.\n"
+    "Environment: ORVANE_COM_CALL_TIMEOUT_MS bounds one call in milliseconds\n"
+    "(default 300000, or 10 s past --time-limit); a call that takes longer\n"
+    "fails with 0x8001011F and ends the run. ORVANE_SCRIPT_TIME_LIMIT is how\n"
+    "--time-limit reaches the server.\n"
     "Exit status: 0 every call succeeded, 1 a Process (or a later call) failed,\n"
     "2 usage error, 3 the object could not be made or Create/Start failed.\n";
 
 constexpr const char kPrompt[] = "cfgsh> ";
+constexpr const char kPendingPrompt[] = "  ...> ";  // a statement goes on
+
+// Lines our shell takes as questions, not as script (config.Shell): is a
+// statement pending (answered with shell status 6 when it is), and the end
+// of the input (a pending statement is then reported, status 2).
+constexpr const char kPendingQuery[] = "\x05";
+constexpr const char kEndOfInput[] = "\x04";
 
 enum Exit { kOk = 0, kCallFailed = 1, kUsageError = 2, kNoShell = 3 };
 
+constexpr double kStuckCallGraceSeconds = 10;  // as Quarn: a line stuck in Java ends this long past the limit
+constexpr long kMaxCallTimeoutMs = 24L * 3600 * 1000;  // the COM layer's largest call time-out
+
 struct Options {
+    double timeLimit = -1;  // seconds; -1: not given
     std::string dir;
     bool haveArgs = false;
     std::string args;
@@ -60,6 +91,33 @@ struct Options {
 int usageError(const std::string &problem) {
     std::fprintf(stderr, "cfgsh: %s\n%sTry 'cfgsh --help' for more information.\n", problem.c_str(), kUsage);
     return kUsageError;
+}
+
+bool parseSeconds(const std::string &text, double &seconds) {
+    char *end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value < 0) return false;
+    seconds = value;
+    return true;
+}
+
+// Hands the shell's time limit to the server, which inherits this
+// environment; the call time-out, unless given, ends a line that the shell
+// cannot stop (inside a Java call) a little after the limit.
+void applyTimeLimit(double seconds) {
+    if (seconds < 0) return;
+    if (seconds == 0) {
+        ::unsetenv(ORVCFG_TIME_LIMIT_VARIABLE);
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    ::setenv(ORVCFG_TIME_LIMIT_VARIABLE, text, 1);
+    const char *given = std::getenv("ORVANE_COM_CALL_TIMEOUT_MS");
+    if (given && *given) return;
+    double ms = std::min((seconds + kStuckCallGraceSeconds) * 1000.0, static_cast<double>(kMaxCallTimeoutMs));
+    ::setenv("ORVANE_COM_CALL_TIMEOUT_MS", std::to_string(static_cast<long>(ms)).c_str(), 1);
 }
 
 // Reads the command line: -1 to go on, otherwise the exit status.
@@ -92,6 +150,18 @@ int parseArguments(int argc, char **argv, Options &o) {
                 o.haveArgs = true;
             } else {
                 o.commands.push_back(value);
+            }
+        } else if (arg == "--time-limit" || arg.rfind("--time-limit=", 0) == 0) {
+            std::string value;
+            if (arg == "--time-limit") {
+                if (i + 1 >= argc) return usageError(arg + " needs a value");
+                value = argv[++i];
+            } else {
+                value = arg.substr(13);
+            }
+            if (o.timeLimit >= 0) return usageError("--time-limit given twice");
+            if (!parseSeconds(value, o.timeLimit)) {
+                return usageError("--time-limit takes a number of seconds, 0 or more (0: no limit), not '" + value + "'");
             }
         } else if (arg.rfind("--args=", 0) == 0) {
             if (o.haveArgs) return usageError("--args given twice");
@@ -158,6 +228,29 @@ public:
         return drain() && ok;
     }
 
+    // Whether the shell holds an unfinished statement (asked, not run).
+    bool pending() {
+        Text query(kPendingQuery);
+        HRESULT hr = object_->Process(query.get());
+        if (ConnectionLost(hr)) lost_ = true;
+        return hr == ORVCFG_E_STATUS6;
+    }
+
+    // Shows what the shell has, without a word when it has no shell.
+    void drainQuietly() {
+        for (short stream = 1; stream <= 2; stream++) {
+            FILE *to = stream == 1 ? stdout : stderr;
+            while (true) {
+                Text piece;
+                if (object_->GetOutput(stream, piece.out()) != S_OK) break;
+                UINT n = SysStringLen(piece.get());
+                if (n == 0) break;
+                std::fwrite(piece.get(), 1, n, to);
+            }
+            std::fflush(to);
+        }
+    }
+
     bool lost() const { return lost_; }
 
 private:
@@ -171,7 +264,7 @@ bool runLines(Session &session, std::istream &in, const std::string &name, bool 
     std::string line;
     for (long number = 1;; number++) {
         if (prompt) {
-            std::fputs(kPrompt, stderr);
+            std::fputs(number > 1 && session.pending() ? kPendingPrompt : kPrompt, stderr);
             std::fflush(stderr);
         }
         if (!std::getline(in, line)) break;
@@ -195,17 +288,24 @@ int runSession(IOrvaneConfigOutOfProc *object, const Options &o, std::istream *i
     if (!session.check(object->Create(folder.get()), dir, "Create")) return kNoShell;
     Text args(o.args);
     if (!session.check(object->Start(o.haveArgs ? args.get() : nullptr),
-                       o.haveArgs ? "--args " + o.args : std::string("(no arguments)"), "Start"))
+                       o.haveArgs ? "--args " + o.args : std::string("(no arguments)"), "Start")) {
+        // A start argument that failed leaves the shell with its reports.
+        session.drainQuietly();
+        object->Stop();
         return kNoShell;
+    }
     bool ok = session.drain();
     for (size_t i = 0; i < o.commands.size() && !session.lost(); i++) {
         if (!session.run(o.commands[i], "-e #" + std::to_string(i + 1))) ok = false;
     }
+    std::string last = o.commands.empty() ? "" : "-e #" + std::to_string(o.commands.size());
     if (input && !session.lost()) {
         bool stdinput = o.file == "-";
-        if (!runLines(session, *input, stdinput ? "<stdin>" : o.file, stdinput && ::isatty(0)))
-            ok = false;
+        last = stdinput ? "<stdin>" : o.file;
+        if (!runLines(session, *input, last, stdinput && ::isatty(0))) ok = false;
     }
+    // A statement still unfinished is an error of the input.
+    if (!session.lost() && !session.run(kEndOfInput, last + ": end of input")) ok = false;
     if (!session.lost() && !session.check(object->Stop(), "shell", "Stop")) ok = false;
     return ok ? kOk : kCallFailed;
 }
@@ -228,6 +328,7 @@ int main(int argc, char **argv) {
         input = &file;
     }
 
+    applyTimeLimit(options.timeLimit);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         std::fputs("cfgsh: COM cannot be initialised\n", stderr);
         return kNoShell;
@@ -238,7 +339,7 @@ int main(int argc, char **argv) {
     int status;
     if (FAILED(hr) || !object) {
         std::fprintf(stderr, "cfgsh: OrvaneConfigOutOfProc: CoCreateInstance failed: 0x%08X (%s)\n",
-                     static_cast<unsigned>(hr), ResultMeaning(hr));
+                     static_cast<unsigned>(hr), ResultExplained(hr).c_str());
         status = kNoShell;
     } else {
         status = runSession(object, options, input);

@@ -48,7 +48,10 @@ struct IOrvaneConfigOutOfProc : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetOutput(short nStream, BSTR *pbstrOutput) = 0;
     /* DISPID 3. Runs one script line in the working directory. */
     virtual HRESULT STDMETHODCALLTYPE Process(BSTR bstrScriptCommand) = 0;
-    /* DISPID 6. Starts a shell with the arguments of the text (null: none). */
+    /* DISPID 6. Starts a shell with the arguments of the text (null: none).
+     * A start-up file or statement (-f, -e) that fails gives
+     * ORVCFG_E_START with the shell kept: its error reports can be read with
+     * GetOutput, and Stop ends it. */
     virtual HRESULT STDMETHODCALLTYPE Start(BSTR bstrArgs) = 0;
     /* DISPID 7. Ends the shell; Start may run again. */
     virtual HRESULT STDMETHODCALLTYPE Stop(void) = 0;
@@ -65,7 +68,7 @@ struct _IOrvaneConfigOutOfProcEvents : IUnknown {};
 #define ORVCFG_E_NOOBJECT ((HRESULT)0xA0000503u)   /* client side: no server object */
 #define ORVCFG_E_STREAM ((HRESULT)0xA0000504u)     /* GetOutput: stream other than 1 or 2 */
 #define ORVCFG_E_CREATE ((HRESULT)0xA0000506u)     /* Create: null or missing folder, or no host */
-#define ORVCFG_E_START ((HRESULT)0xA0000507u)      /* Start: the shell cannot be started */
+#define ORVCFG_E_START ((HRESULT)0xA0000507u)      /* Start: the shell cannot be started, or its -f/-e failed */
 #define ORVCFG_E_STARTED ((HRESULT)0xA0000508u)    /* Start: the object already has a shell */
 /* Process: the shell returned status 2 to 7 (the digits read like decimal
  * numbers: 2 -> 0xA0000509, 3 -> 0xA0000510, ..., 7 -> 0xA0000514). */
@@ -75,6 +78,14 @@ struct _IOrvaneConfigOutOfProcEvents : IUnknown {};
 #define ORVCFG_E_STATUS5 ((HRESULT)0xA0000512u)
 #define ORVCFG_E_STATUS6 ((HRESULT)0xA0000513u)
 #define ORVCFG_E_STATUS7 ((HRESULT)0xA0000514u)
+
+/* ---- the server's environment ---- */
+
+/* A server inherits its client's environment. When this variable holds a
+ * number of seconds above 0, the server's shells stop a script line that
+ * runs longer (the shell's own time limit, the property config.timeLimit):
+ * Process reports status 3 (0xA0000510). cfgsh --time-limit sets it. */
+#define ORVCFG_TIME_LIMIT_VARIABLE "ORVANE_SCRIPT_TIME_LIMIT"
 
 /* ---- marshaling: proxy and stub, by DISPID ---- */
 

@@ -77,6 +77,11 @@ TCF_Shell *TCF_start(TCF_Host *host, int argc, const char *const *argv, const ch
  * 5 a file to run cannot be read (outside/java/config/Shell.java). */
 int TCF_process(TCF_Shell *shell, const char *line);
 
+/* The virtual machine libraries TCF_create looks for, in this order, in
+ * each folder of the attributes' dirs ("can't find JVM" when none is
+ * there); null-terminated. */
+const char *const *TCF_vmLibraries(void);
+
 /* Copies pending output of a stream into `buffer` (UTF-8, at most size - 1
  * bytes and a terminating NUL) and returns the length of the text the
  * shell handed out (longer than size - 1 only when the shell ignored the

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -85,6 +86,14 @@ bool isFolder(const char *path) {
 std::string currentFolder() {
     std::vector<char> buffer(PATH_MAX);
     return ::getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string();
+}
+
+// Our shell keeps the status of its start-up arguments in stream 3 ("0"
+// when every -f and -e ran); whether they all ran.
+constexpr int kStartStatusStream = 3;
+bool startArgumentsRan(TCF_Shell *shell) {
+    char status[16] = "";
+    return TCF_getOutput(shell, kStartStatusStream, status, sizeof status) <= 0 || std::strcmp(status, "0") == 0;
 }
 
 }  // namespace
@@ -248,10 +257,28 @@ HRESULT COrvaneConfigOutOfProc::Create(BSTR bstrCurrentDir) {
     if (!bstrCurrentDir) return ORVCFG_E_CREATE;
     if (!counted_ || LiveObjects() != 1) return S_OK;
     // A folder that is not there changes nothing.
-    if (!isFolder(bstrCurrentDir) || ::chdir(bstrCurrentDir) != 0) return ORVCFG_E_CREATE;
+    if (!isFolder(bstrCurrentDir)) return ORVCFG_E_CREATE;
+    int before = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::chdir(bstrCurrentDir) != 0) {
+        if (before >= 0) ::close(before);
+        return ORVCFG_E_CREATE;
+    }
+    // A folder whose real path is longer than PATH_MAX cannot be told as a
+    // path, and a virtual machine made there aborts the process: refused, and
+    // the process goes back where it was.
     std::string folder = currentFolder();
-    workingDir_ = folder.empty() ? std::string(bstrCurrentDir) : folder;
-    return EnsureHost() ? S_OK : ORVCFG_E_CREATE;
+    if (folder.empty()) {
+        if (before >= 0) (void)!::fchdir(before);
+        if (before >= 0) ::close(before);
+        return ORVCFG_E_CREATE;
+    }
+    if (before >= 0) ::close(before);
+    workingDir_ = folder;
+    if (EnsureHost()) return S_OK;
+    // The client shares this process's standard error: it reads why there.
+    std::string problem = HostProblem();
+    if (!problem.empty()) std::fprintf(stderr, "OrvaneConfigSvrOutOfProc: Create: %s\n", problem.c_str());
+    return ORVCFG_E_CREATE;
 }
 
 HRESULT COrvaneConfigOutOfProc::Start(BSTR bstrArgs) {
@@ -265,7 +292,10 @@ HRESULT COrvaneConfigOutOfProc::Start(BSTR bstrArgs) {
     for (const std::string &arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
     shell_ = TCF_start(host, static_cast<int>(args.size()), argv.data(), nullptr);
-    return shell_ ? S_OK : ORVCFG_E_START;
+    if (!shell_) return ORVCFG_E_START;
+    // A start-up file or statement (-f, -e) that failed fails the start; the
+    // shell stays, so that its error reports can be read, until Stop.
+    return startArgumentsRan(shell_) ? S_OK : ORVCFG_E_START;
 }
 
 HRESULT COrvaneConfigOutOfProc::Process(BSTR bstrScriptCommand) {

@@ -38,12 +38,14 @@ constexpr const char kHelp[] =
     "  --version     show the tool set's version\n"
     "\n"
     "Switches may start with \"-\" or \"/\" in any letter case; other arguments\n"
-    "are ignored. The registry is the one ORVANE_REGISTRY names.\n"
+    "are ignored. The registry is the one ORVANE_REGISTRY names. The server\n"
+    "inherits its client's environment: ORVANE_SCRIPT_TIME_LIMIT=SECONDS stops\n"
+    "a script line that runs longer (cfgsh --time-limit sets it).\n"
     "Exit status: 0 done, 1 the registry could not be changed, or the program\n"
     "was started without a client.\n";
 
 int registration(cfgsvr::Switch which) {
-    std::string failedKey;
+    std::string failedKey, problem;
     HRESULT hr;
     if (which == cfgsvr::Switch::Register) {
         std::string exe = cfgsvr::ExecutablePath();
@@ -51,14 +53,18 @@ int registration(cfgsvr::Switch which) {
             std::fprintf(stderr, "%s: -RegServer: cannot tell where this program is\n", kProgram);
             return 1;
         }
-        hr = cfgsvr::RegisterServer(exe, failedKey);
+        hr = cfgsvr::RegisterServer(exe, failedKey, problem);
+        // Registered all the same: the installation may get its Java later.
+        std::string noHost = SUCCEEDED(hr) ? cfgsvr::HostProblem() : "";
+        if (!noHost.empty())
+            std::fprintf(stderr, "%s: -RegServer: registered, but no script can run: %s\n", kProgram, noHost.c_str());
     } else {
-        hr = cfgsvr::UnregisterServer(failedKey);
+        hr = cfgsvr::UnregisterServer(failedKey, problem);
     }
     if (SUCCEEDED(hr)) return 0;
-    std::fprintf(stderr, "%s: %s failed at %s: 0x%08X\n", kProgram,
+    std::fprintf(stderr, "%s: %s failed at %s: 0x%08X%s\n", kProgram,
                  which == cfgsvr::Switch::Register ? "-RegServer" : "-UnregServer", failedKey.c_str(),
-                 static_cast<unsigned>(hr));
+                 static_cast<unsigned>(hr), problem.empty() ? "" : (" (" + problem + ")").c_str());
     return 1;
 }
 

@@ -2,7 +2,10 @@
 // (process_host.h). Calls the script shell host layer (tcf.h) only.
 #include "process_host.h"
 
+#include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -19,6 +22,8 @@ constexpr const char kShelfJava[] = "/packages/ynk/shelf/java";
 
 struct HostState {
     TCF_Host *host = nullptr;
+    std::string timeLimitOption;  // "-Dconfig.timeLimit=S", or ""
+    const char *options[2] = {nullptr, nullptr};
     bool layerStarted = false;
     int liveObjects = 0;
     void (*lastObjectGone)() = nullptr;
@@ -26,6 +31,7 @@ struct HostState {
     std::string toolsDir;
     std::string shelfDir;
     const char *dirs[3] = {nullptr, nullptr, nullptr};
+    const char *lastError = nullptr;  // of the last TCF_create that failed
 };
 
 HostState &state() {
@@ -63,6 +69,17 @@ std::string ToolsDirectory() {
     return (root == "/" ? "" : root) + kToolsFolder;
 }
 
+std::string TimeLimitOption(const char *seconds) {
+    if (seconds == nullptr || *seconds == '\0') return "";
+    char *end = nullptr;
+    errno = 0;
+    double value = std::strtod(seconds, &end);
+    if (*end != '\0' || errno != 0 || !std::isfinite(value) || value <= 0) return "";
+    char option[64];
+    std::snprintf(option, sizeof option, "-Dconfig.timeLimit=%g", value);
+    return option;
+}
+
 TCF_Host *CurrentHost() { return state().host; }
 
 bool EnsureHost() {
@@ -76,14 +93,35 @@ bool EnsureHost() {
     TCF_Attrs attrs = TCF_ATTRS;
     attrs.dirs = s.dirs;
     attrs.jars = kJars;
-    attrs.options = nullptr;
+    s.timeLimitOption = TimeLimitOption(std::getenv(ORVCFG_TIME_LIMIT_VARIABLE));
+    s.options[0] = s.timeLimitOption.empty() ? nullptr : s.timeLimitOption.c_str();
+    attrs.options = s.options;
     attrs.rootDir = s.toolsDir.c_str();
     if (!s.layerStarted) {
         TCF_init();
         s.layerStarted = true;
     }
-    s.host = TCF_create(nullptr, &attrs, nullptr);
+    s.host = TCF_create(nullptr, &attrs, &s.lastError);
     return s.host != nullptr;
+}
+
+std::string HostProblem() {
+    std::string exe = ExecutablePath();
+    std::string tools = ToolsDirectory();
+    if (tools.empty())
+        return "the installation root, six folders above " + exe.substr(0, exe.rfind('/') + 1) +
+               ", cannot be found";
+    const std::string folders[] = {tools, tools + kShelfJava};
+    std::string looked;
+    for (const char *const *library = TCF_vmLibraries(); *library != nullptr; library++) {
+        for (const std::string &folder : folders)
+            if (::access((folder + "/" + *library).c_str(), R_OK) == 0) {
+                const char *error = state().lastError;
+                return error ? std::string("the script host (Java) cannot be created: ") + error : "";
+            }
+        looked += (looked.empty() ? "" : ", ") + std::string(*library);
+    }
+    return "no Java virtual machine was found: looked for " + looked + " in " + folders[0] + " and " + folders[1];
 }
 
 void CountObjectIn() { state().liveObjects++; }

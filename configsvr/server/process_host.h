@@ -21,11 +21,22 @@ std::string InstallRootFor(const std::string &exeDir);
 // when the root cannot be found.
 std::string ToolsDirectory();
 
+// The virtual machine option of the shell's time limit for the value of
+// ORVCFG_TIME_LIMIT_VARIABLE: "-Dconfig.timeLimit=S" for a number of
+// seconds above 0, else "" (no limit).
+std::string TimeLimitOption(const char *seconds);
+
 // The process's host, or null.
 TCF_Host *CurrentHost();
 // Makes the process's host over the tools folder (once; an existing host
-// is kept). False when it cannot be made; the reason goes to the trace.
+// is kept). False when it cannot be made; the reason goes to the trace,
+// and HostProblem says it in words.
 bool EnsureHost();
+// Why no host can be made here, for people: the installation root that
+// cannot be found, or the Java virtual machine that is not in the tools
+// folders (what was looked for and where), or the host's own error after
+// a failed EnsureHost; "" when nothing is known to be wrong.
+std::string HostProblem();
 
 // Live objects: an object counts itself in once and out once; when the
 // count falls to 0 the host is deleted, the layer stopped and the hook

@@ -155,11 +155,21 @@ struct Walk {
     }
 };
 
-HRESULT result(const Walk &walk) { return walk.rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(walk.rc); }
+// The walk's outcome; a registry file that cannot be used is the registry's
+// own failure, with what is wrong with the file.
+HRESULT result(const Walk &walk, std::string &problem) {
+    problem.clear();
+    if (walk.rc == ERROR_SUCCESS) return S_OK;
+    char text[1024];
+    if (ORV_RegFileProblem(walk.rc, text, sizeof text) == 0) return HRESULT_FROM_WIN32(walk.rc);
+    problem = text;
+    bool writing = walk.rc == ERROR_CANTWRITE || walk.rc == ERROR_BUSY || walk.rc == ERROR_ACCESS_DENIED;
+    return writing ? REGDB_E_WRITEREGDB : REGDB_E_READREGDB;
+}
 
 }  // namespace
 
-HRESULT RegisterServer(const std::string &exePath, std::string &failedKey) {
+HRESULT RegisterServer(const std::string &exePath, std::string &failedKey, std::string &problem) {
     Walk walk;
     for (const Key &k : appIdEntries())
         if (!walk.write(k, "")) break;
@@ -168,10 +178,10 @@ HRESULT RegisterServer(const std::string &exePath, std::string &failedKey) {
             if (!walk.write(k, "")) break;
     }
     failedKey = walk.failedKey;
-    return result(walk);
+    return result(walk, problem);
 }
 
-HRESULT UnregisterServer(std::string &failedKey) {
+HRESULT UnregisterServer(std::string &failedKey, std::string &problem) {
     Walk walk;
     for (const Key &k : appIdEntries())
         if (!walk.remove(k, "")) break;
@@ -180,7 +190,7 @@ HRESULT UnregisterServer(std::string &failedKey) {
             if (!walk.remove(k, "")) break;
     }
     failedKey = walk.failedKey;
-    return result(walk);
+    return result(walk, problem);
 }
 
 Switch FindSwitch(int argc, const char *const *argv) {

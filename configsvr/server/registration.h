@@ -15,11 +15,14 @@
 namespace cfgsvr {
 
 // Writes the entries; `exePath` is the server's absolute path
-// (LocalServer32). On failure `failedKey` names the key and the result is
-// the registry's error as an HRESULT.
-HRESULT RegisterServer(const std::string &exePath, std::string &failedKey);
+// (LocalServer32). On failure `failedKey` names the key; when the registry
+// file itself cannot be used the result is REGDB_E_READREGDB (or
+// REGDB_E_WRITEREGDB when it cannot be written) and `problem` names the file
+// and what is wrong with it, else the result is the registry's error as an
+// HRESULT and `problem` is empty.
+HRESULT RegisterServer(const std::string &exePath, std::string &failedKey, std::string &problem);
 // Removes them.
-HRESULT UnregisterServer(std::string &failedKey);
+HRESULT UnregisterServer(std::string &failedKey, std::string &problem);
 
 // The command line's switch: the first token that follows a "-" or "/" in
 // an argument and equals, ignoring case, "RegServer" or "UnregServer".

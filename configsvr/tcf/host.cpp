@@ -27,6 +27,7 @@ const char *const kVmLibraries[] = {
     "jre/lib/client/libjvm.so",
     "jre/lib/server/libjvm.so",
     "jre/lib/amd64/server/libjvm.so",
+    nullptr,
 };
 
 constexpr const char *kAlreadyCreated = "JVM already created in this process";
@@ -139,8 +140,8 @@ const char *buildHost(TCF_Host *host, const char *script, TCF_Attrs attrs, const
     host->libraryPathOption = owned.libraryPath;
     host->ynkPathOption = owned.ynkPath;
     if (text != nullptr) return text;
-    for (const char *candidate : kVmLibraries) {
-        if (const char *library = findFile(candidate, host->dirs))
+    for (const char *const *candidate = kVmLibraries; *candidate != nullptr; candidate++) {
+        if (const char *library = findFile(*candidate, host->dirs))
             return createVM(host, std::string(library).c_str(), options);
     }
     return "can't find JVM";
@@ -201,6 +202,8 @@ void TCF_exit(void) {
         GLD_exit();
     }
 }
+
+const char *const *TCF_vmLibraries(void) { return kVmLibraries; }
 
 TCF_Host *TCF_create(const char *script, const TCF_Attrs *attributes, const char **error) {
     if (error != nullptr) *error = nullptr;

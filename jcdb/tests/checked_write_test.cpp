@@ -89,6 +89,10 @@ const std::vector<Case> kCases = {
     {"IllegalTypeChangeWarns", kCheck, gbl("COUNT"), kStr("x"),
      "Warning: Illegal type change: GBL.COUNT changed from type integer to type string",
      {{gbl("COUNT"), "str x"}}, 1},
+    // Type names are whole in the message, however long.
+    {"IllegalTypeChangeFromAReference", kStrict, {"TSK", "TSK_idle", "stackSeg"}, kInt(7),
+     "Illegal type change: TSK_idle.stackSeg changed from type reference to type integer",
+     {{{"TSK", "TSK_idle", "stackSeg"}, "ref DATA0"}}, 1},
     {"VariableKindType", kStrict, gbl("VARIANT"), kStr("x"), "ok", {{gbl("VARIANT"), "str x"}}, 1},
     {"OtherVariableKindType", kStrict, gbl("VARIANT2"), {CDB_TAG_FLOAT, 0, 2.5f, nullptr}, "ok",
      {{gbl("VARIANT2"), "float 2.500000"}}, 1},

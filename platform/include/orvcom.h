@@ -27,6 +27,10 @@
  * Failures, each with the out pointer null:
  *  REGDB_E_CLASSNOTREG       no InprocServer32 / LocalServer32 for the class
  *                            in the contexts asked for
+ *  REGDB_E_READREGDB         the registry file cannot be used (damaged, a
+ *                            folder, another database, locked...);
+ *                            ORV_RegFileProblem (orvreg.h) on the status of
+ *                            a registry call says what is wrong with it
  *  CO_E_SERVER_EXEC_FAILURE  the server program is missing or not
  *                            executable, exits without answering, does not
  *                            answer within 30 s, or does not serve the class
@@ -310,7 +314,8 @@ UINT SysStringByteLen(BSTR bstr);
 /* The calling thread's identifier (its Linux thread id). */
 DWORD GetCurrentThreadId(void);
 /* Queues a message for a thread that has a queue (a thread gets one with
- * CoInitializeEx or its first GetMessageA); FALSE with
+ * CoInitializeEx or its first GetMessageA, and loses it, with its unread
+ * messages, at its last CoUninitialize or when it ends); FALSE with
  * ERROR_INVALID_THREAD_ID otherwise. Safe from any thread. */
 BOOL PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int nExitCode);

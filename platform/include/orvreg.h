@@ -8,9 +8,16 @@
  * the path names another. A file that is not a registry database, or a
  * folder in its place, gives ERROR_BADDB or ERROR_CANTOPEN and is never
  * replaced. WAL mode and a busy timeout of 10 s let processes share the file.
+ * Every call first checks that the file at the path is still the one open
+ * (device, inode, birth time): a registry file replaced or deleted while in
+ * use is taken as it now is (a deleted one is made anew, empty), and handles
+ * opened in the old file answer ERROR_KEY_DELETED. The lock file beside it
+ * (PATH-lock) records which file the write-ahead files (PATH-wal, PATH-shm)
+ * belong to, so that those of a replaced file are never read as the new
+ * file's.
  *
- * Semantics, as on Windows: key and value names are case-insensitive and
- * case-preserving; key paths are separated by "\" (one trailing "\" is
+ * Semantics, as on Windows: key and value names are case-insensitive
+ * (Unicode simple case folding) and case-preserving; key paths are separated by "\" (one trailing "\" is
  * ignored, an empty component is ERROR_BAD_PATHNAME); HKEY_CLASSES_ROOT is
  * HKEY_LOCAL_MACHINE\SOFTWARE\Classes; value types REG_SZ (UTF-8 text) and
  * REG_DWORD; the default value of a key has the empty name (or a null one).
@@ -73,7 +80,8 @@ typedef struct _SECURITY_ATTRIBUTES {  /* accepted and ignored */
 #define REG_OPENED_EXISTING_KEY 2
 
 /* Limits, as on Windows: longer names are ERROR_INVALID_PARAMETER, deeper
- * paths ERROR_BAD_PATHNAME. */
+ * paths ERROR_BAD_PATHNAME. Names are counted in characters as Windows
+ * counts them (UTF-16 units: a character beyond U+FFFF counts two). */
 #define ORV_REG_MAX_KEY_NAME 255        /* characters of one key name */
 #define ORV_REG_MAX_VALUE_NAME 16383    /* characters of one value name */
 #define ORV_REG_MAX_DEPTH 512           /* levels below a root */
@@ -107,7 +115,8 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
 /* Reads a value: its type to *lpType, its bytes to lpData (a REG_SZ with
  * its terminating NUL) and their number to *lpcbData. lpData null: only the
  * size. A buffer too small: ERROR_MORE_DATA, *lpcbData the size needed,
- * nothing written to lpData. No such value: ERROR_FILE_NOT_FOUND. */
+ * nothing written to lpData. No such value: ERROR_FILE_NOT_FOUND (and, when
+ * only the size was asked for, *lpcbData 0). */
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                       LPBYTE lpData, LPDWORD lpcbData);
 
@@ -121,7 +130,11 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
 LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName);
 
 /* The value at dwIndex in the order values were first written: name as for
- * RegEnumKeyExA, type and data as for RegQueryValueExA. */
+ * RegEnumKeyExA, type and data as for RegQueryValueExA. ERROR_MORE_DATA as
+ * on Windows: a name buffer too small gets nothing, yet *lpType and
+ * *lpcbData (the size needed) are set; a data buffer too small (the name
+ * fitting) gets the name, *lpcchValueName stays as it was, and *lpType and
+ * *lpcbData are set. */
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
                    LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
 
@@ -142,12 +155,20 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 
 /* Removes hKey\lpSubKey with all its subkeys and values, in one
- * transaction. A null lpSubKey removes every subkey and value of hKey and
- * keeps hKey itself. */
+ * transaction. A null or empty lpSubKey removes every subkey and value of
+ * hKey and keeps hKey itself. */
 LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
 
 /* Every change is already on disk when its call returns. */
 LONG RegFlushKey(HKEY hKey);
+
+/* What a status that concerns the registry file itself says about it, with
+ * the file's path ("PATH: not a registry database", "PATH: the registry file
+ * cannot be opened", ...), copied into buffer (cut to size - 1 bytes and
+ * terminated). Returns the length of the whole text; 0, with buffer empty,
+ * for a status about keys or values (ERROR_FILE_NOT_FOUND, ERROR_KEY_DELETED,
+ * ...) and for ERROR_SUCCESS. Not a Windows call. */
+DWORD ORV_RegFileProblem(LONG status, LPSTR buffer, DWORD size);
 
 #ifdef __cplusplus
 }

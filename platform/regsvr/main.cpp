@@ -61,13 +61,17 @@ int main(int argc, char **argv) {
     // by the system's own search; a path is loaded as it stands.
     GLD_init();
     GLD_setpath(library.find('/') == std::string::npos ? "." : nullptr);
+    std::string reason;  // the loader's words, for a library that gives no code of its own
     GLD_Handle handle = GLD_create(library.c_str());
     if (!handle) {
         hr = HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+        const char *why = GLD_error();
+        reason = std::string("regsvr: ") + library + " cannot be loaded: " + (why ? why : "unknown reason");
     } else if (auto fn = reinterpret_cast<LPFNREGISTERSERVER>(GLD_getFxn(handle, entry))) {
         hr = fn();
     } else {
         hr = HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+        reason = std::string("regsvr: ") + library + " has no entry point " + entry;
     }
     CoUninitialize();
     if (hr == S_OK) {
@@ -77,6 +81,7 @@ int main(int argc, char **argv) {
     if (!silent) {
         std::fprintf(stderr, "%s in %s failed. Return code was: 0x%08x\n", entry, library.c_str(),
                      static_cast<unsigned>(hr));
+        if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
     }
     return 1;
 }

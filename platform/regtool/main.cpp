@@ -48,17 +48,8 @@ int usageError(const std::string &problem) {
 
 // A registry status as a message about the registry file.
 std::string registryProblem(LONG rc) {
-    std::string path = orvreg::registryPath();
-    switch (rc) {
-    case ERROR_BADDB: return path + ": not a registry database";
-    case ERROR_CANTOPEN: return path + ": the registry file cannot be opened";
-    case ERROR_BUSY: return path + ": the registry file stays locked by another process";
-    case ERROR_ACCESS_DENIED: return path + ": access denied";
-    case ERROR_CANTWRITE: return path + ": the registry file cannot be written";
-    case ERROR_OUTOFMEMORY: return "out of memory";
-    case ERROR_REGISTRY_CORRUPT: return path + ": the registry's keys are damaged";
-    default: return path + ": registry error " + std::to_string(rc);
-    }
+    std::string problem = orvreg::fileProblem(rc);
+    return problem.empty() ? orvreg::registryPath() + ": registry error " + std::to_string(rc) : problem;
 }
 
 int failure(const std::string &message) {
@@ -96,14 +87,18 @@ int doExport(const std::vector<std::string> &args) {
     std::string keyText = args.empty() ? "HKEY_LOCAL_MACHINE" : args[0];
     if (!keyArgument(keyText, path, status)) return status;
     std::string text = std::string(regtext::kHeader) + "\n\n";
+    std::string badKey;
     LONG rc = orvreg::transact(false, [&](orvreg::Store &store) {
         orvreg::KeyId key = 0;
         std::string printed;
         LONG r = regtext::findKey(store, path, false, key);
         if (r == ERROR_SUCCESS) r = printedPath(store, path, printed);
-        return r == ERROR_SUCCESS ? regtext::exportTree(store, key, printed, text) : r;
+        return r == ERROR_SUCCESS ? regtext::exportTree(store, key, printed, text, badKey) : r;
     });
     if (rc == ERROR_FILE_NOT_FOUND) return failure(keyText + ": no such key");
+    if (rc == regtext::kUnwritableKeyName) {
+        return failure(badKey + ": a key name with a line break cannot be written as .reg text; nothing exported");
+    }
     if (rc != ERROR_SUCCESS) return failure(registryProblem(rc));
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : failure("cannot write the export");

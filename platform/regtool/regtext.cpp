@@ -177,11 +177,24 @@ std::string valueLine(const orvreg::Value &v) {
     return line;
 }
 
+// A key path as a message shows it: line breaks as \n and \r.
+static std::string shown(const std::string &path) {
+    std::string out;
+    for (char c : path) out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    return out;
+}
+
 // Depth-first, each key before its subkeys; depth bounded so that a damaged
 // file whose keys loop ends with an error instead of overflowing the stack.
 static LONG exportAt(orvreg::Store &store, orvreg::KeyId key, const std::string &printed, int depth,
-                     std::string &out) {
+                     std::string &out, std::string &badKey) {
     if (depth > ORV_REG_MAX_DEPTH) return ERROR_REGISTRY_CORRUPT;
+    // A section line has no escapes: a line break would end it, and what
+    // follows would be read as values and keys of their own.
+    if (printed.find_first_of("\r\n") != std::string::npos) {
+        badKey = shown(printed);
+        return kUnwritableKeyName;
+    }
     std::vector<orvreg::Value> values;
     std::vector<orvreg::SubKey> subs;
     LONG rc = store.values(key, values);
@@ -191,15 +204,15 @@ static LONG exportAt(orvreg::Store &store, orvreg::KeyId key, const std::string 
     for (const auto &v : values) out += valueLine(v) + "\n";
     out += "\n";
     for (const auto &s : subs) {
-        rc = exportAt(store, s.id, printed + "\\" + s.name, depth + 1, out);
+        rc = exportAt(store, s.id, printed + "\\" + s.name, depth + 1, out, badKey);
         if (rc != ERROR_SUCCESS) return rc;
     }
     return ERROR_SUCCESS;
 }
 
 LONG exportTree(orvreg::Store &store, orvreg::KeyId key, const std::string &printed,
-                std::string &out) {
-    return exportAt(store, key, printed, 0, out);
+                std::string &out, std::string &badKey) {
+    return exportAt(store, key, printed, 0, out, badKey);
 }
 
 bool parseRegText(const std::string &raw, std::vector<Change> &changes, int &lineNo,

@@ -29,9 +29,12 @@ bool parseKeyPath(const std::string &text, KeyPath &out, std::string &problem);
 LONG findKey(orvreg::Store &store, const KeyPath &path, bool make, orvreg::KeyId &out);
 
 // Appends the sections of `key` and everything below it; `printed` is the
-// key's path as written in its section line.
+// key's path as written in its section line. A key whose name holds a line
+// break cannot be written so that it reads back as itself: the export stops
+// with kUnwritableKeyName and `badKey` holds its path (line breaks as \n, \r).
+constexpr LONG kUnwritableKeyName = -1;
 LONG exportTree(orvreg::Store &store, orvreg::KeyId key, const std::string &printed,
-                std::string &out);
+                std::string &out, std::string &badKey);
 
 // One change a .reg file asks for.
 struct Change {

@@ -66,11 +66,10 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID, REFIID rii
         return hr;
     }
     std::string library;
-    if ((dwClsContext & CLSCTX_INPROC_SERVER) &&
-        readClassesValue(classKey(rclsid) + "\\InprocServer32", library)) {
-        return inprocClassObject(rclsid, library, riid, ppv);
-    }
-    return REGDB_E_CLASSNOTREG;
+    if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+    LONG rc = readClassesValue(classKey(rclsid) + "\\InprocServer32", library);
+    if (rc != ERROR_SUCCESS) return classLookupFailure(rc);
+    return inprocClassObject(rclsid, library, riid, ppv);
 }
 
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown *pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID *ppv) {
@@ -80,8 +79,14 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown *pUnkOuter, DWORD dwClsContex
     if (pUnkOuter) return CLASS_E_NOAGGREGATION;
     std::string server;
     HRESULT hr = REGDB_E_CLASSNOTREG;
-    if ((dwClsContext & CLSCTX_INPROC_SERVER) &&
-        readClassesValue(classKey(rclsid) + "\\InprocServer32", server)) {
+    LONG inproc = (dwClsContext & CLSCTX_INPROC_SERVER)
+                      ? readClassesValue(classKey(rclsid) + "\\InprocServer32", server)
+                      : ERROR_FILE_NOT_FOUND;
+    LONG local = ERROR_FILE_NOT_FOUND;
+    if (inproc != ERROR_SUCCESS && (dwClsContext & CLSCTX_LOCAL_SERVER)) {
+        local = readClassesValue(classKey(rclsid) + "\\LocalServer32", server);
+    }
+    if (inproc == ERROR_SUCCESS) {
         IClassFactory *factory = nullptr;
         hr = inprocClassObject(rclsid, server, IID_IClassFactory, reinterpret_cast<void **>(&factory));
         if (SUCCEEDED(hr) && factory) {
@@ -90,9 +95,10 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown *pUnkOuter, DWORD dwClsContex
         } else if (SUCCEEDED(hr)) {
             hr = E_NOINTERFACE;
         }
-    } else if ((dwClsContext & CLSCTX_LOCAL_SERVER) &&
-               readClassesValue(classKey(rclsid) + "\\LocalServer32", server)) {
+    } else if (local == ERROR_SUCCESS) {
         hr = activateLocal(rclsid, server, riid, ppv);
+    } else {
+        hr = classLookupFailure(local != ERROR_FILE_NOT_FOUND ? local : inproc);
     }
     if (FAILED(hr)) *ppv = nullptr;
     return hr;

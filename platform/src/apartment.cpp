@@ -1,7 +1,8 @@
 // Platform layer: CoInitializeEx / CoUninitialize counts per thread and the
 // thread message queues (PostThreadMessageA, GetMessageA, ...). A queue is
 // a list of messages and an eventfd that wakes its GetMessageA; the thread
-// that serves a local server's connection also wakes for its requests.
+// that serves a local server's connection also wakes for its requests. A
+// queue ends with its thread's last CoUninitialize, or with the thread.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -17,11 +18,23 @@
 
 namespace {
 
+void dropQueue(DWORD thread);
+
 struct ThreadApartment {
     int count = 0;
     DWORD model = 0;
 };
 thread_local ThreadApartment apartment;
+
+// The calling thread's queue goes with the thread, so that its eventfd is
+// closed and a later thread that gets the same id starts with no messages.
+struct QueueOwner {
+    DWORD thread = 0;
+    ~QueueOwner() {
+        if (thread) dropQueue(thread);
+    }
+};
+thread_local QueueOwner queueOwner;
 
 struct Queue {
     std::mutex mutex;
@@ -52,7 +65,18 @@ std::shared_ptr<Queue> queueOf(DWORD thread, bool make) {
     fresh->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fresh->wake < 0) return nullptr;
     q.byThread[thread] = fresh;
+    queueOwner.thread = thread;  // queues are only made for the calling thread
     return fresh;
+}
+
+void dropQueue(DWORD thread) {
+    std::shared_ptr<Queue> gone;  // closed once no GetMessageA or post holds it
+    Queues &q = queues();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    auto it = q.byThread.find(thread);
+    if (it == q.byThread.end()) return;
+    gone = std::move(it->second);
+    q.byThread.erase(it);
 }
 
 }  // namespace
@@ -74,8 +98,12 @@ HRESULT CoInitializeEx(LPVOID, DWORD dwCoInit) {
 
 HRESULT CoInitialize(LPVOID pvReserved) { return CoInitializeEx(pvReserved, COINIT_APARTMENTTHREADED); }
 
+// The last CoUninitialize ends the thread's queue (its unread messages go).
 void CoUninitialize(void) {
-    if (apartment.count > 0) apartment.count--;
+    if (apartment.count > 0 && --apartment.count == 0) {
+        dropQueue(GetCurrentThreadId());
+        queueOwner.thread = 0;
+    }
 }
 
 DWORD GetCurrentThreadId(void) { return static_cast<DWORD>(::syscall(SYS_gettid)); }

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -41,19 +42,19 @@ Table &table() {
     return *t;
 }
 
-// Reaps a server that has ended or ends soon; one that lingers (its own
-// shutdown delay) is left to a thread that waits for it.
+// Reaps a server in the background: a local server outlives its last
+// Release by its own shutdown delay, which the client does not wait out.
 void reap(pid_t pid) {
     if (pid <= 0) return;
-    auto deadline = Clock::now() + std::chrono::milliseconds(200);
-    while (Clock::now() < deadline) {
-        pid_t got = ::waitpid(pid, nullptr, WNOHANG);
-        if (got == pid || (got < 0 && errno == ECHILD)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pid_t got = ::waitpid(pid, nullptr, WNOHANG);
+    if (got == pid || (got < 0 && errno == ECHILD)) return;
+    try {
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: the server stays a zombie until this process ends.
     }
-    std::thread([pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-    }).detach();
 }
 
 // Kills a server that failed to start properly and reaps it.
@@ -119,6 +120,11 @@ HRESULT startServer(const std::vector<std::string> &args, int childEnd, pid_t &p
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_adddup2(&actions, childEnd, wire::kChildChannelFd);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // Standard input, output, error and the channel, nothing else: a
+    // descriptor the client left without close-on-exec (a listening socket,
+    // a pipe's write end) must not live on in the server.
+    static_assert(wire::kChildChannelFd == 3, "the channel follows the standard streams");
+    posix_spawn_file_actions_addclosefrom_np(&actions, wire::kChildChannelFd + 1);
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);

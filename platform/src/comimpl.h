@@ -31,8 +31,12 @@ void serveRequest();
 // A class object registered in this process for `clsid`, with a reference.
 IUnknown *registeredClassObject(const CLSID &clsid);
 
-// The default value of HKEY_CLASSES_ROOT\<path>, or false.
-bool readClassesValue(const std::string &path, std::string &out);
+// The default value of HKEY_CLASSES_ROOT\<path>: ERROR_SUCCESS, else the
+// registry's status (ERROR_FILE_NOT_FOUND for a missing key or text).
+LONG readClassesValue(const std::string &path, std::string &out);
+// What a failed class lookup gives: REGDB_E_READREGDB when the registry
+// file itself cannot be used, else REGDB_E_CLASSNOTREG.
+HRESULT classLookupFailure(LONG status);
 // "CLSID\{...}" for a class.
 std::string classKey(const CLSID &clsid);
 

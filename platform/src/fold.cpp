@@ -1,46 +1,65 @@
-// Platform layer: upper-case folding of UTF-8 names (fold.h). Pure functions.
+// Platform layer: case folding of UTF-8 names (fold.h) over the Unicode
+// simple case folding table generated at build time. Pure functions.
 #include "fold.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace orvplat {
 
 namespace {
 
-// The upper-case code point of `c` for the scripts names here are written in.
-uint32_t upper(uint32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 0x20;
-    if (c < 0x80) return c;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;         // Latin-1
-    if (c == 0xFF) return 0x178;
-    if (c >= 0x100 && c <= 0x137 && (c & 1)) return c - 1;              // Latin Extended-A
-    if (c >= 0x139 && c <= 0x148 && !(c & 1)) return c - 1;
-    if (c >= 0x14A && c <= 0x177 && (c & 1)) return c - 1;
-    if (c == 0x17A || c == 0x17C || c == 0x17E) return c - 1;
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;        // Greek
-    if (c == 0x3C2) return 0x3A3;
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;                      // Cyrillic
-    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    return c;
+struct CaseFold {
+    uint32_t from, to;
+};
+#include "casefold_table.inc"
+
+uint32_t simpleFold(uint32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+    const CaseFold *end = kCaseFolds + sizeof kCaseFolds / sizeof kCaseFolds[0];
+    const CaseFold *it = std::lower_bound(kCaseFolds, end, c, [](const CaseFold &f, uint32_t v) { return f.from < v; });
+    return it != end && it->from == c ? it->to : c;
 }
 
-// Decodes one well-formed 2- or 3-byte sequence at `i`; 0 when there is none.
+// Decodes one well-formed UTF-8 sequence at `i` (no overlong forms, no
+// surrogates, nothing above U+10FFFF); 0 when there is none.
 size_t decode(std::string_view s, size_t i, uint32_t &c) {
     unsigned char b0 = static_cast<unsigned char>(s[i]);
-    if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size()) {
-        unsigned char b1 = static_cast<unsigned char>(s[i + 1]);
-        if ((b1 & 0xC0) != 0x80) return 0;
-        c = ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu);
-        return c >= 0x80 ? 2 : 0;
+    size_t n;
+    uint32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        n = 2, min = 0x80, c = b0 & 0x1Fu;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        n = 3, min = 0x800, c = b0 & 0x0Fu;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        n = 4, min = 0x10000, c = b0 & 0x07u;
+    } else {
+        return 0;
     }
-    return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; k++) {
+        unsigned char b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (b & 0x3Fu);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return n;
 }
 
 void encode(uint32_t c, std::string &out) {
     if (c < 0x80) {
         out += static_cast<char>(c);
-    } else {
+    } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
@@ -52,24 +71,33 @@ std::string foldName(std::string_view name) {
     out.reserve(name.size());
     for (size_t i = 0; i < name.size();) {
         unsigned char b = static_cast<unsigned char>(name[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(upper(b));
-            i++;
-            continue;
-        }
-        uint32_t c = 0;
-        size_t n = decode(name, i, c);
-        if (n == 0) {  // a longer or malformed sequence: kept byte for byte
+        uint32_t c = b;
+        size_t n = b < 0x80 ? 1 : decode(name, i, c);
+        if (n == 0) {  // malformed: kept byte for byte
             out += static_cast<char>(b);
             i++;
             continue;
         }
-        encode(upper(c), out);  // every folded letter here stays two bytes
+        uint32_t folded = simpleFold(c);
+        // ASCII stays upper case, as the names stored before were folded.
+        if (folded >= 'a' && folded <= 'z') folded -= 0x20;
+        encode(folded, out);
         i += n;
     }
     return out;
 }
 
 bool sameName(std::string_view a, std::string_view b) { return foldName(a) == foldName(b); }
+
+size_t nameLength(std::string_view name) {
+    size_t length = 0;
+    for (size_t i = 0; i < name.size();) {
+        uint32_t c = 0;
+        size_t n = static_cast<unsigned char>(name[i]) < 0x80 ? 1 : decode(name, i, c);
+        length += n == 4 ? 2 : 1;
+        i += n == 0 ? 1 : n;
+    }
+    return length;
+}
 
 }  // namespace orvplat

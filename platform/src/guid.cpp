@@ -72,19 +72,24 @@ HRESULT allocText(const std::string &text, LPOLESTR *out) {
 
 namespace orvcom::impl {
 
-bool readClassesValue(const std::string &path, std::string &out) {
+LONG readClassesValue(const std::string &path, std::string &out) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    LONG rc = RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key);
+    if (rc != ERROR_SUCCESS) return rc;
     DWORD type = 0, size = 0;
-    bool ok = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ;
-    if (ok) {
+    rc = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size);
+    if (rc == ERROR_SUCCESS && type != REG_SZ) rc = ERROR_FILE_NOT_FOUND;
+    if (rc == ERROR_SUCCESS) {
         std::string buf(size, '\0');
-        ok = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE *>(buf.data()), &size) ==
-             ERROR_SUCCESS;
-        if (ok) out.assign(buf.c_str());
+        rc = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE *>(buf.data()), &size);
+        if (rc == ERROR_SUCCESS) out.assign(buf.c_str());
     }
     RegCloseKey(key);
-    return ok;
+    return rc;
+}
+
+HRESULT classLookupFailure(LONG status) {
+    return ORV_RegFileProblem(status, nullptr, 0) > 0 ? REGDB_E_READREGDB : REGDB_E_CLASSNOTREG;
 }
 
 std::string classKey(const CLSID &clsid) { return "CLSID\\" + guidText(clsid); }
@@ -112,7 +117,7 @@ HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID *pclsid) {
     if (!lpsz) return CO_E_CLASSSTRING;
     if (lpsz[0] != '{') {
         std::string clsid;
-        if (!*lpsz || std::strchr(lpsz, '\\') || !orvcom::impl::readClassesValue(std::string(lpsz) + "\\CLSID", clsid)) {
+        if (!*lpsz || std::strchr(lpsz, '\\') || orvcom::impl::readClassesValue(std::string(lpsz) + "\\CLSID", clsid) != ERROR_SUCCESS) {
             return CO_E_CLASSSTRING;
         }
         return parseGuid(clsid.c_str(), *pclsid) ? S_OK : CO_E_CLASSSTRING;

@@ -19,10 +19,13 @@
 
 namespace {
 
+constexpr const char kUtf8Bom[] = "\xEF\xBB\xBF";  // a file may begin with it; it is no part of the first line
+
 struct IniFile {
     std::vector<std::string> lines;  // without their line ends
     std::string eol = "\n";          // the file's line end, kept when writing
     bool endsWithEol = true;
+    bool bom = false;                // began with a UTF-8 byte-order mark, kept when writing
 };
 
 std::string trim(const std::string &s) {
@@ -43,6 +46,10 @@ DWORD readFile(const char *path, IniFile &ini) {
     int readErrno = errno;
     ::close(fd);
     if (n < 0) return readErrno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+    if (text.compare(0, 3, kUtf8Bom) == 0) {
+        ini.bom = true;
+        text.erase(0, 3);
+    }
     size_t firstEol = text.find('\n');
     if (firstEol != std::string::npos && firstEol > 0 && text[firstEol - 1] == '\r') ini.eol = "\r\n";
     ini.endsWithEol = text.empty() || text.back() == '\n';
@@ -173,7 +180,7 @@ DWORD writeFile(const char *path, const IniFile &ini) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    std::string text;
+    std::string text = ini.bom ? kUtf8Bom : "";
     for (size_t i = 0; i < ini.lines.size(); i++) {
         text += ini.lines[i];
         if (i + 1 < ini.lines.size() || ini.endsWithEol) text += ini.eol;

@@ -1,11 +1,15 @@
 // Platform layer: the Reg* calls of orvreg.h over the registry store. Keeps
 // the table of open handles (numbers, never addresses, so a closed or made-up
 // handle is refused instead of followed); each call is one store transaction.
+// A handle names its key in the one file it was opened in: once another file
+// takes that file's place, its key is gone (ERROR_KEY_DELETED).
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
 
+#include "fold.h"
 #include "orvreg.h"
 #include "regstore.h"
 
@@ -20,7 +24,8 @@ constexpr uintptr_t kFirstHandle = 0x1000;  // open handles count up from here, 
 constexpr uintptr_t kHandleStep = 16;
 
 struct OpenKey {
-    std::string file;  // the registry file it belongs to
+    std::string file;               // the registry path it was opened through
+    orvreg::FileIdentity identity;  // the file that was at that path
     KeyId key;
 };
 
@@ -57,17 +62,18 @@ LONG resolve(Store &store, HKEY h, bool make, KeyId &out) {
         found = it->second;
     }
     if (found.file != store.path()) return ERROR_INVALID_HANDLE;
+    if (found.identity != store.identity()) return ERROR_KEY_DELETED;
     out = found.key;
     return store.exists(out);
 }
 
-HKEY newHandle(const std::string &file, KeyId key) {
+HKEY newHandle(const OpenKey &key) {
     HandleTable &t = handles();
     std::lock_guard<std::mutex> lock(t.mutex);
     uintptr_t v = t.next;
     t.next += kHandleStep;
     if (t.next >= kClassesRoot) t.next = kFirstHandle;  // after 134 million opens
-    t.open[v] = {file, key};
+    t.open[v] = key;
     return reinterpret_cast<HKEY>(v);
 }
 
@@ -103,11 +109,14 @@ template <class F> LONG onKey(HKEY h, bool write, F &&work) {
 
 std::string valueName(LPCSTR name) { return name ? name : ""; }
 
-// Copies a value's bytes as RegQueryValueExA hands them out.
+DWORD dataSize(const orvreg::Value &v) { return static_cast<DWORD>(v.data.size() + (v.type == REG_SZ ? 1 : 0)); }
+
+// Copies a value's bytes as RegQueryValueExA hands them out: the type and
+// the size always, the bytes when they fit (else ERROR_MORE_DATA).
 LONG handOut(const orvreg::Value &v, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     if (lpType) *lpType = v.type;
-    DWORD size = static_cast<DWORD>(v.data.size() + (v.type == REG_SZ ? 1 : 0));
+    DWORD size = dataSize(v);
     if (!lpcbData) return ERROR_SUCCESS;
     if (lpData) {
         if (*lpcbData < size) {
@@ -121,10 +130,12 @@ LONG handOut(const orvreg::Value &v, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcb
     return ERROR_SUCCESS;
 }
 
+bool nameFits(const std::string &name, LPDWORD lpcch) { return name.size() + 1 <= *lpcch; }
+
 // Copies a name into a caller's buffer of *lpcch characters (NUL included).
 LONG nameOut(const std::string &name, LPSTR buffer, LPDWORD lpcch) {
     if (!buffer || !lpcch) return ERROR_INVALID_PARAMETER;
-    if (name.size() + 1 > *lpcch) return ERROR_MORE_DATA;
+    if (!nameFits(name, lpcch)) return ERROR_MORE_DATA;
     std::memcpy(buffer, name.c_str(), name.size() + 1);
     *lpcch = static_cast<DWORD>(name.size());
     return ERROR_SUCCESS;
@@ -142,18 +153,18 @@ LONG openOrCreate(HKEY hKey, LPCSTR lpSubKey, bool make, PHKEY phkResult, LPDWOR
     std::vector<std::string> names;
     LONG rc = orvreg::splitPath(lpSubKey, names);
     if (rc != ERROR_SUCCESS) return rc;
-    std::string file;
-    KeyId key = 0;
+    OpenKey opened;
     bool created = false;
     rc = orvreg::transact(make, [&](Store &store) {
         KeyId base = 0;
         LONG r = resolve(store, hKey, make, base);
         if (r != ERROR_SUCCESS) return r;
-        file = store.path();
-        return walk(store, base, names, make, key, created);
+        opened.file = store.path();
+        opened.identity = store.identity();
+        return walk(store, base, names, make, opened.key, created);
     });
     if (rc != ERROR_SUCCESS) return rc;
-    *phkResult = newHandle(file, key);
+    *phkResult = newHandle(opened);
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
 }
@@ -191,7 +202,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
                     DWORD cbData) {
     return guarded([&]() -> LONG {
         std::string name = valueName(lpValueName);
-        if (name.size() > ORV_REG_MAX_VALUE_NAME) return ERROR_INVALID_PARAMETER;
+        if (orvplat::nameLength(name) > ORV_REG_MAX_VALUE_NAME) return ERROR_INVALID_PARAMETER;
         if (!lpData && cbData > 0) return ERROR_INVALID_PARAMETER;
         std::string data;
         if (dwType == REG_SZ) {
@@ -218,6 +229,8 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
         LONG rc = onKey(hKey, false, [&](Store &store, KeyId key) {
             return store.value(key, valueName(lpValueName), v);
         });
+        // A missing value asked only for its size has size 0, as on Windows.
+        if (rc == ERROR_FILE_NOT_FOUND && !lpData && lpcbData) *lpcbData = 0;
         return rc != ERROR_SUCCESS ? rc : handOut(v, lpType, lpData, lpcbData);
     });
 }
@@ -252,8 +265,21 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
         LONG rc = onKey(hKey, false, [&](Store &store, KeyId key) { return store.values(key, values); });
         if (rc != ERROR_SUCCESS) return rc;
         if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
-        rc = nameOut(values[dwIndex].name, lpValueName, lpcchValueName);
-        return rc != ERROR_SUCCESS ? rc : handOut(values[dwIndex], lpType, lpData, lpcbData);
+        const orvreg::Value &v = values[dwIndex];
+        // As on Windows: the type and the data size are told whichever
+        // buffer is too small; a name that fits is written even when the
+        // data does not, and *lpcchValueName then stays as it was.
+        if (!nameFits(v.name, lpcchValueName)) {
+            if (lpType) *lpType = v.type;
+            if (lpcbData) *lpcbData = dataSize(v);
+            return ERROR_MORE_DATA;
+        }
+        if (lpData && *lpcbData < dataSize(v)) {
+            std::memcpy(lpValueName, v.name.c_str(), v.name.size() + 1);
+            return handOut(v, lpType, lpData, lpcbData);
+        }
+        rc = nameOut(v.name, lpValueName, lpcchValueName);
+        return rc != ERROR_SUCCESS ? rc : handOut(v, lpType, lpData, lpcbData);
     });
 }
 
@@ -333,7 +359,8 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
         std::vector<std::string> names;
         LONG rc = orvreg::splitPath(lpSubKey, names);
         if (rc != ERROR_SUCCESS) return rc;
-        bool keep = lpSubKey == nullptr;
+        // "" names the key itself, which is emptied and kept, as with null.
+        bool keep = lpSubKey == nullptr || *lpSubKey == '\0';
         return orvreg::transact(true, [&](Store &store) {
             KeyId base = 0, key = 0;
             bool created = false;
@@ -346,6 +373,21 @@ LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
             return store.deleteTree(key, keep);
         });
     });
+}
+
+DWORD ORV_RegFileProblem(LONG status, LPSTR buffer, DWORD size) {
+    try {
+        std::string text = orvreg::fileProblem(status);
+        if (buffer && size > 0) {
+            size_t n = std::min<size_t>(text.size(), size - 1);
+            std::memcpy(buffer, text.data(), n);
+            buffer[n] = 0;
+        }
+        return static_cast<DWORD>(text.size());
+    } catch (const std::bad_alloc &) {
+        if (buffer && size > 0) buffer[0] = 0;
+        return 0;
+    }
 }
 
 LONG RegFlushKey(HKEY hKey) {

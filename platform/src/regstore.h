@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "orvreg.h"
+#include "regfile.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace orvreg {
 
@@ -34,16 +36,33 @@ struct SubKey {
 // The registry file's path: ORVANE_REGISTRY, else the XDG default.
 std::string registryPath();
 
+// The statements of the store, prepared once per connection.
+enum class Sql {
+    Begin, BeginWrite, Commit, Rollback,
+    KeyExists, Child, Touch, InsertKey, SubKeys, Values, Value, UpdateValue, InsertValue,
+    DeleteValue, Parent, DeleteTreeValues, DeleteTreeKeys, Written, Name,
+    Count
+};
+
 // One open registry file. Every member is called inside a transaction.
 class Store {
 public:
-    explicit Store(sqlite3 *db, std::string path) : db_(db), path_(std::move(path)) {}
+    Store(sqlite3 *db, std::string path, const FileIdentity &identity)
+        : db_(db), path_(std::move(path)), identity_(identity) {}
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;
 
     const std::string &path() const { return path_; }
+    // The file this connection has open (a handle remembers it).
+    const FileIdentity &identity() const { return identity_; }
     sqlite3 *db() { return db_; }
+    // The prepared statement, made on first use; null (with `rc`) when it
+    // cannot be.
+    sqlite3_stmt *statement(Sql which, int &rc);
+    // Finalizes the statements and lets go of the connection without
+    // closing it (the caller closes it, or must not).
+    void forget();
 
     LONG exists(KeyId key);
     LONG child(KeyId parent, std::string_view name, KeyId &out);
@@ -65,6 +84,8 @@ private:
     LONG touch(KeyId key);
     sqlite3 *db_;
     std::string path_;
+    FileIdentity identity_;
+    sqlite3_stmt *statements_[static_cast<int>(Sql::Count)] = {};
 };
 
 // Runs `work` on the registry file of registryPath() in one transaction
@@ -73,11 +94,17 @@ private:
 LONG transact(bool write, const std::function<LONG(Store &)> &work);
 
 // Splits a key path at "\" into names: one trailing "\" is dropped, an empty
-// name is ERROR_BAD_PATHNAME, an over-long one ERROR_INVALID_PARAMETER.
+// name is ERROR_BAD_PATHNAME, one of more than ORV_REG_MAX_KEY_NAME
+// characters ERROR_INVALID_PARAMETER.
 LONG splitPath(const char *path, std::vector<std::string> &names);
 
 // A FILETIME value of the current time.
 int64_t fileTimeNow();
+
+// What a status that concerns the registry file itself says about it
+// ("PATH: not a registry database", ...); "" for statuses about keys and
+// values (ERROR_FILE_NOT_FOUND, ERROR_KEY_DELETED, ...).
+std::string fileProblem(LONG status);
 
 }  // namespace orvreg
 

@@ -7,9 +7,14 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -261,6 +266,107 @@ TEST_F(Com, ProxiesAnswerQueryInterfaceForTheObject) {
     EXPECT_EQ(log(), "created " + std::to_string(pid) + "\nreleased " + std::to_string(pid) + "\n");
 }
 
+// What each descriptor of a process is ("socket:[123]", "pipe:[45]",
+// "anon_inode:[eventfd]", a path), by number.
+std::map<int, std::string> descriptors(int pid) {
+    std::map<int, std::string> open;
+    std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::error_code linkError;
+        open[std::atoi(entry.path().filename().c_str())] =
+            std::filesystem::read_symlink(entry.path(), linkError).string();
+    }
+    return open;
+}
+
+int eventfds() {
+    int n = 0;
+    for (const auto &d : descriptors(::getpid())) n += d.second == "anon_inode:[eventfd]";
+    return n;
+}
+
+TEST(ComBasics, AThreadsQueueEndsWithItsLastCoUninitializeOrWithTheThread) {
+    int before = eventfds();
+    constexpr int kThreads = 300;
+    for (int i = 0; i < kThreads; i++) {
+        std::thread([i] {
+            ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+            if (i % 2 == 0) CoUninitialize();  // the others end without it
+        }).join();
+    }
+    EXPECT_EQ(eventfds(), before);
+
+    // Unread messages go with the queue: no later thread can receive them.
+    DWORD id = 0;
+    std::thread([&id] {
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+        id = GetCurrentThreadId();
+        ASSERT_TRUE(PostThreadMessageA(id, WM_USER + 7, 1, 2));
+        CoUninitialize();
+        EXPECT_FALSE(PostThreadMessageA(id, WM_USER + 7, 1, 2));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);  // a fresh, empty queue
+        ASSERT_TRUE(PostThreadMessageA(id, WM_USER + 8, 0, 0));
+        MSG m;
+        ASSERT_EQ(GetMessageA(&m, nullptr, 0, 0), 1);
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 8));
+        CoUninitialize();
+    }).join();
+}
+
+TEST_F(Com, AServerGetsOnlyTheStandardStreamsAndItsChannel) {
+    // Descriptors without close-on-exec, as a careless client has them.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    struct sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+
+    ITestEcho *echo = local();
+    ASSERT_NE(echo, nullptr);
+    int pid = pidOf(echo);
+    std::map<int, std::string> mine = descriptors(::getpid()), its = descriptors(pid);
+    for (int inherited : {listener, fds[0], fds[1]}) {
+        for (const auto &d : its) EXPECT_NE(d.second, mine[inherited]) << "the server holds descriptor " << d.first;
+    }
+    EXPECT_TRUE(its[3].rfind("socket:", 0) == 0) << its[3];  // its channel
+    ::close(fds[1]);
+    struct pollfd p = {fds[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 1);  // end of file at once: no one else holds the write end
+    EXPECT_TRUE(p.revents & POLLHUP);
+    ::close(fds[0]);
+    ::close(listener);
+    echo->Release();
+    EXPECT_TRUE(eventually([&] { return testutil::processGone(pid); }));
+}
+
+TEST_F(Com, ARegistryFileThatCannotBeUsedIsTheRegistrysFailure) {
+    const std::string garbage = scratch.path("garbage.db"), folder = scratch.path("folder.db");
+    testutil::writeFile(garbage, std::string(5000, 'g'));
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    for (const std::string &file : {garbage, folder}) {
+        ::setenv("ORVANE_REGISTRY", file.c_str(), 1);
+        void *p = reinterpret_cast<void *>(1);
+        EXPECT_EQ(CoCreateInstance(CLSID_TestLocal, nullptr, CLSCTX_ALL, IID_ITestEcho, &p), REGDB_E_READREGDB) << file;
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(CoGetClassObject(CLSID_TestInproc, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &p),
+                  REGDB_E_READREGDB) << file;
+    }
+    char text[256];
+    EXPECT_EQ(ORV_RegFileProblem(ERROR_BADDB, text, sizeof text), folder.size() + 25);
+    EXPECT_EQ(std::string(text), folder + ": not a registry database");
+    EXPECT_EQ(ORV_RegFileProblem(ERROR_FILE_NOT_FOUND, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(ORV_RegFileProblem(ERROR_CANTOPEN, text, 10), folder.size() + 36);
+    EXPECT_EQ(std::string(text), folder.substr(0, 9));  // cut to the buffer
+    ::setenv("ORVANE_REGISTRY", scratch.registry().c_str(), 1);
+}
+
 TEST_F(Com, EachActivationGetsItsOwnProcessWhichEndsWithItsObject) {
     ITestEcho *first = local();
     ITestEcho *second = local();
@@ -312,7 +418,7 @@ TEST_F(Com, AKilledClientFreesItsServer) {
     int client = -1;
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    client = testutil::spawn({"/bin/sh", "-c", std::string("exec \"$0\" >&") + std::to_string(fds[1]),
+    client = testutil::spawn({"/bin/bash", "-c", std::string("exec \"$0\" >&") + std::to_string(fds[1]),
                               COM_TEST_CLIENT});
     ::close(fds[1]);
     ASSERT_GT(client, 0);

@@ -63,6 +63,17 @@ TEST(Ini, ReadsFollowTheProfileRules) {
     EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntA("N", "neg", 0, file.c_str())), -3);
 }
 
+TEST(Ini, AFileThatBeginsWithAByteOrderMarkKeepsItsFirstSection) {
+    Scratch s;
+    std::string file = s.path("bom.ini");
+    testutil::writeFile(file, "\xEF\xBB\xBF[section1]\nname1=val1\n[section2]\nname2=val2\n");
+    char buf[64];
+    EXPECT_EQ(GetPrivateProfileStringA("section1", "name1", "default", buf, sizeof buf, file.c_str()), 4u);
+    EXPECT_STREQ(buf, "val1");
+    DWORD n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, file.c_str());
+    EXPECT_EQ(std::string(buf, n), std::string("section1\0section2\0", 18));
+}
+
 TEST(Ini, NameListsEndWithTwoNuls) {
     Scratch s;
     std::string file = s.path("vell.ini");
@@ -106,6 +117,9 @@ TEST(Ini, WritesKeepTheRestOfTheFile) {
         {"[S]\r\na=1\r\n", "S", "b", "2", "[S]\r\na=1\r\nb=2\r\n"},
         {"[S]\na=1", "S", "a", "2", "[S]\na=2"},
         {"[S]\na=1\n", "S", "missing", nullptr, "[S]\na=1\n"},
+        // A byte-order mark is no part of the first section's name, and stays.
+        {"\xEF\xBB\xBF[S]\na=1\n", "S", "b", "2", "\xEF\xBB\xBF[S]\na=1\nb=2\n"},
+        {"\xEF\xBB\xBF[S]\r\na=1\r\n", "s", "a", "3", "\xEF\xBB\xBF[S]\r\na=3\r\n"},
     };
     int i = 0;
     for (const Case &c : cases) {

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -233,14 +238,20 @@ TEST(Registry, TreesAreDeletedWholeAndTheirHandlesGoStale) {
     EXPECT_TRUE(subKeys(top).empty());
     EXPECT_EQ(text(top, "kept"), "x");
 
-    RegCloseKey(create(top, "again\\below"));
-    EXPECT_EQ(RegDeleteTreeA(top, nullptr), ERROR_SUCCESS);  // contents only
-    EXPECT_TRUE(subKeys(top).empty());
-    EXPECT_TRUE(valueNames(top).empty());
-    EXPECT_EQ(setText(top, "still", "there"), ERROR_SUCCESS);
+    // A null or an empty subkey: the contents go, the key stays (as on Windows).
+    for (const char *itself : {static_cast<const char *>(nullptr), ""}) {
+        RegCloseKey(create(top, "again\\below"));
+        ASSERT_EQ(setText(top, "v", "x"), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteTreeA(top, itself), ERROR_SUCCESS);
+        EXPECT_TRUE(subKeys(top).empty());
+        EXPECT_TRUE(valueNames(top).empty());
+        EXPECT_EQ(setText(top, "still", "there"), ERROR_SUCCESS);
+        HKEY again = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree", 0, KEY_READ, &again), ERROR_SUCCESS);
+        RegCloseKey(again);
+    }
     RegCloseKey(top);
 
-    EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, ""), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, ""), ERROR_ACCESS_DENIED);
 }
 
@@ -284,6 +295,28 @@ TEST(Registry, HandlesOfAnotherRegistryFileAreRefused) {
     EXPECT_EQ(setText(key, "v", "x"), ERROR_INVALID_HANDLE);
     ::setenv("ORVANE_REGISTRY", s.registry().c_str(), 1);
     EXPECT_EQ(setText(key, "v", "x"), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST(Registry, AForkedChildOpensTheRegistryForItselfAndLeavesTheParentsAlone) {
+    Scratch s;
+    HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Fork");
+    ASSERT_EQ(setText(key, "v", "parent"), ERROR_SUCCESS);
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HKEY mine = nullptr;
+        bool ok = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Fork", 0, KEY_ALL_ACCESS, &mine) == ERROR_SUCCESS &&
+                  text(mine, "v") == "parent" && setText(mine, "child", "yes") == ERROR_SUCCESS;
+        std::exit(ok ? 0 : 1);  // its exit closes its own connection only
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(text(key, "child"), "yes");
+    EXPECT_EQ(setText(key, "after", "fork"), ERROR_SUCCESS);
+    EXPECT_EQ(text(key, "after"), "fork");
     RegCloseKey(key);
 }
 

@@ -68,6 +68,8 @@ TEST(Regsvr, FailuresAreReportedWithTheirReturnCode) {
     Scratch s;
     const std::string lib = COM_TEST_INPROC;
     const std::string missing = s.path("libmissing.so");
+    const std::string text = s.path("libtext.so");
+    testutil::writeFile(text, "not a library\n");
     struct Case {
         std::vector<std::string> args;
         bool failRegistration;
@@ -76,9 +78,16 @@ TEST(Regsvr, FailuresAreReportedWithTheirReturnCode) {
     } cases[] = {
         {{lib}, true, 1, "DllRegisterServer in " + lib + " failed. Return code was: 0x80040201\n"},
         {{"-s", lib}, true, 1, ""},
-        {{missing}, false, 1, "DllRegisterServer in " + missing + " failed. Return code was: 0x8007007e\n"},
+        // The loader's reason follows on a line of its own.
+        {{missing}, false, 1,
+         "DllRegisterServer in " + missing + " failed. Return code was: 0x8007007e\nregsvr: " + missing +
+             " cannot be loaded: " + missing + ": cannot open shared object file: No such file or directory\n"},
+        {{text}, false, 1,
+         "DllRegisterServer in " + text + " failed. Return code was: 0x8007007e\nregsvr: " + text +
+             " cannot be loaded: " + text + ": file too short\n"},
         {{"-u", COM_TEST_NOENTRY}, false, 1,
-         "DllUnregisterServer in " COM_TEST_NOENTRY " failed. Return code was: 0x8007007f\n"},
+         "DllUnregisterServer in " COM_TEST_NOENTRY " failed. Return code was: 0x8007007f\n"
+         "regsvr: " COM_TEST_NOENTRY " has no entry point DllUnregisterServer\n"},
         {{}, false, 2, "regsvr: name a LIBRARY\nusage: regsvr [-u] [-s] LIBRARY\n"},
         {{"-x", lib}, false, 2, "regsvr: unknown option -x\nusage: regsvr [-u] [-s] LIBRARY\n"},
         {{lib, lib}, false, 2, "regsvr: name one LIBRARY\nusage: regsvr [-u] [-s] LIBRARY\n"},

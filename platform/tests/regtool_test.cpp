@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "orvreg.h"
 #include "testutil.h"
 
 namespace {
@@ -36,6 +37,35 @@ TEST(Regtool, ExportImportExportGivesTheSameText) {
     r = regtool({"import", "-"}, all.out);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(regtool({"export"}).out, all.out);
+}
+
+TEST(Regtool, AKeyNameThatTextCannotHoldFailsTheExportByName) {
+    Scratch s;
+    HKEY odd = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\odd\\k]\n\"inj\"=\"1\"\n[HKLM", 0, nullptr, 0, 0, nullptr,
+                              &odd, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(odd, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>("v"), 2), ERROR_SUCCESS);
+    RegCloseKey(odd);
+    for (const char *key : {"HKLM", "HKLM\\SOFTWARE\\odd"}) {
+        Result r = regtool({"export", key});
+        EXPECT_EQ(r.status, 1) << key;
+        EXPECT_EQ(r.out, "") << key;
+        EXPECT_EQ(r.err, "regtool: HKEY_LOCAL_MACHINE\\SOFTWARE\\odd\\k]\\n\"inj\"=\"1\"\\n[HKLM: a key name with a line "
+                         "break cannot be written as .reg text; nothing exported\n") << key;
+    }
+    // Names with the characters of a section line and of values do go out
+    // and come back as they were.
+    HKEY fine = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\fine\\[a]=\"b\";c ]", 0, nullptr, 0, 0, nullptr, &fine,
+                              nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(fine, "x\ny", 0, REG_SZ, reinterpret_cast<const BYTE *>("1\r\n2"), 5), ERROR_SUCCESS);
+    RegCloseKey(fine);
+    Result out = regtool({"export", "HKLM\\SOFTWARE\\fine"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    ::setenv("ORVANE_REGISTRY", s.path("second.db").c_str(), 1);
+    ASSERT_EQ(regtool({"import", "-"}, out.out).status, 0);
+    EXPECT_EQ(regtool({"export", "HKLM\\SOFTWARE\\fine"}).out, out.out);
+    EXPECT_EQ(regtool({"query", "HKLM\\SOFTWARE\\fine\\[a]=\"b\";c ]", "x\ny"}).out, "1\r\n2\n");
 }
 
 TEST(Regtool, ExportWritesTheRootTheArgumentNamed) {

@@ -50,6 +50,24 @@ int waitChild(int pid, int timeoutMs);
 // Whether `pid` is gone (no such process, or a zombie).
 bool processGone(int pid);
 
+// A program that answers one line for each line it is sent (reg_peer),
+// running beside the test; it is ended and reaped when the object goes.
+class Peer {
+public:
+    explicit Peer(const std::vector<std::string> &argv);
+    ~Peer();
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+    int pid() const { return pid_; }
+    // Sends a line and returns the answer ("<no answer>" after `timeoutMs`).
+    std::string ask(const std::string &line, int timeoutMs = 20000);
+
+private:
+    int pid_ = -1;
+    int to_ = -1, from_ = -1;
+    std::string pending_;
+};
+
 }  // namespace testutil
 
 #endif

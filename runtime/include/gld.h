@@ -24,6 +24,9 @@ void GLD_setpath(const char *path);
  * there; otherwise the plain name is left to the system's own search.
  * Null when it cannot be loaded. */
 GLD_Handle GLD_create(const char *name);
+/* Why the last GLD_create or GLD_getFxn that gave null failed, as the
+ * system's loader says it (dlerror), or null; read once, then cleared. */
+const char *GLD_error(void);
 /* The address of `fxn` in the library, or null. */
 void *GLD_getFxn(GLD_Handle lib, const char *fxn);
 /* Unloads the library. */

@@ -83,6 +83,8 @@ GLD_Handle GLD_create(const char *name) {
     return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+const char *GLD_error(void) { return dlerror(); }
+
 void *GLD_getFxn(GLD_Handle lib, const char *fxn) {
     if (GT_query(&traceGD, 0))
         GT_trace(&traceGD, "GLD_getFxn(0x%lx, %s)\n", reinterpret_cast<unsigned long>(lib),

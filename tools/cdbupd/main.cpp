@@ -3,6 +3,8 @@
 // installation root, makes the paths absolute and reports the converter's
 // status on its own copy of standard error, since the converter silences the
 // process's one (its warnings, errors and load messages reach the original).
+// After a failure it looks for extension modules in the input through the
+// engine (libcdb.so) and libecd.so, to say how such a database is updated.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "cdb.h"
 #include "cdbconv.h"
-#include "orv_cli.h"
 #include "cdbconv_status.h"
+#include "ecd.h"
+#include "orv_cli.h"
 
 namespace {
 
@@ -97,6 +101,25 @@ std::string rootProblem(const std::string &root) {
     return "";
 }
 
+// The extension modules (of other vendors) that the database `path` holds,
+// as a list "A, B"; "" when it holds none or does not load. The converter
+// keeps an engine of its own: this one is the process's libcdb.so.
+std::string extensionModulesOf(const std::string &path) {
+    std::string names;
+    CDB_init();
+    if (CDB_namedLoad(path.c_str()) == CDB_OK) {
+        ECD_init();
+        ECD_Obj *list = nullptr;
+        if (ECD_xmods(&list) == ECD_OK)
+            for (ECD_Obj *module = list; module; module = module->next)
+                names += (names.empty() ? "" : ", ") + std::string(module->name);
+        ECD_clean(&list);
+        ECD_exit();
+    }
+    CDB_exit();
+    return names;
+}
+
 std::vector<char> writable(const std::string &text) {
     return std::vector<char>(text.c_str(), text.c_str() + text.size() + 1);
 }
@@ -133,6 +156,14 @@ int main(int argc, char **argv) {
     if (status == 0) return 0;
     if (errors != nullptr) {
         std::fprintf(errors, "cdbupd: %s (status %d)\n", UPD_statusText(status), status);
+        // The converter knows only the kernel's modules: a database with
+        // modules of other vendors goes through the update that takes them
+        // out and puts them back.
+        if (std::string modules = extensionModulesOf(inputPath); !modules.empty())
+            std::fprintf(errors,
+                         "cdbupd: %s holds extension modules (%s); update it with cfgupdate, which takes them out "
+                         "and puts them back\n",
+                         options.input.empty() ? options.application.c_str() : options.input.c_str(), modules.c_str());
         std::fclose(errors);
     }
     return 1;

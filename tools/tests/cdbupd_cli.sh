@@ -113,7 +113,7 @@ cp "$fx/app.cdb" "$scratch/copy.cdb"
 cp "$fx/app.cdb" "$scratch/other/proj.cdb"
 run --root prod --input copy.cdb other/proj.cdb
 expect input-file 0 "$pll"
-has input-file-progress "Application: $scratch/copy.cdb" "$out"
+has input-file-progress "Application: $scratch/other/proj.cdb (read from $scratch/copy.cdb)" "$out"
 [ -f "$scratch/other/proj.tcf" ] && [ ! -f "$scratch/other/proj.cdb" ] && ok ||
     fail input-file-files "$(ls "$scratch/other")"
 
@@ -216,6 +216,39 @@ seeds="$examples/install/packages/kor/orvane/config/cdb"
 has seed-camera "New seed: $seeds/k8xxx.cdb" "${out_k8977_camera:-}"
 has seed-gateway "New seed: $seeds/k8x7x.cdb" "${out_k8977_gateway:-}"
 has seed-codec "New seed: $seeds/k33ulka7374.cdb" "${out_k33ulka7374_codec:-}"
+
+# A database converted already (its version line names the current seed):
+# the converter says so instead of asking for an archive of old seeds.
+mkdir -p "$scratch/again"
+cp "$fx/seed_new.cdb" "$scratch/again/app.cdb"
+version=$(sed -n 's|^//# k95xx.cdb \([^ ]*\).*|\1|p' "$fx/seed_new.cdb")
+run --root prod again/app.cdb
+expect converted-already 1 "Error: Seed file $scratch/prod/packages/kor/orvane/config/update/$version/k95xx.cdb cannot be found
+The application is already at the version of the current seed k95xx.cdb ($version): it needs no conversion.
+cdbupd: Old seed CDB not found (status 20)"
+
+# A script that cannot be created says why.
+if [ "$(id -u)" != 0 ]; then  # root writes everywhere
+    mkdir -p "$scratch/locked"
+    cp "$fx/app.cdb" "$scratch/locked/app.cdb"
+    chmod a-w "$scratch/locked"
+    run --root prod locked/app.cdb
+    chmod u+w "$scratch/locked"
+    expect script-unwritable 1 "$pll
+Error: can't open app.tcf.
+app.tcf: Permission denied
+Can't open a new TCF file.
+cdbupd: Cannot open TCF file (status 30)"
+fi
+
+# An application with extension modules: the converter cannot keep them,
+# and cdbupd says which tool can.
+mkdir -p "$scratch/xmods"
+cp "$examples/apps/xmods/k95xx_filtered.cdb" "$scratch/xmods/"
+run --root "$examples/install" "$scratch/xmods/k95xx_filtered.cdb"
+expect extension-modules 1 "cdbupd: Internal error, possible bug (status 36)
+cdbupd: $scratch/xmods/k95xx_filtered.cdb holds extension modules (ACME_FIR, ZED_LINK); update it with cfgupdate, which takes them out and puts them back"
+[ "$(ls "$scratch/xmods")" = k95xx_filtered.cdb ] && ok || fail extension-modules-files "$(ls "$scratch/xmods")"
 
 # The bridge sample is refused.
 mkdir -p "$scratch/bridge"

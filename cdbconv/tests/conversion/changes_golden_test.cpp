@@ -74,6 +74,7 @@ const Sample kSamples[] = {
     {"changes_nocode", "a removed segment while no other code segment exists"},
     {"changes_renames", "renamed references, a refused instance, a reference that never resolves"},
     {"changes_argssize", "ARGSSIZE written although equal to the new seed's value"},
+    {"k95xx_refused", "values the new seed's Set and Writable refuse, dropped; a log type it no longer lists"},
 };
 
 class ChangeSection : public ::testing::TestWithParam<Sample> {};
@@ -91,5 +92,25 @@ TEST_P(ChangeSection, MatchesGolden) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, ChangeSection, ::testing::ValuesIn(kSamples),
                          [](const ::testing::TestParamInfo<Sample> &info) { return std::string(info.param.app); });
+
+// The new seeds have real-time analysis, all trace events, heaps and the
+// task manager off; the script switches them on before any user change, and
+// the apply phase judges the changes on the seed as the script leaves it.
+TEST(ChangesOnTheComponentsTheScriptEnables, AreKeptAndJudgedWithThemOn) {
+    struct Case {
+        const char *app, *line, *why;
+    } cases[] = {
+        {"changes_values", "orvane.GBL.ENABLEINST = 0;\n", "the user's analysis off, though the new seed's default"},
+        {"k95xx_blinky", "orvane.tskBlink = orvane.TSK.create(\"tskBlink\");\n", "a new task, with the manager on"},
+        {"k95xx_blinky", "orvane.EXTRAM.createHeap = 1;\n", "a heap, writable with heaps on"},
+        {"changes_noheap", "orvane.MEM.NOMEMORYHEAPS = 1;\n", "the heap rules, which act only with heaps on"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        SampleRun converted = convertSample(c.app);
+        ASSERT_EQ(converted.run.status, 0) << converted.run.out;
+        EXPECT_NE(converted.section.find(c.line), std::string::npos) << converted.section;
+    }
+}
 
 }  // namespace

@@ -108,7 +108,10 @@ TEST_F(CfgUpdate, AFailedConversionIsReportedOnStandardError) {
     writeFile(install.apps / "k95xx_blinky.tcf", "// a script of the user's\n");
     testutil::Result result = install.cfgupdate({app});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("Config\terror\tTCF file already exists\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Config\terror\tTCF file already exists\\n" +
+                              (install.apps / "k95xx_blinky.tcf").string() + " exists already\n"),
+              std::string::npos)
+        << result.err;
     EXPECT_EQ(readFile(install.apps / "k95xx_blinky.tcf"), "// a script of the user's\n");
 }
 

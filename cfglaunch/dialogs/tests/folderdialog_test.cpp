@@ -156,25 +156,80 @@ TEST_F(FolderDialog, AModalRunEndsWithOkOrCancel) {
 }
 
 TEST_F(FolderDialog, RecordedAnswers) {
+    UiLog log;
+    const std::string p = shown.string();
     struct Case {
-        const char *answer;
+        std::string answer;
         int result;
-        const char *folder;
+        std::string folder;
         bool platformFile;
     };
     const Case cases[] = {
         {"", 2, "", false},
-        {"/p/platforms", 1, "/p/platforms", false},
-        {"/p/platforms/", 1, "/p/platforms", false},
-        {"/p/platforms/Platform.TCI", 1, "/p/platforms", true},
-        {"/p/platform.tci.d", 1, "/p/platform.tci.d", false},
+        {p, 1, p, false},
+        {p + "/", 1, p, false},
+        {p + "/sub/..", 1, p, false},
+        {p + "/Platform.TCI", 1, p, true},
+        {"sub", 1, p + "/sub", false},  // relative to the folder the dialog starts in
+        {"platform.tci", 1, p, true},
+        {p + "/missing", 2, "", false},  // refused: no such folder
     };
     for (const Case &c : cases) {
-        EnvVar answer("ORVANE_UI_FOLDER", c.answer);
+        SCOPED_TRACE(c.answer);
+        EnvVar answer("ORVANE_UI_FOLDER", c.answer.c_str());
         CFolderDialog dialog("t");
-        EXPECT_EQ(dialog.DoModal(), c.result) << c.answer;
-        EXPECT_EQ(dialog.GetFolderPath().str(), c.folder) << c.answer;
-        EXPECT_EQ(dialog.m_bPlatformFileChosen, c.platformFile) << c.answer;
+        dialog.SetInitialDir(p.c_str());
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        EXPECT_EQ(dialog.GetFolderPath().str(), c.folder);
+        EXPECT_EQ(dialog.m_bPlatformFileChosen, c.platformFile);
+    }
+    EXPECT_EQ(log.only(), "Config\terror\tThe folder " + p + "/missing does not exist.");
+}
+
+// A path typed into the name box means that path, whatever the list shows
+// or has selected: absolute, or relative to the folder shown.
+TEST_F(FolderDialog, ATypedPathIsThatPath) {
+    writeFile(scratch / "elsewhere/board/platform.tci", "// !NAME! board\n");
+    const std::string elsewhere = (scratch / "elsewhere").string();
+    struct Case {
+        std::string typed;
+        std::string folder;  // "" : refused, the dialog stays open
+        bool platformFile;
+    };
+    const Case cases[] = {
+        {elsewhere, elsewhere, false},
+        {elsewhere + "/", elsewhere, false},
+        {elsewhere + "/board/platform.tci", elsewhere + "/board", true},
+        {elsewhere + "/board/PLATFORM.TCI", elsewhere + "/board", true},
+        {"sub", (shown / "sub").string(), false},
+        {"../elsewhere/board", elsewhere + "/board", false},
+        {" " + elsewhere + " ", elsewhere, false},  // blanks around it are no part of it
+        {elsewhere + "/nosuch", "", false},
+        {elsewhere + "/nosuch/platform.tci", "", false},
+        {(shown / "notes.txt").string(), "", false},  // a file is no folder
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        UiLog log;
+        CFolderDialog dialog("t");
+        QAbstractItemView *list = open(dialog);
+        select(list, "sub");
+        auto *name = dialog.GetFileDialog()->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(c.typed));
+        dialog.OnOK();
+        if (c.folder.empty()) {
+            EXPECT_NE(dialog.GetFileDialog()->result(), QDialog::Accepted);
+            EXPECT_TRUE(dialog.GetFolderPath().IsEmpty());
+            std::string path = c.typed[0] == '/' ? c.typed : (shown / c.typed).string();
+            if (fs::path(path).filename() == "platform.tci") path = fs::path(path).parent_path().string();
+            EXPECT_EQ(log.only(), "Config\terror\tThe folder " + path + " does not exist.");
+        } else {
+            EXPECT_EQ(dialog.GetFileDialog()->result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.GetFolderPath().str(), c.folder);
+            EXPECT_TRUE(log.lines().empty());
+        }
+        EXPECT_EQ(dialog.m_bPlatformFileChosen, c.platformFile);
     }
 }
 

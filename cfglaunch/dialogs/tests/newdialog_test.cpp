@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -126,7 +128,7 @@ protected:
         std::string text = "utils.loadPlatform(\"" + platform + "\");\r\n\r\n";
         if (!scripts.empty()) text += "/* The following Orvane Features are enabled.  */\r\n";
         for (const std::string &s : scripts) text += s + ";\r\n";
-        return text + "\r\n" + kMarker + "\r\n\r\nprog.gen();\r\n\r\n";
+        return text + "\r\n" + kMarker + "\r\n\r\nif (config.hasReportedError == false) {\r\n    prog.gen();\r\n}\r\n\r\n";
     }
     static std::string optionsFileOf(const std::string &script) {
         return script.substr(0, script.size() - 4) + ".tco";
@@ -197,11 +199,20 @@ TEST_F(NewDialog, SelectionEnablesOkAndFeaturesAndClearingItReturns) {
     EXPECT_EQ(description(*d), "Halvik DSK8977 board.");
     EXPECT_EQ(d->GetPlatform().str(), "halvik.dsk8977");
 
-    // A state change alone leaves the boxes; a click checks them all again.
+    // A state change, or a click on the platform already chosen, leaves the
+    // boxes as the user set them; choosing another platform checks them all
+    // again.
     setFeature(*d, 0, false);
     d->OnNotify();
     EXPECT_EQ(featureStates(*d)[0], "[ ] Alpha");
     d->OnClickList();
+    EXPECT_EQ(featureStates(*d)[0], "[ ] Alpha");
+    click(*d, "halvik.dsk8977");
+    EXPECT_EQ(featureStates(*d)[0], "[ ] Alpha");
+    click(*d, "Tessaro.T86.Radio86");
+    EXPECT_EQ(featureStates(*d), kAllChecked);
+    setFeature(*d, 0, false);
+    click(*d, "halvik.dsk8977");
     EXPECT_EQ(featureStates(*d), kAllChecked);
 
     // A click on empty space clears the selection.
@@ -213,6 +224,56 @@ TEST_F(NewDialog, SelectionEnablesOkAndFeaturesAndClearingItReturns) {
     EXPECT_EQ(featureStates(*d), kAllChecked);
     EXPECT_EQ(description(*d), kPrompt);
     EXPECT_TRUE(d->GetPlatform().IsEmpty());
+}
+
+// What a person sees and uses besides the list: the search folder, a note
+// on the platform folders left out (with the reason), the whole name of a
+// platform on its icon, the focus in the list, and mnemonics.
+TEST_F(NewDialog, SearchFolderNotesTooltipsFocusAndMnemonics) {
+    auto d = make();
+    EXPECT_EQ(widget<QLabel>(*d, "searchFolder")->text().toStdString(), "Search folder: " + packages.string());
+    auto *note = widget<QLabel>(*d, "skippedNote");
+    EXPECT_FALSE(note->isHidden());
+    const std::string why =
+        (packages / "bad/named").string() + ": its !NAME! other.name does not match the folder\n" +
+        (packages / "quillon/q3387").string() + ": its family key \"/* !\" is none of 9XXX, 36XX, 33XX, 8XXX\n" +
+        (packages / "typo").string() + ": its family key \"8XXY\" is none of 9XXX, 36XX, 33XX, 8XXX";
+    EXPECT_EQ(note->toolTip().toStdString(), why);
+    EXPECT_EQ(note->text().toStdString(), "Not listed:\n" + why);
+
+    QAbstractItemModel *model = icons(*d)->model();
+    EXPECT_EQ(model->index(0, 0).data(Qt::ToolTipRole).toString().toStdString(),
+              "halvik.dsk8977\n" + (packages / "halvik/dsk8977").string());
+
+    EXPECT_EQ(d->GetDialog()->focusWidget(), icons(*d));
+    std::vector<std::string> texts;
+    for (const char *name : {"okButton", "cancelButton", "helpButton", "browseButton", "createButton"})
+        texts.push_back(widget<QPushButton>(*d, name)->text().toStdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"&OK", "&Cancel", "&Help", "&Browse Platforms...",
+                                               "Create &New Platform"}));
+    EXPECT_EQ(widget<QLabel>(*d, "featureLabel")->buddy(), features(*d));
+
+    // A missing search folder says so; a clean one has no note.
+    writeFile(settings / "vell.ini", "[Platforms]\nSearch Directory=" + (scratch / "gone").string() + "\n");
+    auto gone = make();
+    EXPECT_EQ(widget<QLabel>(*gone, "searchFolder")->text().toStdString(),
+              "Search folder: " + (scratch / "gone").string() + " (no such folder)");
+    EXPECT_TRUE(widget<QLabel>(*gone, "skippedNote")->isHidden());
+}
+
+TEST_F(NewDialog, ADoubleClickOnAPlatformAcceptsIt) {
+    auto d = make();
+    QAbstractItemModel *model = icons(*d)->model();
+    icons(*d)->selectionModel()->select(model->index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    d->OnDblclkList();
+    EXPECT_EQ(d->GetDialog()->result(), QDialog::Accepted);
+    EXPECT_EQ(d->GetPlatform().str(), "halvik.dsk8977");
+    EXPECT_EQ(d->GetImportSearchPath().str(), packages.string());
+
+    auto none = make();  // on empty space: nothing to accept
+    none->OnDblclkList();
+    EXPECT_EQ(none->GetDialog()->result(), 0);
 }
 
 TEST_F(NewDialog, MouseClicksOnARowAndOnEmptySpace) {
@@ -246,13 +307,23 @@ TEST_F(NewDialog, ChangingTheTabReturnsToNoSelectionAndChoosesItsHelpFile) {
     EXPECT_EQ(featureStates(*d), kAllChecked);
     EXPECT_EQ(description(*d), kPrompt);
     d->OnCreateplatform();
-    chooseTab(*d, "K9XXX");  // names no catalogue family: the help file stays
+    chooseTab(*d, "K9XXX");  // the 95xx family's help file
     EXPECT_EQ(rows(*d), (std::vector<std::string>{"halvik.evm9579 halvik/evm9579"}));
     d->OnHelp();
-    const std::string k8 = catalogue.GetHelpFile("VQ900K89XX").str(), k36 = catalogue.GetHelpFile("VQ900K36XX").str();
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Help\thelp\ttopic 163 of " + k8,
-                                                     "Help\thelp\ttopic 178 of " + k36,
-                                                     "Help\thelp\ttopic 163 of " + k36}));
+    const std::string k8 = catalogue.GetHelpFile("VQ900K89XX").str(), k36 = catalogue.GetHelpFile("VQ900K36XX").str(),
+                      k95 = catalogue.GetHelpFile("VQ900K95XX").str();
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "Help\thelp\ttopic 163 of " + k8,
+                  // What creating a platform takes, for a person to read.
+                  "Create New Platform\tinformation\tA platform is a folder below the platform search folder (" +
+                      packages.string() +
+                      ") whose path ends in the platform's dotted name (vendor.board lies in vendor/board). It holds "
+                      "a file platform.tci with the lines\\n    // !NAME! vendor.board\\n    /* !DESCRIPTION 8XXX! "
+                      "what the board is */\\nwhere 8XXX is the family key (one of 9XXX, 36XX, 33XX, 8XXX) and the "
+                      "rest of the file is the Quarn script that loads the platform. Make the folder and the file, "
+                      "then choose the search folder with \"Browse Platforms...\".",
+                  "Help\thelp\ttopic 178 of " + k36, "Help\thelp\ttopic 163 of " + k95}));
     // The host's help file comes back when the dialog goes.
     d.reset();
     GCT_NewDialog controls;
@@ -326,6 +397,37 @@ TEST_F(NewDialog, RequiredFeaturesAreCheckedAndStayChecked) {
     d->OnDblclkListFeatures(4);
     EXPECT_EQ(featureStates(*d)[4], "[ ] Task Manager");
     d->OnDblclkListFeatures(99);
+}
+
+// A feature that requires another can be chosen only with it: while that
+// one is unchecked, it is unchecked and disabled.
+TEST_F(NewDialog, AFeatureIsDisabledWhileTheOneItRequiresIsOff) {
+    auto d = make();
+    click(*d, "halvik.dsk8977");
+    // Rows: Alpha, Data Exchange (Requires real-time analysis), Logs
+    // (Requires Task manager: no such feature), real-time analysis, Task Manager.
+    auto enabled = [&](int row) { return (features(*d)->item(row)->flags() & Qt::ItemIsEnabled) != 0; };
+    EXPECT_EQ(featureStates(*d), kAllChecked);
+    EXPECT_TRUE(enabled(1) && enabled(2));
+    setFeature(*d, 3, false);
+    EXPECT_EQ(featureStates(*d), (std::vector<std::string>{"[x] Alpha", "[ ] Data Exchange (Requires real-time analysis)",
+                                                           "[x] Logs (Requires Task manager)",
+                                                           "[ ] real-time analysis", "[x] Task Manager"}));
+    EXPECT_FALSE(enabled(1));
+    EXPECT_TRUE(enabled(2));
+    setFeature(*d, 3, true);  // enabled again, for the user to choose
+    EXPECT_TRUE(enabled(1));
+    EXPECT_EQ(featureStates(*d)[1], "[ ] Data Exchange (Requires real-time analysis)");
+    setFeature(*d, 3, false);
+    d->OnOK();
+    fs::create_directories(out);
+    std::string script = d->GetTCFFile(out.c_str(), "").str();
+    EXPECT_EQ(readFile(script),
+              starter("halvik.dsk8977", {"first()", "bios.enableLogs(prog)", "bios.enableTasks(prog)"}));
+    // Another platform starts again with every feature, all enabled.
+    click(*d, "Tessaro.T86.Radio86");
+    EXPECT_EQ(featureStates(*d), kAllChecked);
+    EXPECT_TRUE(enabled(1));
 }
 
 TEST_F(NewDialog, ACorruptFeatureLineStopsReadingWithWhatWasReadUnchecked) {
@@ -412,7 +514,8 @@ TEST_F(NewDialog, ScriptOrOptionsFileThatCannotBeCreated) {
     click(*d, "halvik.dsk8977");
     d->OnOK();
     EXPECT_EQ(d->GetTCFFile((scratch / "missing").c_str(), "x").str(), "");
-    EXPECT_EQ(log.only(), "Config\terror\tUnable to Create Tcf File");
+    EXPECT_EQ(log.only(), "Config\terror\tUnable to Create Tcf File\\n" + (scratch / "missing").string() +
+                              ": No such file or directory");
 
     // In a folder x.tcf, the options file belongs in x.tco, which is missing:
     // the script stays, the result is empty.
@@ -462,6 +565,10 @@ TEST_F(NewDialog, BrowsingWithRecordedFolderChoices) {
          "",
          "Config\terror\tLogical !NAME \"other.name\" in\\n" + (packages / "bad/named/platform.tci").string() +
              "\\ndoes not match directory structure."},
+        {(scratch / "nosuch").string(),  // refused, never saved
+         {"K9XXX", "K36XX", "K8XXX"},
+         "",
+         "Config\terror\tThe folder " + (scratch / "nosuch").string() + " does not exist."},
         {(other / "platform.tci").string(),  // no platform file there at all
          {"K9XXX", "K36XX", "K8XXX"},
          "",
@@ -496,6 +603,48 @@ TEST_F(NewDialog, BrowsingWithRecordedFolderChoices) {
             EXPECT_EQ(boxes.only(), c.box);
         }
     }
+}
+
+// The user's own vell.ini ($XDG_CONFIG_HOME/orvane) is read first, and
+// takes the search folder when the one in the settings folder cannot be
+// written; once it holds the key, it keeps taking it.
+TEST_F(NewDialog, TheUsersOwnSettingsFile) {
+    fs::path config = scratch / "config";
+    EnvVar home("XDG_CONFIG_HOME", config.c_str());
+    const fs::path user = config / "orvane/vell.ini";
+    fs::path other = scratch / "other", third = scratch / "third";
+    writePlatform(other / "quillon/q3349", "quillon.q3349", "33XX", "Quillon 3349.");
+    writePlatform(third / "halvik/evm9579", "halvik.evm9579", "9XXX", "Halvik EVM9579.");
+    writeFile(settings / "vell.ini", "[Platforms]\nSearch Directory=" + third.string() + "\n");
+    EXPECT_EQ(tabLabels(*make()), (std::vector<std::string>{"K9XXX"}));
+    writeFile(user, "[Platforms]\nSearch Directory=" + other.string() + "\n");
+    EXPECT_EQ(tabLabels(*make()), (std::vector<std::string>{"K33XX"}));  // read first
+
+    // A change goes where it is read from next time: the user's file.
+    {
+        auto d = make();
+        EnvVar answer("ORVANE_UI_FOLDER", packages.c_str());
+        d->OnBrowsePlatforms();
+    }
+    EXPECT_EQ(readFile(user), "[Platforms]\nSearch Directory=" + packages.string() + "\n");
+    EXPECT_EQ(readFile(settings / "vell.ini"), "[Platforms]\nSearch Directory=" + third.string() + "\n");
+
+    // Without it there, a settings folder that cannot be written sends the
+    // change to the user's file (made with its folder).
+    fs::remove_all(config);
+    if (geteuid() != 0) {  // root writes everywhere
+        fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_exec);
+        {
+            auto d = make();
+            EnvVar answer("ORVANE_UI_FOLDER", other.c_str());
+            d->OnBrowsePlatforms();
+            EXPECT_EQ(tabLabels(*d), (std::vector<std::string>{"K33XX"}));
+        }
+        fs::permissions(settings, fs::perms::owner_all);
+        EXPECT_EQ(readFile(user), "[Platforms]\nSearch Directory=" + other.string() + "\n");
+        EXPECT_EQ(tabLabels(*make()), (std::vector<std::string>{"K33XX"}));
+    }
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(NewDialog, TheSearchFolderComesFromVellIni) {

@@ -58,16 +58,13 @@ TEST(Platforms, ImportSearchPathIsTheFolderBeforeTheNameWithCaseCounting) {
     for (const Case &c : cases) EXPECT_EQ(ImportSearchPath(c.name, c.folder), c.path) << c.name;
 }
 
-TEST(Platforms, FamilyKeysAndHelpFamilies) {
+TEST(Platforms, FamilyKeys) {
     const char *families[][2] = {
         {"VQ900K95XX", "9XXX"}, {"VQ900K36XX", "36XX"}, {"VQ900K33XX", "33XX"},
         {"VQ900K89XX", "8XXX"}, {"VQ900K86XX", "8XXX"}, {"VQ900K80XX", "8XXX"},
         {"VQ900", ""},          {"", ""},
     };
     for (auto &f : families) EXPECT_EQ(FamilyKeyOf(f[0]), f[1]) << f[0];
-    EXPECT_EQ(HelpFamilyOfTab("K8XXX"), "VQ900K89XX");
-    EXPECT_EQ(HelpFamilyOfTab("K36XX"), "VQ900K36XX");
-    EXPECT_EQ(HelpFamilyOfTab("K9XXX"), "VQ900K9XXX");  // names no family
 }
 
 // The folders a search reports, relative to the scratch folder.
@@ -101,6 +98,23 @@ TEST(Platforms, SearchGoesDepthFirstInNameOrderAndSkipsHiddenFolders) {
     EXPECT_EQ(found(s, s.path().string() + "/").size(), 5u);
     EXPECT_TRUE(found(s, (s / "missing").string()).empty());
     EXPECT_TRUE(found(s, "").empty());
+}
+
+// The kernel's process views lead back into the tree (/proc/self/cwd is
+// the current folder): a search never enters them, nor /dev or /sys.
+TEST(Platforms, SearchNeverEntersPseudoFileSystems) {
+    Scratch s;
+    writeFile(s / "board/platform.tci", "");
+    std::string old = fs::current_path();
+    fs::current_path(s.path());
+    std::vector<std::string> seen;
+    for (const char *start : {"/proc/self", "/proc", "/sys", "/dev"})
+        SearchForPlatforms(start, [&](const std::string &folder, const std::string &) {
+            seen.push_back(folder);
+            return true;
+        });
+    fs::current_path(old);
+    EXPECT_TRUE(seen.empty()) << seen[0];
 }
 
 TEST(Platforms, SearchStopsWhenAskedAndPassesOverUnreadableFolders) {

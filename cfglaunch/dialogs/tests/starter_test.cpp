@@ -40,17 +40,29 @@ TEST(Starter, ExistingScriptAndOptionsFilesAreNeverReplaced) {
     EXPECT_EQ(CreateStarterScript(out.path().string(), "a.b", {}, "x", kNames), "");
     EXPECT_FALSE(fs::exists(out / "A.tcf"));
     EXPECT_EQ(readFile(out / "A.tco"), "mine\n");
-    EXPECT_EQ(log.only(), "Config\terror\tUnable to Create Tcf File");
+    EXPECT_EQ(log.only(), "Config\terror\tUnable to Create Tcf File\\n" + out.path().string() +
+                              ": every name from 1.tcf to 10.tcf is taken");
+
+    // A folder that cannot be written says so.
+    if (geteuid() != 0) {  // root writes everywhere
+        UiLog locked;
+        fs::permissions(out.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(CreateStarterScript(out.path().string(), "a.b", {}, "x", kNames), "");
+        fs::permissions(out.path(), fs::perms::owner_all);
+        EXPECT_EQ(locked.only(),
+                  "Config\terror\tUnable to Create Tcf File\\n" + out.path().string() + ": Permission denied");
+    }
 }
 
 // A text file: every line ends in a carriage return and a line feed.
 TEST(Starter, ScriptText) {
     EXPECT_EQ(StarterScriptText("v.b", {}),
               "utils.loadPlatform(\"v.b\");\r\n\r\n\r\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\r\n\r\n"
-              "prog.gen();\r\n\r\n");
+              "if (config.hasReportedError == false) {\r\n    prog.gen();\r\n}\r\n\r\n");
     EXPECT_EQ(StarterScriptText("v.b", {"a()", "b(1)"}),
               "utils.loadPlatform(\"v.b\");\r\n\r\n/* The following Orvane Features are enabled.  */\r\n"
-              "a();\r\nb(1);\r\n\r\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\r\n\r\nprog.gen();\r\n\r\n");
+              "a();\r\nb(1);\r\n\r\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\r\n\r\n"
+              "if (config.hasReportedError == false) {\r\n    prog.gen();\r\n}\r\n\r\n");
 }
 
 TEST(Starter, TheCurrentFolderServesForAnEmptyFolderName) {

@@ -141,6 +141,18 @@ TEST_F(DspInfoInstalled, VellIniReplacesOnlyTheSeedFolderOfItsFamily) {
     EXPECT_EQ(r.err, "");
 }
 
+// The user's own vell.ini ($XDG_CONFIG_HOME/orvane) is read first; the
+// one beside the library serves the families it leaves out.
+TEST_F(DspInfoInstalled, TheUsersOwnVellIniComesFirst) {
+    EnvVar config("XDG_CONFIG_HOME", (scratch.path() / "config").c_str());
+    writeFile(scratch.path() / "config/orvane/vell.ini", "[Current seed path]\nVQ900K33XX=/home/me/k33\n");
+    writeFile(bin / "vell.ini", "[Current seed path]\nVQ900K33XX=/opt/seeds/k33\nVQ900K36XX=/opt/seeds/k36\n");
+    testutil::Result r = probe({"VQ900K33XX", "VQ900K36XX"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("seed VQ900K33XX /home/me/k33\nseed VQ900K36XX /opt/seeds/k36\n"), std::string::npos)
+        << r.out;
+}
+
 TEST_F(DspInfoInstalled, WithoutVellIniEveryFamilyUsesTheInstalledSeeds) {
     testutil::Result r = probe({});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -17,6 +17,7 @@
 #ifndef CFGLAUNCH_EXTENSION_H
 #define CFGLAUNCH_EXTENSION_H
 
+#include <memory>
 #include <vector>
 
 #include "../CfgLaunch.h"
@@ -47,6 +48,10 @@ struct CFGLAUNCH_API ECD_ModInfo {
 
 /* The registered modules in the order found; read-only for callers. */
 typedef std::vector<ECD_ModInfo> ECD_ModInfoList;
+
+namespace cfgupd {
+struct ReferenceRecord;
+}
 
 class CFGLAUNCH_API Extension {
 public:
@@ -106,13 +111,18 @@ public:
 
     /* Takes every module of the removal list out of `oldDatabase` into
      * `newDatabase` (written), keeping them in a module data file of its
-     * own. On failure `newDatabase` is deleted. 0, 3 or the status of
-     * ECD_rem. */
+     * own, and notes what the modules refer to in `oldDatabase` (which
+     * becomes the engine's current database). On failure `newDatabase` is
+     * deleted. 0, 3 or the status of ECD_rem. */
     long PreSeedUpdate(const char *oldDatabase, const char *newDatabase);
     /* After a successful PreSeedUpdate: loads `updatedDatabase`, adds every
      * module that PreSeedUpdate took out back into a new temporary file,
-     * checks that it loads, and gives its name in `result`. The module data
-     * file is removed. 0, 5, or the status of the step that failed. */
+     * checks that it loads, and gives its name in `result`. A reference of
+     * a module to an object the update renamed or merged (a segment) is
+     * pointed at the object that took its place; one that cannot be kept
+     * is named in a warning ("PostSeedUpdate: ... nil now: OWNER.FIELD
+     * (OBJECT), ..."). The module data file is removed. 0, 5, or the status
+     * of the step that failed. */
     long PostSeedUpdate(const char *updatedDatabase, CString &result);
 
 private:
@@ -124,6 +134,7 @@ private:
     CString inheritedModuleFile_;
     CString seedDatabase_;
     CString inheritSeedCopy_;
+    std::unique_ptr<cfgupd::ReferenceRecord> references_;  // what the modules referred to before the update
 };
 
 #endif

@@ -8,17 +8,25 @@
  *
  * Made on the caller's stack, run once with DoModal, read after IDOK.
  *
+ * A path typed into the name box and confirmed means that path (absolute,
+ * or relative to the folder shown): ending in platform.tci it chooses the
+ * folder that holds it, with the platform flag; a folder that does not
+ * exist is refused with a message ("The folder ... does not exist.") and
+ * the dialog stays open.
+ *
  * Without a person (tests, scripts): with the environment variable
  * ORVANE_UI_FOLDER set, DoModal shows nothing and answers as a person
- * would have: an empty value cancels; a path ending in "/platform.tci"
+ * would have by typing the value and confirming: an empty value cancels;
+ * a path (relative ones from the initial folder) ending in "platform.tci"
  * (any letter case) chooses the folder that holds it with the platform
- * flag; any other path is the folder shown when the person confirmed with
- * nothing selected. The handlers OnOK and OnFileNameChange are public so
+ * flag; any other path is that folder; a folder that does not exist is
+ * refused with the message, and DoModal answers IDCANCEL. The handlers OnOK and OnFileNameChange are public so
  * that tests can drive the real dialog (GetFileDialog) too. */
 #ifndef CFGLAUNCH_FOLDERDIALOG_H
 #define CFGLAUNCH_FOLDERDIALOG_H
 
 #include <memory>
+#include <string>
 
 #include "../CfgLaunch.h"
 
@@ -45,9 +53,10 @@ public:
      * is a platform folder itself. */
     bool m_bPlatformFileChosen = false;
 
-    /* The confirm button: takes the folder shown (or the one selected
-     * subfolder, or the folder of a selected platform.tci) and ends the
-     * dialog with IDOK. */
+    /* The confirm button: takes the path typed in the name box, else the
+     * folder shown (or the one selected subfolder, or the folder of a
+     * selected platform.tci), and ends the dialog with IDOK; a typed
+     * folder that does not exist is refused and the dialog stays open. */
     void OnOK();
     /* The file-name box changed to `text`. */
     void OnFileNameChange(CString text);
@@ -55,6 +64,7 @@ public:
     QFileDialog *GetFileDialog() const;
 
 private:
+    bool confirmTyped(const std::string &shown, const std::string &typed);
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

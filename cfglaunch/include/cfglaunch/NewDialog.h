@@ -3,8 +3,13 @@
  * script from a hardware platform. Included through CfgLaunch.h.
  *
  * Platforms are folders holding a platform.tci below the platform search
- * folder (section "Platforms", key "Search Directory" of vell.ini in the
- * settings folder; default the installation root + "/packages"). A
+ * folder (section "Platforms", key "Search Directory" of the user's own
+ * $XDG_CONFIG_HOME/orvane/vell.ini, else of vell.ini in the settings
+ * folder; default the installation root + "/packages"; a new one chosen
+ * goes where it will be read, the user's file when the settings folder's
+ * cannot be written). The search folder is shown under the list, and the
+ * platform folders left out (a name that does not match, an unknown
+ * family key) in a note beside it. A
  * platform.tci names itself on a line "... !NAME! vendor.boards.board1"
  * (the dotted name must end its folder path, letter case ignored) and
  * describes itself on a line "... !DESCRIPTION 8XXX! text" (the four
@@ -21,14 +26,23 @@
  * Failures are shown in message boxes through the library's user-interface
  * services ("Unable to Find Platform File", "Error: Feature File corrupt.",
  * "Logical !NAME \"...\" in\n...\ndoes not match directory structure.",
- * "Unable to Create Tcf File"); context help (topic 163, and 178 for
- * "Create New Platform") is recorded there too.
+ * "The folder ... does not exist.", "Unable to Create Tcf File" with the
+ * folder and the reason); context help (topic 163 of the current tab's
+ * family's help file, and 178 for "Create New Platform" with a note on what
+ * a platform needs) goes there too.
+ *
+ * A feature that requires another ("... (Requires NAME)") is unchecked and
+ * disabled while NAME is unchecked. Choosing another platform checks every
+ * feature again; a click on the platform already chosen keeps the boxes. A
+ * double click on a platform accepts it.
  *
  * Without a person: the handlers below are public, OnInitDialog fills the
  * dialog without running it, GetDialog gives the Qt dialog, whose widgets
  * have these object names: "familyTabs" (QTabBar), "platformIcons"
  * (QListView, large-icon and list views), "platformDetails" (QTreeView,
- * details view), "description" (QLabel), "featureList" (QListWidget),
+ * details view), "description" (QLabel), "searchFolder" and "skippedNote"
+ * (QLabel, the note's tooltip lists every folder left out, one a line),
+ * "featureList" (QListWidget),
  * "featureLabel", "okButton", "cancelButton", "helpButton",
  * "browseButton", "createButton", "viewLargeIcons", "viewDetails". The
  * folder dialog of "Browse Platforms..." takes a recorded answer from
@@ -79,6 +93,9 @@ public:
      * into `directory`, never replacing a file, and its options file
      * NAME.tco with `importPath`; the script's path, or "" on failure. */
     CString GetTCFFile(CString directory, CString importPath);
+    /* The same under the name `name`.tcf (and `name`.tco), a file name
+     * without "/"; fails (shown) when either file exists already. */
+    CString GetTCFFile(CString directory, CString importPath, CString name);
     /* The family keys, owned by the dialog. */
     const GCT_IsaList *GetISAList() const;
     /* Template name (always ""), template pattern "*.tpt", CPU file

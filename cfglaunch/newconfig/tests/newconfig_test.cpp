@@ -119,11 +119,51 @@ TEST_F(Newconfig, WritesAStarterScriptForASamplePlatform) {
         std::string script = made(".tcf");
         EXPECT_EQ(r.out, script + "\n");
         EXPECT_EQ(readFile(script), std::string("utils.loadPlatform(\"") + c.platform + "\");\r\n\r\n" + c.features +
-                                        "\r\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\r\n\r\nprog.gen();\r\n\r\n");
+                                        "\r\n// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\r\n\r\n"
+                                        "if (config.hasReportedError == false) {\r\n    prog.gen();\r\n}\r\n\r\n");
         EXPECT_EQ(readFile(made(".tco")),
                   "# GENERATED FILE -- DO NOT EDIT!\n-Dconfig.importPath=" + (root / "packages").string() + ";\n");
     }
     EXPECT_TRUE(log.lines().empty());
+}
+
+// The platforms found, for scripts: name, family and folder; the folders
+// left out on standard error, and nothing else there (no word from Qt
+// about its runtime folder either).
+TEST_F(Newconfig, ListsThePlatformsItFinds) {
+    EnvVar noSession("XDG_RUNTIME_DIR", nullptr);
+    EnvVar tmp("TMPDIR", scratch.path().c_str());
+    testutil::Result r = newconfig({"--list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string p = (root / "packages").string();
+    EXPECT_EQ(r.out, "halvik.evm9579\tK9XXX\t" + p + "/halvik/evm9579\n"
+                     "tessaro.t36.modem3678\tK36XX\t" + p + "/tessaro/t36/modem3678\n"
+                     "quillon.boards.q3349\tK33XX\t" + p + "/quillon/boards/q3349\n"
+                     "halvik.dsk8977\tK8XXX\t" + p + "/halvik/dsk8977\n"
+                     "tessaro.t86.radio86\tK8XXX\t" + p + "/tessaro/t86/radio86\n");
+    EXPECT_EQ(r.err, "newconfig: not listed: " + p + "/quillon/boards/q3387: its family key \"/* !\" is none of "
+                     "9XXX, 36XX, 33XX, 8XXX\n");
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(newconfig({"--list", "--select", "x"}).status, 2);
+}
+
+TEST_F(Newconfig, NameNamesTheStarterScript) {
+    std::vector<std::string> args = {"--select", "halvik.dsk8977", "--accept", "--no-features",
+                                     "--out", out.string(), "--name", "board"};
+    testutil::Result r = newconfig(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, (out / "board.tcf").string() + "\n");
+    EXPECT_TRUE(fs::exists(out / "board.tco"));
+    std::string first = readFile(out / "board.tcf");
+    // Never replaced: a second run fails and says why.
+    testutil::Result again = newconfig(args);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(readFile(out / "board.tcf"), first);
+    EXPECT_EQ(log.only(), "Config\terror\tUnable to Create Tcf File\\n" + out.string() +
+                              ": board.tcf or board.tco exists already");
+    testutil::Result folder = newconfig({"--select", "halvik.dsk8977", "--accept", "--name", "a/b"});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.err.substr(0, folder.err.find('\n')), "newconfig: --name takes a file name without a folder: a/b");
 }
 
 TEST_F(Newconfig, PlatformsThatAreNotListed) {

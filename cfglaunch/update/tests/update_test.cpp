@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <sstream>
@@ -146,6 +147,18 @@ TEST_F(UpdateTest, FamilyComesFromTheThirdWordOrTheSeedName) {
                                      threeWords + "\t7\tVQ900K36XX\t" + (install.seeds / "k95xx.cdb").string()}));
 }
 
+// Original seeds the installation no longer has under their own name are
+// compared with the current seed the converter puts in their place.
+TEST_F(UpdateTest, ASeedReplacedByAFamilySeedIsComparedWithThatSeed) {
+    std::string gateway = install.app("k8977_gateway.cdb");
+    std::string codec = install.app("k33ulka7374_codec.cdb");
+    testutil::Result result = install.probe({"required", gateway, codec});
+    EXPECT_EQ(lines(result.out), (std::vector<std::string>{
+                                     gateway + "\t7\tVQ900K89XX\t" + (install.seeds / "k8x7x.cdb").string(),
+                                     codec + "\t7\tVQ900K33XX\t" + (install.seeds / "k33ulka7374.cdb").string()}));
+    EXPECT_TRUE(log.lines().empty()) << readFile(log.path());
+}
+
 TEST_F(UpdateTest, EveryVersionProblemShowsItsMessage) {
     writeFile(install.seeds / "nover.cdb", "//! seed without version\n" + kSeedText);
     writeFile(install.seeds / "oneword.cdb", "//# oneword.cdb\n" + kSeedText);
@@ -254,6 +267,8 @@ TEST_F(UpdateTest, ExtensionModulesAreTakenOutConvertedAndPutBack) {
     EXPECT_EQ(valueIn(app, "ACME_FIR_lowpass", "gain"), "0.500000");
     EXPECT_EQ(valueIn(app, "ACME_FIR_lowpass", "coeffSeg"), "L1SARAM");
     EXPECT_EQ(valueIn(app, "ACME_FIR_notch", "taps"), "128");
+    // M1SARAM became part of M0SARAM: the module's reference follows.
+    EXPECT_EQ(valueIn(app, "ACME_FIR_notch", "coeffSeg"), "M0SARAM");
     EXPECT_EQ(valueIn(app, "ZED_LINK_console", "baud"), "57600");
     EXPECT_EQ(valueIn(app, "ZED_LINK_console", "parity"), "\"even\"");
     EXPECT_EQ(valueIn(app, "GBL", "BOARD"), "\"k95xx\"");
@@ -263,6 +278,35 @@ TEST_F(UpdateTest, ExtensionModulesAreTakenOutConvertedAndPutBack) {
     EXPECT_EQ(script.find("ACME"), std::string::npos);
     EXPECT_EQ(readFile(backupOf(app)), original);
     expectSeedsUnchanged();
+    EXPECT_TRUE(leftovers(temp).empty());
+}
+
+// A reference to an object that went with nothing in its place is named
+// (and is nil); one whose object merged into another follows it.
+TEST_F(UpdateTest, AModuleReferenceThatCannotBeKeptIsNamed) {
+    std::string text = readFile(kExamples / "apps/xmods/k95xx_filtered.cdb");
+    auto replace = [&](const std::string &from, const std::string &to) {
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("param coeffSeg :: L1SARAM", "param coeffSeg :: M1SARAM");
+    replace("param coeffSeg :: M1SARAM }", "param coeffSeg :: XSEG }");
+    replace("object M1SARAM :: MEM {",
+            "object XSEG :: MEM { param comment :: \"mine\" param base :: 0x20000 param len :: 0x100 "
+            "param space :: \"data\" }\nobject M1SARAM :: MEM {");
+    std::string app = install.app("k95xx_filtered.cdb", text);
+    // Quarn writes the new seed, which has no XSEG.
+    EnvVar writes("ORVANE_TEST_QUARN_WRITES", (kExamples / "install/packages/kor/orvane/config/cdb/k95xx.cdb").c_str());
+    testutil::Result result = install.probe({"update", app});
+    EXPECT_NE(result.out.find("Application: " + app + " (read from "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("update 0"), std::string::npos) << result.out;
+    EXPECT_EQ(valueIn(app, "ACME_FIR_lowpass", "coeffSeg"), "M0SARAM");
+    EXPECT_EQ(valueIn(app, "ACME_FIR_notch", "coeffSeg"), "tag 4");  // nil
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "Config\twarning\tPostSeedUpdate: The extension modules refer to objects the update "
+                               "removed, with nothing in their place; these references are nil now: "
+                               "ACME_FIR_notch.coeffSeg (XSEG)."});
     EXPECT_TRUE(leftovers(temp).empty());
 }
 
@@ -296,7 +340,7 @@ TEST_F(UpdateTest, FailedConversionsShowTheConverterMessageAndKeepTheApplication
     const fs::path tcf = install.apps / "k95xx_blinky.tcf";
     const Case cases[] = {
         {"a script already there", "k95xx_blinky.cdb", "", [&] { writeFile(tcf, "// mine\n"); }, 29,
-         "Config\terror\tTCF file already exists"},
+         "Config\terror\tTCF file already exists\\n" + tcf.string() + " exists already"},
         {"no original seed", "", "//# k95xx.cdb 4.80.1\n" + plainBody, nullptr, 20,
          "Config\terror\tOld seed CDB not found"},
         {"a family word the original seed lacks", "", "//# k95xx.cdb 4.90.270 VQ900K95XX\n" + plainBody, nullptr,
@@ -322,6 +366,18 @@ TEST_F(UpdateTest, FailedConversionsShowTheConverterMessageAndKeepTheApplication
         expectSeedsUnchanged();
         EXPECT_TRUE(leftovers(temp).empty());
     }
+}
+
+TEST_F(UpdateTest, AScriptThatCannotBeCreatedSaysWhy) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+    std::string app = install.app("k95xx_blinky.cdb");
+    fs::permissions(install.apps, fs::perms::owner_read | fs::perms::owner_exec);
+    std::vector<std::string> result = update(app);
+    fs::permissions(install.apps, fs::perms::owner_all);
+    EXPECT_EQ(result, (std::vector<std::string>{"required 7", "update 30"}));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Config\terror\tCannot open TCF file\\n" +
+                                                    (install.apps / "k95xx_blinky.tcf").string() +
+                                                    ": Permission denied"});
 }
 
 TEST_F(UpdateTest, NoTemporaryFileStopsTheUpdateOfAnApplicationWithModules) {

@@ -38,6 +38,10 @@ TEST(CfgshUsage, RefusesBadCommandLinesWithoutAServer) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--args", "a", "--args=b"}, "--args given twice"},
         {{"-C", "a", "-C", "b"}, "-C given twice"},
+        {{"--time-limit"}, "--time-limit needs a value"},
+        {{"--time-limit", "soon"}, "--time-limit takes a number of seconds, 0 or more (0: no limit), not 'soon'"},
+        {{"--time-limit=-1"}, "--time-limit takes a number of seconds, 0 or more (0: no limit), not '-1'"},
+        {{"--time-limit", "1", "--time-limit=2"}, "--time-limit given twice"},
         {{"one.tcf", "two.tcf"}, "name at most one FILE"},
         {{""}, "the FILE name is empty"},
         {{scratch / "missing.tcf"}, scratch / "missing.tcf: No such file or directory"},
@@ -56,6 +60,11 @@ TEST(CfgshUsage, RefusesBadCommandLinesWithoutAServer) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: cfgsh [-C DIR] [--args TEXT] [-e COMMAND]... [FILE | -]\n", 0), 0u);
     EXPECT_NE(r.out.find("Exit status: 0 every call succeeded"), std::string::npos);
+    EXPECT_NE(r.out.find("  --time-limit SECONDS\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Environment: ORVANE_COM_CALL_TIMEOUT_MS bounds one call"), std::string::npos);
+    EXPECT_NE(r.out.find("so \"-f setup.tcf a b\" is the one file\n                name \"setup.tcf a b\""),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(Cfgsh, SaysWhenTheServerIsNotRegistered) {
@@ -65,6 +74,27 @@ TEST(Cfgsh, SaysWhenTheServerIsNotRegistered) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "cfgsh: OrvaneConfigOutOfProc: CoCreateInstance failed: 0x80040154 (the class is not "
                      "registered; OrvaneConfigSvrOutOfProc -RegServer registers it)\n");
+}
+
+TEST(Cfgsh, SaysWhatIsWrongWithABrokenRegistry) {
+    ScratchDir scratch;
+    const std::string garbage = scratch.write("garbage.db", std::string(5000, 'g'));
+    const std::string folder = scratch / "folder.db";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        std::string file, problem;
+    } cases[] = {
+        {garbage, "not a registry database"},
+        {folder, "the registry file cannot be opened"},
+    };
+    for (const Case &c : cases) {
+        ::setenv("ORVANE_REGISTRY", c.file.c_str(), 1);
+        Result r = Cfgsh({"-e", "print(1)"});
+        EXPECT_EQ(r.status, 3) << c.file;
+        EXPECT_EQ(r.err, "cfgsh: OrvaneConfigOutOfProc: CoCreateInstance failed: 0x80040150 (the registry cannot "
+                         "be read: " + c.file + ": " + c.problem + ")\n");
+    }
+    ::unsetenv("ORVANE_REGISTRY");
 }
 
 TEST(Cfgsh, CreateFailsForAFolderThatIsNotThere) {
@@ -102,6 +132,62 @@ TEST(Cfgsh, ReadsStandardInputAndEndsWell) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "2\n3000\nlast\n");
     EXPECT_EQ(r.err, "");
+}
+
+// A runaway line is stopped at the shell's own time limit; the next line
+// runs in the same shell.
+TEST(Cfgsh, ATimeLimitStopsARunawayLineAndTheRunGoesOn) {
+    ScratchInstall install;
+    Result r = Cfgsh({"--time-limit", "1", "-e", "var n = 0; while (true) { n++; }", "-e", "print(n > 0)"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "true\n");
+    EXPECT_EQ(r.err, "cfgsh: -e #1: Process failed: 0xA0000510 (shell status 3: the command threw an error)\n"
+                     "input, line 1: Error: the script ran longer than the time limit of 1 s (config.timeLimit)\n");
+}
+
+// A statement still unfinished when the input ends is an error, from a
+// file, from standard input and after the -e commands; a start argument
+// that fails ends the run with status 3, its report shown.
+TEST(Cfgsh, AnUnfinishedStatementOrAFailedStartArgumentIsAnError) {
+    ScratchInstall install;
+    ScratchDir work("cfgsh-work");
+    std::string file = work.write("open.tcf", "print(1)\nfunction setup() {\n  print(2)\n");
+    Result r = Cfgsh({"-C", work.path(), file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "1\n");
+    EXPECT_EQ(r.err, "cfgsh: " + file + ": end of input: Process failed: 0xA0000509 (shell status 2: the command "
+                     "does not compile)\ninput, line 2: unexpected end of input: function setup() {\n");
+
+    r = Cfgsh({"-"}, "print(\nprint(2)\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cfgsh: <stdin>: end of input: Process failed: 0xA0000509 (shell status 2: the command does "
+                     "not compile)\ninput, line 1: unexpected end of input: print(\n");
+
+    r = Cfgsh({"-C", work.path(), "--args", "-f nosuch.tcf", "-e", "print(1)"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "cfgsh: --args -f nosuch.tcf: Start failed: 0xA0000507 (the shell cannot be started, or a "
+                     "start argument (-f, -e) failed)\nnosuch.tcf: can't read file\n");
+}
+
+// Without a Java virtual machine in the installation, registering and
+// every Create say what is missing and where it was looked for.
+TEST(Cfgsh, AnInstallationWithoutJavaSaysSo) {
+    ScratchInstall install(/*withJre=*/false);
+    const std::string tools = std::filesystem::canonical(install.root()).string() + "/ynktools";
+    const std::string why = "no Java virtual machine was found: looked for jre/lib/client/libjvm.so, "
+                            "jre/lib/server/libjvm.so, jre/lib/amd64/server/libjvm.so in " +
+                            tools + " and " + tools + "/packages/ynk/shelf/java";
+    Result reg = testutil::run({install.server(), "-RegServer"});
+    EXPECT_EQ(reg.status, 0);
+    EXPECT_EQ(reg.err, "OrvaneConfigSvrOutOfProc: -RegServer: registered, but no script can run: " + why + "\n");
+    ScratchDir work("cfgsh-work");
+    Result r = Cfgsh({"-C", work.path(), "-e", "print(1)"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "OrvaneConfigSvrOutOfProc: Create: " + why + "\ncfgsh: " + work.path() +
+                         ": Create failed: 0xA0000506 (the folder does not exist, or the script host (Java) cannot "
+                         "be created)\n");
 }
 
 // A script that ends the virtual machine ends the server with it: the

@@ -78,6 +78,41 @@ pid_t ServerPid(IOrvaneConfigOutOfProc *p) {
 
 std::string Canonical(const std::string &path) { return std::filesystem::canonical(path).string(); }
 
+// A folder below `base` whose real path is longer than PATH_MAX, reached
+// through two links of its own (a path short enough to pass): base/deep.
+constexpr int kDeepHalf = 12;                       // levels behind each link
+const std::string kDeepName(200, 'd');              // 12 x 201 x 2 > PATH_MAX
+
+std::string MakeDeepFolder(const std::string &base) {
+    std::string half;
+    for (int i = 0; i < kDeepHalf; i++) half += (i ? "/" : "") + kDeepName;
+    int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int part = 0; part < 2 && dir >= 0; part++) {
+        (void)!::symlinkat(half.c_str(), dir, part == 0 ? "deep" : "more");
+        for (int i = 0; i < kDeepHalf && dir >= 0; i++) {
+            ::mkdirat(dir, kDeepName.c_str(), 0755);
+            int next = ::openat(dir, kDeepName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(dir);
+            dir = next;
+        }
+    }
+    if (dir >= 0) ::close(dir);
+    return base + "/deep/more";
+}
+
+// Removes what MakeDeepFolder made (paths too long for remove_all).
+void RemoveDeepFolder(int dir, int depth) {
+    if (depth > 0) {
+        int next = ::openat(dir, kDeepName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (next >= 0) {
+            RemoveDeepFolder(next, depth - 1);
+            ::close(next);
+        }
+        ::unlinkat(dir, "more", 0);
+        ::unlinkat(dir, kDeepName.c_str(), AT_REMOVEDIR);
+    }
+}
+
 // ---- one server for the whole suite ----
 
 class Session : public ::testing::Test {
@@ -151,6 +186,17 @@ TEST_F(Session, CallsOutOfOrderGiveTheirCodes) {
     EXPECT_EQ(object->Stop(), ORVCFG_E_NOHOST);
     EXPECT_EQ(object->Create(nullptr), ORVCFG_E_CREATE);
     EXPECT_EQ(object->Create(missing.get()), ORVCFG_E_CREATE);
+    // A folder whose real path the virtual machine could not tell: refused,
+    // and the server stays.
+    std::string deep = MakeDeepFolder(work->path());
+    ASSERT_EQ(::access(deep.c_str(), X_OK), 0) << deep;
+    Text tooDeep(deep);
+    EXPECT_EQ(object->Create(tooDeep.get()), ORVCFG_E_CREATE);
+    EXPECT_EQ(object->Start(nullptr), ORVCFG_E_NOHOST);
+    int base = ::open(work->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    RemoveDeepFolder(base, 2 * kDeepHalf);
+    ::unlinkat(base, "deep", 0);
+    ::close(base);
     // A host, no shell.
     ASSERT_EQ(object->Create(dir.get()), S_OK);
     created = true;
@@ -249,9 +295,15 @@ TEST_F(Session, StartSplitsItsArguments) {
     Text tooMany(many + "-a128");
     EXPECT_EQ(object->Start(tooMany.get()), ORVCFG_E_START);
     EXPECT_EQ(Send(object, "print(1)"), ORVCFG_E_NOHOST);
-    // A -f file that cannot be read is the shell's affair: it starts.
-    Restart("-f missing.tcf");
+    // A -f file that cannot be read fails the start; the shell stays for
+    // its report to be read, and for Stop.
+    Text missing("-f missing.tcf");
+    EXPECT_EQ(object->Start(missing.get()), ORVCFG_E_START);
     EXPECT_EQ(Drain(object, 2), "missing.tcf: can't read file\n");
+    EXPECT_EQ(Send(object, "print(1)"), S_OK) << "the shell is there";
+    EXPECT_EQ(object->Start(missing.get()), ORVCFG_E_STARTED);
+    ASSERT_EQ(object->Stop(), S_OK);
+    Restart(nullptr);
 }
 
 TEST_F(Session, ProcessRunsInTheWorkingFolderWithOneHost) {

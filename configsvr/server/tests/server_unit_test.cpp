@@ -434,7 +434,10 @@ protected:
 TEST_F(Registration, WritesTheEntriesAndRemovesThemAgain) {
     testutil::Result r = server({"-RegServer"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    // The build's server lies in no installation: registered, with a warning.
+    EXPECT_EQ(r.err.rfind("OrvaneConfigSvrOutOfProc: -RegServer: registered, but no script can run: ", 0), 0u)
+        << r.err;
     std::string expected = replaceAll(kRegistered, "@EXE@", exe());
     expected = replaceAll(expected, "@DIR@", std::filesystem::path(exe()).parent_path().string());
     EXPECT_EQ(exportAll(), expected);
@@ -481,14 +484,19 @@ TEST_F(Registration, OtherArgumentsAreIgnoredAndABrokenRegistryFails) {
     EXPECT_EQ(r.err, "OrvaneConfigSvrOutOfProc: not started by COM activation; register it with -RegServer "
                      "and let a client such as cfgsh start it\n");
     EXPECT_EQ(exportAll(), "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT]\n\n") << "nothing was written";
-    // A registry file that is no registry is refused, not replaced.
+    // A registry file that is no registry is refused, not replaced, and the
+    // message says what is wrong with which file.
     std::string bad = scratch.path("bad.db");
-    testutil::writeFile(bad, "not a database, not at all, really not");
+    const std::string text = "not a database, not at all, really not";
+    testutil::writeFile(bad, text);
     ::setenv("ORVANE_REGISTRY", bad.c_str(), 1);
-    r = server({"-RegServer"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("OrvaneConfigSvrOutOfProc: -RegServer failed at HKEY_CLASSES_ROOT\\AppID: 0x8007", 0), 0u)
-        << r.err;
+    for (const char *which : {"-RegServer", "-UnregServer"}) {
+        r = server({which});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("OrvaneConfigSvrOutOfProc: ") + which +
+                             " failed at HKEY_CLASSES_ROOT\\AppID: 0x80040150 (" + bad + ": not a registry database)\n");
+    }
+    EXPECT_EQ(testutil::readFile(bad), text);
 }
 
 TEST(Program, AnswersHelpAndVersion) {

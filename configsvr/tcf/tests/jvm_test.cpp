@@ -196,6 +196,9 @@ protected:
         install->write("lib/bad.tcf", "var ok = 1;\nnosuch();\n");
         install->write("lib/self.tcf", "load('self.tcf');\n");
         install->write("lib3/c.tcf", "var fromC = 'C';\n");
+        install->write("lib3/outer.tcf", "load('inner.tcf');\n");
+        install->write("lib3/inner.tcf", "var fromInner = 'beside';\n");
+        install->write("lib/inner.tcf", "var fromInner = 'import path';\n");
         install->write("good.tcf", "print('good', arguments.length);\n");
         install->write("good2.tcf", "print('good2');\n");
         install->write("broken.tcf", "var a = 1;\n\nvar = 2;\n");
@@ -301,12 +304,17 @@ TEST_F(RealShell, LoadFollowsTheImportPath) {
              dir + "/lib;" + dir + "/lib2' (called from input, line 4)\n"},
         {"load('bad.tcf')", 3, "",
          dir + "/lib/bad.tcf, line 2: ReferenceError: \"nosuch\" is not defined. (called from input, line 5)\n"},
-        {"load('nowhere.tcf')", 3, "", "input, line 6: load: can't find file 'nowhere.tcf'\n"},
+        {"load('nowhere.tcf')", 3, "",
+         "input, line 6: load: can't find file 'nowhere.tcf' (looked in " + createdIn + ", " + dir + "/lib, " + dir +
+             "/lib2)\n"},
         {"load('self.tcf')", 3, "",
          dir + "/lib/self.tcf, line 1: load: files nested more than 64 deep at 'self.tcf' (called from input, line 7)\n"},
         {"environment['config.importPath'] = '" + dir + "/lib3'; utils.importFile('c.tcf'); print(fromC)", 0,
          "C\n", ""},
         {"load('" + dir + "/good2.tcf')", 0, "good2\n", ""},
+        // A loaded file's own load looks beside it first.
+        {"environment['config.importPath'] = '" + dir + "/lib'; load('" + dir + "/lib3/outer.tcf'); print(fromInner)",
+         0, "beside\n", ""},
     };
     for (const Case &c : cases) {
         LineResult r = run(shell, c.line);

@@ -20,7 +20,12 @@ constexpr int32_t kFirstMemberTests = 32;  // member-test records made with a se
 constexpr int kTagNames = 16;              // tags 0-15 have a name in messages
 
 int gUseCount;
-char gTagNames[kTagNames][8];
+
+// The names of the tags in messages: the engine's eight, then 8 to 15 as
+// numbers.
+const char *const kTagNameTable[kTagNames] = {"err",      "integer", "float", "extern", "nil", "reference",
+                                              "sequence", "string",  "8",     "9",      "10",  "11",
+                                              "12",       "13",      "14",    "15"};
 
 const UCDB_Opts kDefaultOpts = {1, 1, 1};
 
@@ -48,7 +53,7 @@ void tracePrintValue(const CDB_Value &v, const char *suffix) {
 
 const char *tagName(int32_t tag) {
     if (tag < 0 || tag >= kTagNames) return "???";
-    return gTagNames[tag];
+    return kTagNameTable[tag];
 }
 
 void select(UCDB_Session *session) { CDB_setHandle(session->cdb); }
@@ -84,12 +89,6 @@ void UCDB_init(void) {
     CDB_init();
     GEN_init();
     GT_create(&gTraceUC, "UC");
-    static const char *const kNames[] = {"err", "integer", "float", "extern",
-                                         "nil", "reference", "sequence", "string"};
-    for (int tag = 0; tag < kTagNames; tag++) {
-        if (tag < 8) std::snprintf(gTagNames[tag], sizeof gTagNames[tag], "%s", kNames[tag]);
-        else std::snprintf(gTagNames[tag], sizeof gTagNames[tag], "%d", tag);
-    }
 }
 
 void UCDB_exit(void) {

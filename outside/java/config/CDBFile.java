@@ -65,6 +65,8 @@ public class CDBFile implements AutoCloseable {
             this.tag = tag;
         }
 
+        /** An integer. Scripts give every number as a double, for which
+         *  Java picks of(double), a float: scripts use ofInteger. */
         public static Value of(int i) {
             Value v = new Value(INTEGER);
             v.ival = i;
@@ -75,6 +77,30 @@ public class CDBFile implements AutoCloseable {
             Value v = new Value(FLOAT);
             v.fval = f;
             return v;
+        }
+
+        /**
+         * An integer from a number as scripts hand numbers over (a double):
+         * a whole number from -2^31 to 2^32 - 1, the ones from 2^31 up
+         * keeping their 32 bits (0x80000000 reads back as -2147483648), as
+         * the configuration library writes numbers. Anything else is an
+         * IllegalArgumentException naming the number.
+         */
+        public static Value ofInteger(double n) {
+            if (n != Math.rint(n) || n < Integer.MIN_VALUE || n > 0xFFFFFFFFL) {
+                throw new IllegalArgumentException("CDBFile.Value.ofInteger: " + numberText(n)
+                                                   + " is no whole number from -2^31 to 2^32 - 1");
+            }
+            return of((int) (long) n);
+        }
+
+        /** A float, also for a whole number (of(4096) from a script is one too). */
+        public static Value ofFloat(double f) {
+            return of(f);
+        }
+
+        private static String numberText(double n) {
+            return n == Math.rint(n) && !Double.isInfinite(n) ? Long.toString((long) n) : Double.toString(n);
         }
 
         public static Value of(String s) {

@@ -3,6 +3,7 @@
 // scripts on Rhino; reads the files scripts name and the system properties.
 package config;
 
+import java.io.File;
 import java.io.IOException;
 import java.util.ArrayList;
 import java.util.List;
@@ -43,8 +44,16 @@ import org.mozilla.javascript.WrappedException;
  * the rest (Context.stringIsCompilableUnit); 2 the statement does not
  * compile; 3 it threw (a script error, or a Java exception inside the
  * script); 4 the shell has ended (exit was called) and nothing ran;
- * 5 a file given with -f is missing or cannot be read, or -f has no file.
- * Every status other than 0 and 4 comes with an error report.
+ * 5 a file given with -f is missing or cannot be read, or -f has no file;
+ * 6 (only in answer to the query below) a statement is pending.
+ * Every status other than 0, 4 and 6 comes with an error report.
+ *
+ * <p>Two lines are no script but questions of a line-by-line client (a
+ * console), and count as no input line: a line that is only U+0005
+ * (enquiry) asks whether a statement is pending (6) or not (0); a line that
+ * is only U+0004 (end of transmission) ends the input: a pending statement
+ * is dropped and reported as "input, line N: unexpected end of input: FIRST
+ * LINE" (status 2); without one it is 0.
  *
  * <p>Streams of getOutput. 1: what scripts printed; 2: error reports, one
  * line each, "SOURCE, line N: MESSAGE" where the error came from (SOURCE is
@@ -64,9 +73,10 @@ import org.mozilla.javascript.WrappedException;
  * <p>Script globals: {@code print(...)} (arguments joined by a blank, then a
  * line feed, to stream 1), {@code reportError(text)} (one error report of
  * the script's own to stream 2, in one line, as the shell writes its
- * reports), {@code load(file...)} (runs files found along
- * environment['config.importPath'], a ";"-separated list, then in the current
- * folder; see ShellFiles.find), {@code exit([code])} ends the shell,
+ * reports), {@code load(file...)} (runs files found beside the loading
+ * script, then in the current folder, then along
+ * environment['config.importPath'], a ";"-separated list; see
+ * ShellFiles.findLoaded), {@code exit([code])} ends the shell,
  * {@code environment} (the system properties the shell was created with, as
  * texts, and config.importPath as "" when no such property was given;
  * scripts may change them and add entries), {@code arguments}, and
@@ -86,6 +96,11 @@ public final class Shell {
     public static final int THREW = 3;
     public static final int ENDED = 4;
     public static final int NO_FILE = 5;
+    public static final int PENDING = 6;
+
+    // The two control lines of a line-by-line client (see the class comment).
+    private static final String PENDING_QUERY = "\u0005";
+    private static final String END_OF_INPUT = "\u0004";
 
     private static final int STATUS_STREAM = 3;
     private static final int EXIT_STREAM = 4;
@@ -143,6 +158,7 @@ public final class Shell {
     }
 
     private final ShellOutput out = new ShellOutput();
+    private final LineTracker lines = new LineTracker();
     private final ScriptableObject scope;
     private final NativeObject environment = new NativeObject();
     private final StringBuilder pending = new StringBuilder();
@@ -191,6 +207,15 @@ public final class Shell {
     public int processLine(String line) {
         if (ended) return ENDED;
         if (line == null) line = "";
+        if (line.equals(PENDING_QUERY)) return pending.length() > 0 ? PENDING : OK;
+        if (line.equals(END_OF_INPUT)) {
+            if (pending.length() == 0) return OK;
+            String source = pending.toString();
+            pending.setLength(0);
+            out.report(INPUT_NAME + ", line " + pendingLine + ": unexpected end of input: "
+                       + source.substring(0, source.indexOf('\n')).strip());
+            return NOT_COMPILED;
+        }
         int first = nextLine;
         nextLine += 1 + (int) line.chars().filter(c -> c == '\n').count();
         if (pending.length() == 0) {
@@ -245,8 +270,9 @@ public final class Shell {
         return text.length() <= max ? text : "";
     }
 
-    private static Context enter() {
+    private Context enter() {
         Context cx = FACTORY.enterContext();
+        if (lines.following()) cx.setDebugger(lines, null);
         cx.setOptimizationLevel(-1);  // interpreted: no classes generated, no method size limits
         cx.setLanguageVersion(Context.VERSION_ES6);
         cx.setMaximumInterpreterStackDepth(MAX_SCRIPT_DEPTH);
@@ -305,20 +331,34 @@ public final class Shell {
             throw Context.reportRuntimeError("load: files nested more than " + MAX_LOAD_DEPTH
                                              + " deep at '" + name + "'");
         }
-        String path = ShellFiles.find(name, importPath());
-        if (path == null) throw Context.reportRuntimeError("load: can't find file '" + name + "'");
+        List<String> searched = new ArrayList<>();
+        String path = ShellFiles.findLoaded(name, loadingFolder(), importPath(), searched);
+        if (path == null) {
+            throw Context.reportRuntimeError("load: can't find file '" + name + "' (looked in "
+                                             + String.join(", ", searched) + ")");
+        }
         String source;
         try {
             source = ShellFiles.read(path);
         } catch (IOException e) {
             throw Context.reportRuntimeError("load: can't read file '" + path + "': " + e.getMessage());
         }
+        followIfLong(cx, source, path, 1);
         loadDepth++;
         try {
             cx.evaluateString(scope, source, path, 1, null);
         } finally {
             loadDepth--;
         }
+    }
+
+    // The folder of the script file that is running (the innermost one on
+    // the stack); null for lines and -e statements, which have no file.
+    private static String loadingFolder() {
+        String source = Context.getSourcePositionFromStack(new int[1]);
+        if (source == null || source.equals(INPUT_NAME) || source.equals(STATEMENT_NAME)) return null;
+        File parent = new File(source).getAbsoluteFile().getParentFile();
+        return parent == null ? null : parent.getPath();
     }
 
     private int runFile(Context cx, String name) {
@@ -346,6 +386,8 @@ public final class Shell {
 
     // Compiles and runs a text; the status says which stage failed.
     private int run(Context cx, String source, String name, int line) {
+        lines.forgetErrors();
+        followIfLong(cx, source, name, line);
         Script script;
         try {
             script = cx.compileString(source, name, line, null);
@@ -376,33 +418,47 @@ public final class Shell {
         }
     }
 
+    // A source so long that Rhino's line numbers wrap is followed line by
+    // line, so that its errors name their true lines (LineTracker).
+    private void followIfLong(Context cx, String source, String name, int first) {
+        if (!LineTracker.needed(first, LineTracker.lineCount(source))) return;
+        lines.follow(name, first);
+        cx.setDebugger(lines, null);
+    }
+
     // "SOURCE, line N: MESSAGE" with the place the error came from when Rhino
     // knows it, else the place of the statement that was run.
     private void report(String name, int line, Throwable e) {
         String message;
+        LineTracker.Place place = lines.placeOf(e);
         if (e instanceof RhinoException) {
             RhinoException r = (RhinoException) e;
             if (r.sourceName() != null) name = r.sourceName();
             if (r.lineNumber() > 0) line = r.lineNumber();
+            if (place != null && name.equals(place.source)) line = place.line;
             message = e instanceof WrappedException
                           ? ((WrappedException) e).getWrappedException().toString() : r.details();
         } else {
             message = e.toString();
         }
-        out.report(name + ", line " + line + ": " + message + caller(e, name, line));
+        out.report(name + ", line " + line + ": " + message + caller(e, name, line, place));
     }
 
     // " (called from SOURCE, line N)" when the error came from inside a
     // function or file that a script further out called; else "".
-    private static String caller(Throwable e, String name, int line) {
+    private static String caller(Throwable e, String name, int line, LineTracker.Place place) {
         if (!(e instanceof RhinoException)) return "";
         ScriptStackElement[] stack = ((RhinoException) e).getScriptStack();
         if (stack.length == 0) return "";
         ScriptStackElement outer = stack[stack.length - 1];
-        if (outer.fileName == null || outer.lineNumber <= 0
-            || (outer.fileName.equals(name) && outer.lineNumber == line)) {
+        int outerLine = outer.lineNumber;
+        if (place != null && outer.fileName != null) {
+            if (outer.fileName.equals(place.outerSource)) outerLine = place.outerLine;
+            else if (outer.fileName.equals(place.source)) outerLine = place.line;
+        }
+        if (outer.fileName == null || outerLine <= 0 || (outer.fileName.equals(name) && outerLine == line)) {
             return "";
         }
-        return " (called from " + outer.fileName + ", line " + outer.lineNumber + ")";
+        return " (called from " + outer.fileName + ", line " + outerLine + ")";
     }
 }

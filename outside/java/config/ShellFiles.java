@@ -7,6 +7,8 @@ package config;
 import java.io.File;
 import java.io.IOException;
 import java.nio.file.Files;
+import java.util.ArrayList;
+import java.util.List;
 
 public final class ShellFiles {
     private ShellFiles() {}
@@ -29,6 +31,43 @@ public final class ShellFiles {
             }
         }
         return file.isFile() ? name : null;
+    }
+
+    /**
+     * Finds a file that a script loads (load()): an absolute name is taken as
+     * it is; any other name is looked for beside the loading script (in
+     * loadingFolder, when the script is a file), then in the current folder,
+     * then below each folder of importPath in order. Only files count. Every
+     * folder looked in is added to searched. Returns the path found, or null.
+     */
+    public static String findLoaded(String name, String loadingFolder, String importPath, List<String> searched) {
+        if (name == null || name.isEmpty()) return null;
+        File file = new File(name);
+        if (file.isAbsolute()) {
+            searched.add(file.getParent() == null ? "/" : file.getParent());
+            return file.isFile() ? name : null;
+        }
+        String current = System.getProperty("user.dir", ".");
+        List<String> folders = new ArrayList<>();
+        if (loadingFolder != null && !loadingFolder.isEmpty()) folders.add(loadingFolder);
+        folders.add(current);
+        if (importPath != null) {
+            for (String dir : importPath.split(";")) {
+                if (!dir.isEmpty()) folders.add(dir);
+            }
+        }
+        for (String dir : folders) {
+            if (searched.contains(dir)) continue;
+            searched.add(dir);
+            File candidate = new File(dir, name);
+            if (candidate.isFile()) {
+                // Below the current folder a file keeps a relative name, as
+                // scripts and their error reports name it.
+                String path = candidate.getPath();
+                return path.startsWith(current + File.separator) ? path.substring(current.length() + 1) : path;
+            }
+        }
+        return null;
     }
 
     /** The text of a script file: valid UTF-8 read as UTF-8, every other

@@ -253,6 +253,44 @@ TEST(Quarn, ErrorsAndRefusals) {
 }
 
 // A script that never ends is stopped at its time limit where it is.
+// The shell's own globals as SCRIPTING.md describes them: load() beside the
+// loading file first (and where it looked when it finds nothing),
+// arguments, print, reportError; numbers written through config.CDBFile
+// as integers; and the true line of an error past line 65,536.
+TEST(Quarn, LoadValuesAndLongScripts) {
+    Scratch scratch;
+    writeFile(scratch / "lib/outer.tci", "load('inner.tci');\n");
+    writeFile(scratch / "lib/inner.tci", "var fromInner = 'beside';\n");
+    writeFile(scratch / "inner.tci", "var fromInner = 'current folder';\n");
+    writeFile(scratch / "db.cdb", "type T {\n    global N :: 1 { prop Type :: \"int\" prop Writable :: 1 }\n}\n");
+    std::string filler;
+    for (int i = 0; i < 70000; ++i) filler += "var filler = 1;\n";
+    Result r = quarn(scratch, "x.tcf",
+                     "function far() {\n"
+                     "    nosuch();\n"
+                     "}\n"
+                     "load('lib/outer.tci');\n"
+                     "print(fromInner, arguments.length);\n"
+                     "try { load('nowhere.tci'); } catch (e) { print(e.message); }\n"
+                     "var db = Packages.config.CDBFile.open('db.cdb');\n"
+                     "var V = Packages.config.CDBFile.Value;\n"
+                     "print(db.set('T', null, 'N', V.of(4096)));\n"
+                     "print(db.set('T', null, 'N', V.ofInteger(4096)), db.get('T', null, 'N'));\n"
+                     "print(db.set('T', null, 'N', V.ofInteger(0x80000000)), db.get('T', null, 'N'));\n"
+                     "try { V.ofInteger(1.5); } catch (e) { print(e.javaException.getMessage()); }\n"
+                     "reportError('my own report');\n" +
+                         filler + "far();\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "beside 0\n"
+                     "load: can't find file 'nowhere.tci' (looked in " + scratch.path().string() + ") (x.tcf#6)\n"
+                     "Illegal type change: T.N changed from type integer to type float\n"
+                     "ok 4096\n"
+                     "ok -2147483648\n"
+                     "CDBFile.Value.ofInteger: 1.5 is no whole number from -2^31 to 2^32 - 1\n");
+    EXPECT_EQ(r.err, "my own report\n"
+                     "x.tcf, line 2: ReferenceError: \"nosuch\" is not defined. (called from x.tcf, line 70014)\n");
+}
+
 TEST(Quarn, TimeLimit) {
     Scratch scratch;
     Result r = quarn(scratch, "loop.tcf", "print(\"before\");\nwhile (true) {\n}\nprog.gen();\n",

@@ -1,0 +1,175 @@
+// Registry: the Windows behaviours a peer's conformance tests hold us to —
+// buffer rules of RegEnumValueA and RegQueryValueExA, name limits counted in
+// characters, Unicode case folding — and a file of the earlier schema,
+// whose names are folded again when it is opened.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+
+#include "orvreg.h"
+#include "testutil.h"
+
+namespace {
+
+using testutil::Scratch;
+
+HKEY create(HKEY root, const std::string &path) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS) << path;
+    return key;
+}
+
+std::string repeat(const std::string &piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; i++) out += piece;
+    return out;
+}
+
+TEST(RegistryConformance, EnumValueTellsTypeAndSizeWhicheverBufferIsTooSmall) {
+    Scratch s;
+    HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Enum");
+    ASSERT_EQ(RegSetValueExA(key, "Test", 0, REG_SZ, reinterpret_cast<const BYTE *>("foobar"), 7), ERROR_SUCCESS);
+    struct Case {
+        const char *what;
+        DWORD nameBuffer, dataBuffer;
+        LONG status;
+        DWORD nameAfter, dataAfter;
+        const char *name, *data;  // the buffers afterwards
+    } cases[] = {
+        {"both too small", 2, 2, ERROR_MORE_DATA, 2, 7, "xxxxxxxxxx", "xxxxxxxxxx"},
+        {"name too small", 3, 20, ERROR_MORE_DATA, 3, 7, "xxxxxxxxxx", "xxxxxxxxxx"},
+        {"empty name buffer", 0, 20, ERROR_MORE_DATA, 0, 7, "xxxxxxxxxx", "xxxxxxxxxx"},
+        {"data too small", 20, 2, ERROR_MORE_DATA, 20, 7, "Test", "xxxxxxxxxx"},
+        {"both fit", 20, 20, ERROR_SUCCESS, 4, 7, "Test", "foobar"},
+    };
+    for (const Case &c : cases) {
+        char name[20], data[20];
+        std::strcpy(name, "xxxxxxxxxx");
+        std::strcpy(data, "xxxxxxxxxx");
+        DWORD nameCount = c.nameBuffer, dataCount = c.dataBuffer, type = 1234;
+        EXPECT_EQ(RegEnumValueA(key, 0, name, &nameCount, nullptr, &type, reinterpret_cast<BYTE *>(data), &dataCount),
+                  c.status) << c.what;
+        EXPECT_EQ(nameCount, c.nameAfter) << c.what;
+        EXPECT_EQ(dataCount, c.dataAfter) << c.what;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << c.what;
+        EXPECT_STREQ(name, c.name) << c.what;
+        EXPECT_STREQ(data, c.data) << c.what;
+    }
+    RegCloseKey(key);
+}
+
+TEST(RegistryConformance, AMissingValueAskedForItsSizeHasSizeZero) {
+    Scratch s;
+    HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Missing");
+    DWORD size = 0xdeadbeef;
+    EXPECT_EQ(RegQueryValueExA(key, "Nonexistent Value", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(size, 0u);
+    char buffer[8];
+    size = sizeof buffer;  // with a buffer the size is left alone
+    EXPECT_EQ(RegQueryValueExA(key, "Nonexistent Value", nullptr, nullptr, reinterpret_cast<BYTE *>(buffer), &size),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(size, sizeof buffer);
+    RegCloseKey(key);
+}
+
+TEST(RegistryConformance, NameLimitsCountCharactersNotBytes) {
+    Scratch s;
+    const std::string e = "\xC3\xA9";             // é: two bytes, one character
+    const std::string clef = "\xF0\x9D\x84\x9E";  // U+1D11E: four bytes, two UTF-16 units
+    struct Case {
+        std::string name;
+        LONG status;
+    } keys[] = {
+        {repeat(e, 128), ERROR_SUCCESS},
+        {repeat(e, ORV_REG_MAX_KEY_NAME), ERROR_SUCCESS},
+        {repeat(e, ORV_REG_MAX_KEY_NAME + 1), ERROR_INVALID_PARAMETER},
+        {repeat(clef, 127) + "k", ERROR_SUCCESS},
+        {repeat(clef, 128), ERROR_INVALID_PARAMETER},
+    };
+    for (const Case &c : keys) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\" + c.name).c_str(), 0, nullptr, 0, 0, nullptr,
+                                  &key, nullptr),
+                  c.status) << c.name.size() << " bytes";
+        if (key) RegCloseKey(key);
+    }
+    HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Values");
+    for (int n : {ORV_REG_MAX_VALUE_NAME, ORV_REG_MAX_VALUE_NAME + 1}) {
+        EXPECT_EQ(RegSetValueExA(key, repeat(e, n).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(""), 1),
+                  n <= ORV_REG_MAX_VALUE_NAME ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER) << n;
+    }
+    RegCloseKey(key);
+}
+
+TEST(RegistryConformance, EveryLetterWithASimpleCaseFoldingFolds) {
+    Scratch s;
+    struct Case {
+        const char *created, *opened;
+    } cases[] = {
+        {"\xD2\x90", "\xD2\x91"},              // Ґ ґ (Cyrillic beyond the basic block)
+        {"\xC3\x84rger", "\xC3\xA4RGER"},      // Ä ä
+        {"\xCE\xA3igma", "\xCF\x82IGMA"},      // Σ and the final ς
+        {"\xE1\xBA\x9E", "\xC3\x9F"},          // ẞ ß
+        {"\xE2\x84\xAA" "elvin", "kELVIN"},    // the Kelvin sign and K
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // Deseret 𐐀 𐐨, beyond U+FFFF
+        {"\xE1\x8E\xA0", "\xEA\xAD\xB0"},      // Cherokee Ꭰ ꭰ
+    };
+    for (const Case &c : cases) {
+        HKEY key = create(HKEY_LOCAL_MACHINE, std::string("SOFTWARE\\Fold\\") + c.created);
+        RegCloseKey(key);
+        DWORD disposition = 0;
+        key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string("SOFTWARE\\Fold\\") + c.opened).c_str(), 0,
+                                  nullptr, 0, 0, nullptr, &key, &disposition),
+                  ERROR_SUCCESS) << c.opened;
+        EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY)) << c.created << " / " << c.opened;
+        RegCloseKey(key);
+    }
+    // Different letters stay different, and so do bytes that are not UTF-8.
+    for (const char *other : {"\xC3\xA5rger", "\xC3rger", "\xD2\x92"}) {
+        DWORD disposition = 0;
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string("SOFTWARE\\Fold\\") + other).c_str(), 0, nullptr,
+                                  0, 0, nullptr, &key, &disposition), ERROR_SUCCESS);
+        EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY)) << other;
+        RegCloseKey(key);
+    }
+}
+
+TEST(RegistryConformance, AFileOfTheEarlierSchemaIsFoldedAgainAndKeepsItsKeys) {
+    Scratch s;
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(s.registry().c_str(), &db), SQLITE_OK);
+    // Schema 1, as it was written: Latin-1 and Cyrillic folded to upper case,
+    // Ґ not folded at all.
+    const char *schema1 =
+        "CREATE TABLE regkey(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, name TEXT NOT NULL,"
+        " folded TEXT NOT NULL, written INTEGER NOT NULL);"
+        "CREATE UNIQUE INDEX regkey_child ON regkey(parent, folded);"
+        "CREATE TABLE regvalue(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL,"
+        " folded TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
+        "CREATE UNIQUE INDEX regvalue_of_key ON regvalue(key, folded);"
+        "INSERT INTO regkey VALUES (1, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE', 0),"
+        " (2, 1, 'SOFTWARE', 'SOFTWARE', 0), (3, 2, 'Classes', 'CLASSES', 0),"
+        " (4, 2, '\xC3\x84rger', '\xC3\x84RGER', 0), (5, 4, '\xD2\x91', '\xD2\x91', 0);"
+        "INSERT INTO regvalue VALUES (1, 4, 'W\xC3\xA9rt', 'W\xC3\x89RT', 1, 'x');"
+        "PRAGMA application_id = 1330795079; PRAGMA user_version = 1;";
+    ASSERT_EQ(sqlite3_exec(db, schema1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\\xC3\xA4rger\\\xD2\x90", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\\xC3\x84RGER", 0, KEY_READ, &key), ERROR_SUCCESS);
+    char buf[8];
+    DWORD size = sizeof buf;
+    EXPECT_EQ(RegQueryValueExA(key, "W\xC3\x89RT", nullptr, nullptr, reinterpret_cast<BYTE *>(buf), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(buf, "x");
+    RegCloseKey(key);
+}
+
+}  // namespace
