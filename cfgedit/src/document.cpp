@@ -146,9 +146,13 @@ Value Document::value(uint32_t object, uint32_t field) const {
 
 bool Document::parse(const QString &typed, bool asText, Value &out, QString &error) const {
     select();
-    std::string text = typed.trimmed().toStdString(), storage, why;
+    QString trimmed = typed.trimmed();
+    // A string field takes what is typed as its text, unless it is quoted
+    // (the printed form) or nil.
+    bool constant = !asText || trimmed.startsWith('"') || trimmed == "nil";
+    std::string text = trimmed.toStdString(), storage, why;
     CDB_Value v{};
-    if (ucdbtext::parseConstant(text, v, storage, why)) {
+    if (constant && ucdbtext::parseConstant(text, v, storage, why)) {
         out = Value(v);
         return true;
     }

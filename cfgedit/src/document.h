@@ -107,9 +107,9 @@ public:
     // The instance of that name, or 0.
     uint32_t findInstance(const QString &name) const;
 
-    // Reads a constant as typed (5, 0x10, 2.5, "text", @sym, nil, NAME).
-    // A text that is no constant becomes a string when `asText` (a string
-    // field); otherwise false with the reason in `error`.
+    // Reads a constant as typed (5, 0x10, 2.5, "text", @sym, nil, NAME);
+    // false with the reason in `error` when it is none. With `asText` (a
+    // string field) anything but a quoted text or nil is the text itself.
     bool parse(const QString &typed, bool asText, Value &out, QString &error) const;
 
     // The checked operations.

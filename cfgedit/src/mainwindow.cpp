@@ -99,6 +99,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompts> prompts)
     setTabOrder(table_, problems_);
 
     connect(tree_, &ObjectTree::objectChosen, this, &MainWindow::showObject);
+    connect(tree_, &QTreeWidget::itemActivated, this, [this] { table_->setFocus(); });   // Enter: to the fields
     connect(model_, &FieldModel::editRequested, this, &MainWindow::editValue);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         const FieldInfo *f = model_->fieldAt(index.row());
@@ -287,7 +288,7 @@ QString MainWindow::createInstance(const QString &module, const QString &name) {
     else history_.recordEdit("Create " + name, outcome.kept);   // what a refusing "Create" kept
     recording_ = false;
     historyIndex_ = history_.stack()->index();
-    changed(outcome.kept, outcome.ok());
+    changed(outcome.kept, true);
     if (outcome.ok()) {
         tree_->choose(made);
         bar_->show(MessageBar::Information, QString("Created %1 of %2.").arg(name, module));
@@ -312,7 +313,7 @@ void MainWindow::removeInstance(uint32_t instance) {
     recording_ = false;
     historyIndex_ = history_.stack()->index();
     if (outcome.ok()) tree_->choose(module);
-    changed(outcome.kept, outcome.ok());
+    changed(outcome.kept, true);   // a refused removal may have put the instance back anew
     if (outcome.ok()) bar_->show(MessageBar::Information, QString("Removed %1.").arg(name));
     else bar_->show(MessageBar::Error, outcome.status);
 }

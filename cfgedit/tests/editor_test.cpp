@@ -163,8 +163,15 @@ void EditorTest::changeShowsSideEffects() {
     QCOMPARE(s.window().fieldModel()->index(s.row("ENABLEALLTRC"), cfgedit::TypeColumn).data().toString(),
              QString("yes/no (1 or 0)"));
     s.choose("FLASHA");
-    s.type("comment", "boot flash");   // a string field takes its text as typed
-    QCOMPARE(s.shown("comment"), QString("\"boot flash\""));
+    // A string field takes its text as typed; quoted, it is read as printed.
+    struct Typed {
+        const char *typed, *shown;
+    } texts[] = {{"boot flash", "\"boot flash\""}, {"5", "\"5\""}, {"FLASHA", "\"FLASHA\""},
+                 {"\"say \\\"hi\\\"\"", "\"say \\\"hi\\\"\""}, {"a \"b\"", "\"a \\\"b\\\"\""}};
+    for (const Typed &t : texts) {
+        s.type("comment", t.typed);
+        QCOMPARE(s.shown("comment"), QString(t.shown));
+    }
     s.type("base", "0x3f8000");
     QCOMPARE(s.shown("base"), QString("4161536"));
 }
@@ -496,6 +503,9 @@ void EditorTest::generates() {
 
 void EditorTest::keyboardMovesBetweenPanes() {
     Session s(kFixture);
+    s.window().tree()->setFocus();
+    s.press(Qt::Key_Return);   // Enter on an object: to its fields
+    QVERIFY(s.window().table()->hasFocus());
     s.window().tree()->setFocus();
     s.press(Qt::Key_F6);
     QVERIFY(s.window().table()->hasFocus());
