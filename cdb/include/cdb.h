@@ -149,9 +149,13 @@ CDB_API int CDB_get(CDB_Elem *owner, CDB_Elem *field, CDB_Value *out);
  * -2 when memory for the text (or, as for CDB_get, the instance's values)
  * runs out. On -2 and -4 the cell keeps its value. */
 CDB_API int CDB_set(CDB_Elem *owner, CDB_Elem *field, CDB_Value *value);
-/* Binds the arguments (at most 9) of the following property calls; 0; -4
- * for a count outside 0-9 or a value CDB_set would refuse, -2 out of memory
- * (the arguments bound before stay); -1 without a database. */
+/* The most arguments a property takes: a script names them "$1" to "$9",
+ * one digit after the "$". */
+#define CDB_MAX_ARGS 9
+
+/* Binds the arguments (at most CDB_MAX_ARGS) of the following property
+ * calls; 0; -4 for a count outside 0-9 or a value CDB_set would refuse, -2
+ * out of memory (the arguments bound before stay); -1 without a database. */
 CDB_API int CDB_bind(int count, CDB_Value *values);
 /* Calls a property of a module or field for `self`; 0, -4, -5 or -6.
  * A failing script still gives 0, with out->tag err. */

@@ -16,8 +16,8 @@ struct Record;
 }
 
 // Limits of the context.
-constexpr int kArgSlots = 10;          // slot 0 the count, 1-9 the arguments
-constexpr int kMaxArgs = 9;
+constexpr int kMaxArgs = CDB_MAX_ARGS;   // "$1" to "$9" (cdb.h)
+constexpr int kArgSlots = kMaxArgs + 1;  // slot 0 the count, 1-9 the arguments
 constexpr int kTextBuffer = 80;        // tool and version texts: 79 characters and NUL
 constexpr int kScanKinds = 5;          // one cursor per element kind 0-4
 

@@ -30,10 +30,6 @@ Name *nameFind(const char *text);
 void nameRemove(Name *name);
 // Same, for a text given by its characters.
 void nameRemoveText(const char *text);
-// The entry a text pointer handed out by the engine belongs to.
-inline Name *nameOfText(const char *text) {
-    return reinterpret_cast<Name *>(const_cast<char *>(text) - offsetof(Name, text));
-}
 
 // Token categories, as the reader makes them.
 enum TokenCategory : uint8_t {

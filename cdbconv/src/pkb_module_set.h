@@ -3,7 +3,10 @@
 // database is loaded; reads that database through the engine only.
 #pragma once
 
-// The set's fixed table size.
+// The set holds at most this many names: the fixed table of the original
+// converter, whose chip-support sources ours reproduce. A larger set keeps
+// its first names, and the generated header then says the generation
+// failed instead of including a part of the modules.
 constexpr int kMaxPkbModules = 103;
 
 class PkbModuleSet {

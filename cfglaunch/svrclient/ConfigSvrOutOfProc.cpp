@@ -1,8 +1,8 @@
 // User-interface library: CConfigSvrOutOfProc, the client of the script
 // server. Keeps the process's one server object and the count of live
-// instances; turns texts into COM strings and the two conveniences into
-// script statements. Reaches the server only through the platform's COM
-// layer; touches the wait cursor while it makes the object.
+// instances; turns texts into COM strings (orv::OwnedBstr) and the two
+// conveniences into script statements. Reaches the server only through the
+// platform's COM layer; touches the wait cursor while it makes the object.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 
 #include "CfgLaunch.h"
 #include "OrvaneConfigSvrOutOfProc.h"
-#include "orvcom.h"
+#include "orvbstr.h"
 #include "uiservices.h"
 
 namespace {
@@ -36,9 +36,6 @@ int retryPauseMs() {
 
 // A result code as the class hands it out: its 32 bits, unsigned.
 long resultCode(HRESULT hr) { return static_cast<long>(static_cast<uint32_t>(hr)); }
-
-// A COM string of a text; null when memory runs out.
-BSTR comString(const CString &text) { return SysAllocString(text); }
 
 // A script string literal's contents: a backslash before every backslash
 // and every single quote.
@@ -88,38 +85,32 @@ int CConfigSvrOutOfProc::CreateConfigObject(CString directory) {
     }
     if (!g_server) return 0;
 
-    BSTR folder = comString(directory);
-    if (!folder) return 0;
-    HRESULT hr = g_server->Create(folder);
-    SysFreeString(folder);
-    return hr == S_OK;
+    orv::OwnedBstr folder(directory);
+    if (!folder.get()) return 0;
+    return g_server->Create(folder.get()) == S_OK;
 }
 
 int CConfigSvrOutOfProc::Start(CString arguments) {
-    BSTR text = comString(arguments);
-    if (!text) return 0;
-    HRESULT hr = g_server ? g_server->Start(text) : E_FAIL;
-    SysFreeString(text);
+    orv::OwnedBstr text(arguments);
+    if (!text.get()) return 0;
+    HRESULT hr = g_server ? g_server->Start(text.get()) : E_FAIL;
     return hr == S_OK;
 }
 
 long CConfigSvrOutOfProc::Process(CString command) {
     if (!g_server) return resultCode(ORVCFG_E_NOOBJECT);
-    BSTR text = comString(command);
-    if (!text) return resultCode(E_OUTOFMEMORY);
-    HRESULT hr = g_server->Process(text);
-    SysFreeString(text);
-    return resultCode(hr);
+    orv::OwnedBstr text(command);
+    if (!text.get()) return resultCode(E_OUTOFMEMORY);
+    return resultCode(g_server->Process(text.get()));
 }
 
 long CConfigSvrOutOfProc::GetOutput(short stream, CString *output) {
     if (!g_server) return resultCode(ORVCFG_E_NOOBJECT);
     if (stream != 1 && stream != 2) return resultCode(ORVCFG_E_STREAM);
     if (!output) return resultCode(E_POINTER);
-    BSTR text = nullptr;
-    HRESULT hr = g_server->GetOutput(stream, &text);
-    if (hr == S_OK) *output = text;
-    SysFreeString(text);
+    orv::OwnedBstr text;
+    HRESULT hr = g_server->GetOutput(stream, text.out());
+    if (hr == S_OK) *output = text.get();
     return resultCode(hr);
 }
 

@@ -21,6 +21,10 @@ typedef struct TCF_Shell TCF_Shell;  /* one started config/Shell object */
 typedef void (*TCF_ExitFxn)(int code);
 typedef void (*TCF_AbortFxn)(void);
 
+/* The most extra virtual machine options TCF_create passes: the original
+ * host's 64 option slots less the 11 it fills itself. */
+#define TCF_MAX_OPTIONS 53
+
 /* Creation attributes, copied by TCF_create. Arrays end with a null entry.
  * Start from TCF_ATTRS and change what differs. */
 #pragma pack(push, 2)
@@ -30,7 +34,7 @@ typedef struct TCF_Attrs {
     const char *const *jars;    /* class path entries by file name, looked up in dirs;
                                    default {"js.jar", "config.jar", "xbean.jar"} */
     const char *const *options; /* extra virtual machine options, passed first
-                                   (at most 53); default none */
+                                   (at most TCF_MAX_OPTIONS); default none */
     const char *rootDir;        /* property config.rootDir; default "." */
     const char *classPath;      /* appended after the jars found; default none */
     const char *libPath;        /* put first into java.library.path; default none */

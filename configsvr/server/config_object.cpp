@@ -395,33 +395,4 @@ DWORD COrvaneConfigOutOfProc::ReleaseConnection(DWORD extconn, DWORD reserved, B
     return S_OK;
 }
 
-// ---- class factory ----
-
-HRESULT CConfigClassFactory::QueryInterface(REFIID riid, void **ppv) {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-        *ppv = static_cast<IClassFactory *>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT CConfigClassFactory::CreateInstance(IUnknown *outer, REFIID riid, void **ppv) {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto *object = new (std::nothrow) COrvaneConfigOutOfProc();
-    if (!object) return E_OUTOFMEMORY;
-    HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
-}
-
-HRESULT CConfigClassFactory::LockServer(BOOL lock) {
-    if (lock) ModuleLock();
-    else ModuleUnlock();
-    return S_OK;
-}
-
 }  // namespace cfgsvr

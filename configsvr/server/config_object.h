@@ -11,6 +11,7 @@
 #include <string>
 
 #include "OrvaneConfigSvrOutOfProc.h"
+#include "lifetime.h"
 #include "ole_interfaces.h"
 #include "tcf.h"
 
@@ -81,8 +82,6 @@ public:
     DWORD STDMETHODCALLTYPE AddConnection(DWORD extconn, DWORD reserved) override;
     DWORD STDMETHODCALLTYPE ReleaseConnection(DWORD extconn, DWORD reserved, BOOL fLastReleaseCloses) override;
 
-    const std::string &WorkingDirectory() const { return workingDir_; }
-
 private:
     ~COrvaneConfigOutOfProc();
     // Stops the shell and counts the object out (once).
@@ -98,14 +97,7 @@ private:
 
 // The class factory of the server: single objects of the class;
 // LockServer counts in the module lock.
-class CConfigClassFactory final : public IClassFactory {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // static lifetime
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *outer, REFIID riid, void **ppv) override;
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
-};
+using CConfigClassFactory = orvcom::ClassFactory<COrvaneConfigOutOfProc, ModuleLocks>;
 
 }  // namespace cfgsvr
 

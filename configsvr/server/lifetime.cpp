@@ -3,11 +3,7 @@
 // lock count, the event and the busy mark with it.
 #include "lifetime.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <string>
 #include <thread>
 
 #include "orvcom.h"
@@ -27,10 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Where the COM layer hands a local server its end of the connection (the
-// variable names the descriptor; CoInitializeEx takes it over and removes it).
-constexpr const char kChannelVariable[] = "ORVANE_COM_CHANNEL";
-constexpr int kMaxDescriptor = 1023;       // a larger number is not ours
 constexpr int kWatchTickMs = 100;          // how often the watch looks at a busy call
 constexpr UINT kDeferredTask = WM_USER + 1; // wParam: the task, lParam: its argument
 
@@ -149,18 +140,6 @@ void StopMonitor() {
     if (monitorThread->joinable()) monitorThread->join();
     delete monitorThread;
     monitorThread = nullptr;
-}
-
-int ClientConnection() {
-    const char *text = std::getenv(kChannelVariable);
-    if (text == nullptr || *text == '\0') return -1;
-    char *end = nullptr;
-    long fd = std::strtol(text, &end, 10);
-    struct stat st;
-    if (*end != '\0' || fd < 0 || fd > kMaxDescriptor || ::fstat(static_cast<int>(fd), &st) != 0 ||
-        !S_ISSOCK(st.st_mode))
-        return -1;
-    return ::fcntl(static_cast<int>(fd), F_DUPFD_CLOEXEC, 0);
 }
 
 void WatchClient(int fd) {

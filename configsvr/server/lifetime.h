@@ -22,6 +22,11 @@ void ModuleLock();
 void ModuleUnlock();
 // The lock count now.
 long ModuleLockCount();
+// The module lock count as a class factory's lock count (LockServer).
+struct ModuleLocks {
+    static void lock() { ModuleLock(); }
+    static void unlock() { ModuleUnlock(); }
+};
 
 // Starts the shutdown monitor, which posts WM_QUIT to the calling (main)
 // thread once the event stopped being signalled for kShutdownDelayMs with
@@ -30,14 +35,12 @@ long ModuleLockCount();
 void StartMonitor();
 void StopMonitor();
 
-// The local server's connection to its client as a descriptor of its own,
-// or -1 when the process was not started by COM activation. Must run
-// before CoInitializeEx, which takes the connection over.
-int ClientConnection();
-// Watches `fd` (owned) on a thread of its own: once the client has hung up,
-// a main thread that then stays busy (in a call, or ending the virtual
-// machine while the script's own threads run on) for kShutdownDelayMs ends
-// the process after kQuitPauseMs, since the lifetime rules cannot run.
+// Watches `fd` (owned: the copy of the client connection that
+// ORV_ComClientConnection gives) on a thread of its own: once the client
+// has hung up, a main thread that then stays busy (in a call, or ending the
+// virtual machine while the script's own threads run on) for
+// kShutdownDelayMs ends the process after kQuitPauseMs, since the lifetime
+// rules cannot run.
 void WatchClient(int fd);
 
 // Runs task(arg) on the main thread once its message loop is back in

@@ -122,7 +122,7 @@ int main(int argc, char **argv) {
     }
     cfgsvr::Switch which = cfgsvr::FindSwitch(argc, argv);
     if (which != cfgsvr::Switch::Serve) return registration(which);
-    int connection = cfgsvr::ClientConnection();
+    int connection = ORV_ComClientConnection();
     if (connection < 0) {
         std::fprintf(stderr,
                      "%s: not started by COM activation; register it with -RegServer and let a client "

@@ -41,7 +41,7 @@ extern GT_Obj trace;  // "TC"
 
 // Limits of the option texts; they keep the lengths the original host's
 // fixed buffers allowed, so an installation sees the same options here.
-constexpr int kMaxPassedOptions = 53;     // 64 option slots less the 11 the host adds
+constexpr int kMaxPassedOptions = TCF_MAX_OPTIONS;  // tcf.h
 constexpr size_t kClassPathLimit = 1539;  // the class path stays shorter than this
 constexpr size_t kConfigPathLimit = 1667; // "-Dconfig.path=..." stays shorter than this
 constexpr size_t kKorRootLimit = 1668;    // "-Dconfig.korRoot=..." and its NUL fit in this

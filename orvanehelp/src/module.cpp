@@ -9,38 +9,14 @@ namespace orvanehelp {
 
 namespace {
 
-// The class object of CMainCmdObject; static, so only its locks count.
-class MainCmdObjectFactory final : public IClassFactory {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory *>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *outer, REFIID riid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        CMainCmdObject *object = new (std::nothrow) CMainCmdObject();
-        if (!object) return E_OUTOFMEMORY;
-        HRESULT hr = object->QueryInterface(riid, ppv);
-        object->Release();
-        return hr;
-    }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        if (lock) ModuleAddRef();
-        else ModuleRelease();
-        return S_OK;
-    }
+// The library's own lock count (DllCanUnloadNow), for LockServer.
+struct ModuleLocks {
+    static void lock() { ModuleAddRef(); }
+    static void unlock() { ModuleRelease(); }
 };
 
-MainCmdObjectFactory g_factory;
+// The class object of CMainCmdObject; static, so only its locks count.
+orvcom::ClassFactory<CMainCmdObject, ModuleLocks> g_factory;
 
 HRESULT GuardedUpdate(bool registerIt) {
     try {

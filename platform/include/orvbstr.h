@@ -16,6 +16,8 @@ class OwnedBstr {
 public:
     OwnedBstr() = default;
     explicit OwnedBstr(const std::string &s) : b_(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
+    // A text up to its NUL; null gives the null BSTR.
+    explicit OwnedBstr(const char *text) : b_(SysAllocString(text)) {}
     ~OwnedBstr() { SysFreeString(b_); }
     OwnedBstr(const OwnedBstr &) = delete;
     OwnedBstr &operator=(const OwnedBstr &) = delete;

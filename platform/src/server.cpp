@@ -1,8 +1,9 @@
 // Platform layer: the server side of COM — class objects registered by
 // CoRegisterClassObject, the module lock count, and the one connection a
 // local-server process is started with: activation, interface queries,
-// calls through the stubs, release. Requests are served one at a time on
-// the thread that registered the class objects, inside its GetMessageA.
+// calls through the stubs, release; and a copy of it for the server's own
+// watch. Requests are served one at a time on the thread that registered
+// the class objects, inside its GetMessageA.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,10 @@ ServerState &state() {
 }
 
 std::atomic<ULONG> lockCount{0};
+
+// The highest descriptor number taken for the client's connection; a larger
+// one in the variable was not handed over by an activation.
+constexpr long kMaxChannelDescriptor = 1023;
 
 std::string hresultBytes(HRESULT hr) { return std::string(reinterpret_cast<const char *>(&hr), sizeof hr); }
 
@@ -198,8 +203,8 @@ void takeOverConnection() {
     char *end = nullptr;
     long fd = std::strtol(value.c_str(), &end, 10);
     struct stat st;
-    if (value.empty() || *end != '\0' || fd < 0 || fd > 1023 || ::fstat(static_cast<int>(fd), &st) != 0 ||
-        !S_ISSOCK(st.st_mode)) {
+    if (value.empty() || *end != '\0' || fd < 0 || fd > kMaxChannelDescriptor ||
+        ::fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) {
         return;
     }
     ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
@@ -297,6 +302,13 @@ HRESULT CoRevokeClassObject(DWORD dwRegister) {
     if (!factory) return E_INVALIDARG;
     factory->Release();
     return S_OK;
+}
+
+int ORV_ComClientConnection(void) {
+    orvcom::impl::takeOverConnection();
+    ServerState &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.connection >= 0 ? ::fcntl(s.connection, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
 ULONG CoAddRefServerProcess(void) { return ++lockCount; }

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "orvbstr.h"
 #include "orvreg.h"
 #include "orvtestitf.h"
 #include "testutil.h"
@@ -65,7 +66,7 @@ protected:
         ::setenv("ORV_COMTEST_LOG", scratch.path("log").c_str(), 1);
     }
     void TearDown() override {
-        for (const char *v : {"ORV_COMTEST_LOG", "ORV_COMTEST_HANG", "ORV_COMTEST_MONITOR",
+        for (const char *v : {"ORV_COMTEST_LOG", "ORV_COMTEST_HANG", "ORV_COMTEST_MONITOR", "ORV_COMTEST_WATCH",
                               "ORVANE_COM_START_TIMEOUT_MS", "ORVANE_COM_CALL_TIMEOUT_MS"}) {
             ::unsetenv(v);
         }
@@ -124,6 +125,24 @@ TEST(ComBasics, BstrKeepsNullAndEmptyApart) {
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     SysFreeString(nullptr);
     for (BSTR b : {empty, utf8, counted}) SysFreeString(b);
+}
+
+// orv::OwnedBstr: a text keeps null apart from empty; a std::string keeps
+// every byte, a C text ends at its NUL; out() lets go of what was held.
+TEST(ComBasics, AnOwnedBstrFreesWhatItHolds) {
+    const char *none = nullptr;
+    EXPECT_EQ(orv::OwnedBstr().get(), nullptr);
+    EXPECT_EQ(orv::OwnedBstr(none).get(), nullptr);
+    orv::OwnedBstr empty("");
+    ASSERT_NE(empty.get(), nullptr);
+    EXPECT_EQ(empty.str(), "");
+    EXPECT_EQ(orv::OwnedBstr(std::string("a\0b", 3)).str(), std::string("a\0b", 3));
+    EXPECT_EQ(orv::OwnedBstr("a\0b").str(), "a");
+    orv::OwnedBstr held("first");
+    BSTR *place = held.out();
+    EXPECT_EQ(*place, nullptr);
+    *place = SysAllocString("second");
+    EXPECT_EQ(held.str(), "second");
 }
 
 TEST(ComBasics, InitialisationIsCountedPerThread) {
@@ -563,6 +582,20 @@ TEST_F(Com, AServerAnswersMalformedCallsWithAStatus) {
     server.sendRaw(std::string(reinterpret_cast<const char *>(&huge), 4));
     EXPECT_EQ(server.finish(), 0);
     EXPECT_NE(log().find("released"), std::string::npos);
+}
+
+// The server's own copies of its client connection (ORV_ComClientConnection),
+// before and after CoInitializeEx takes the connection over; none for a
+// process COM did not start, nor once the client has gone.
+TEST_F(Com, AServerWatchesItsClientThroughCopiesOfTheConnection) {
+    EXPECT_EQ(ORV_ComClientConnection(), -1);
+    ::setenv("ORV_COMTEST_WATCH", "1", 1);
+    RawServer server;
+    ASSERT_GT(server.pid(), 0);
+    std::string pid = std::to_string(server.pid());
+    EXPECT_EQ(server.finish(), 0);
+    EXPECT_EQ(log(), "copies before and after CoInitializeEx " + pid + "\nclient hung up " + pid +
+                         "\nno copy once it is gone " + pid + "\n");
 }
 
 TEST_F(Com, AServerWhoseClientLeavesBeforeAskingQuits) {

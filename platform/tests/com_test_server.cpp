@@ -1,9 +1,15 @@
 // Platform tests: the local server of CLSID_TestLocal, built on the server
 // skeleton of orvcom.h. With ORV_COMTEST_MONITOR set, a monitor thread posts
 // the quit (as the script server's shutdown monitor does); with
-// ORV_COMTEST_HANG set, it never answers.
+// ORV_COMTEST_HANG set, it never answers; with ORV_COMTEST_WATCH set, it
+// watches its client through copies of the connection, as the script
+// server's client watch does, and notes what it sees.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +31,27 @@ void wake() {
     monitorWake.notify_one();
 }
 
+// The client watch's bound: a copy that never sees the hang-up fails the
+// test instead of keeping the server.
+constexpr int kWatchLimitMs = 10000;
+
+// True when `fd` is a close-on-exec socket descriptor other than `other`.
+bool ownCopy(int fd, int other) {
+    struct stat st;
+    int flags = fd >= 0 ? ::fcntl(fd, F_GETFD) : -1;
+    return fd >= 0 && fd != other && flags >= 0 && (flags & FD_CLOEXEC) && ::fstat(fd, &st) == 0 &&
+           S_ISSOCK(st.st_mode);
+}
+
+// Waits for the client to hang up on the copy `fd` (owned).
+void watchClient(int fd) {
+    struct pollfd p = {fd, POLLRDHUP, 0};
+    int n;
+    while ((n = ::poll(&p, 1, kWatchLimitMs)) < 0 && errno == EINTR) {}
+    if (n > 0 && (p.revents & (POLLRDHUP | POLLHUP))) note("client hung up");
+    ::close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -40,7 +67,16 @@ int main(int argc, char **argv) {
         ::sleep(60);
         return 0;
     }
+    bool watching = std::getenv("ORV_COMTEST_WATCH") != nullptr;
+    int before = watching ? ORV_ComClientConnection() : -1;
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    std::thread watch;
+    if (watching) {
+        int after = ORV_ComClientConnection();
+        if (ownCopy(before, -1) && ownCopy(after, before)) note("copies before and after CoInitializeEx");
+        if (after >= 0) ::close(after);
+        if (before >= 0) watch = std::thread(watchClient, before);
+    }
     std::thread monitor;
     if (std::getenv("ORV_COMTEST_MONITOR")) {
         CTestObject::onUnlocked = CTestObject::OnUnlocked::WakeMonitor;
@@ -62,6 +98,12 @@ int main(int argc, char **argv) {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
     CoRevokeClassObject(cookie);
+    if (watch.joinable()) {
+        watch.join();
+        int gone = ORV_ComClientConnection();
+        if (gone < 0) note("no copy once it is gone");
+        else ::close(gone);
+    }
     if (monitor.joinable()) {
         wake();  // a quit for another reason still ends the monitor
         monitor.join();

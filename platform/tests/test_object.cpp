@@ -15,8 +15,6 @@ CTestObject::OnUnlocked CTestObject::onUnlocked = CTestObject::OnUnlocked::Nothi
 void (*CTestObject::wakeMonitor)() = nullptr;
 std::atomic<int> CTestObject::live{0};
 
-namespace {
-
 void note(const char *what) {
     const char *log = std::getenv("ORV_COMTEST_LOG");
     if (!log) return;
@@ -25,8 +23,6 @@ void note(const char *what) {
         std::fclose(f);
     }
 }
-
-}  // namespace
 
 CTestObject::CTestObject() {
     live++;

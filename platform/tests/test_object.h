@@ -8,6 +8,9 @@
 
 #include "orvtestitf.h"
 
+// Adds "WHAT PID" to the file ORV_COMTEST_LOG names (nothing without it).
+void note(const char *what);
+
 class CTestObject final : public ITestEcho, public ITestOther {
 public:
     // In the local server: what happens when the lock count falls to 0.

@@ -21,8 +21,6 @@ using ucdbtext::parseConstant;
 
 namespace {
 
-constexpr int kMaxPropArgs = 9;  // the engine binds at most nine arguments
-
 int usage(const std::string &what) {
     complain("usage: " + what + " (see cdbtool --help)");
     return kUsage;
@@ -202,8 +200,8 @@ int cmdProp(const Args &a) {
             constants.push_back(a[i]);
         }
     }
-    if (constants.size() > kMaxPropArgs) {
-        complain("at most 9 property arguments");
+    if (constants.size() > CDB_MAX_ARGS) {
+        complain("at most " + std::to_string(CDB_MAX_ARGS) + " property arguments");
         return kUsage;
     }
     if (!loadFile(a[0])) return kNotFound;
@@ -219,7 +217,7 @@ int cmdProp(const Args &a) {
         return kNotFound;
     }
     std::list<std::string> storage;  // texts the bound values point into
-    CDB_Value values[kMaxPropArgs] = {};
+    CDB_Value values[CDB_MAX_ARGS] = {};
     for (size_t i = 0; i < constants.size(); i++) {
         storage.emplace_back();
         if (!parseConstant(constants[i], values[i], storage.back(), error)) {

@@ -91,6 +91,10 @@ char *copyText(const std::string &text) {
     return copy;
 }
 
+// ECD_add: appends the declarations of the module file's section for the
+// module to the database's text, each type and class marked with the
+// module's name and version, and writes the result to `output`. Refuses a
+// module already in the database, or one whose names the database uses.
 int addModule(const char *moduleName, const char *input, const char *moduleFile, const char *output) {
     ModuleText module;
     if (int status = readModuleFile(moduleFile, module); status != ECD_OK) return status;
@@ -115,6 +119,12 @@ int addModule(const char *moduleName, const char *input, const char *moduleFile,
     return writeWhole(output, out);
 }
 
+// ECD_rem: cuts the module out of the database's text — its marked types
+// and classes and the objects of its types, each with the blank line
+// ECD_add put before it — into a new section appended to the data file, and
+// writes the rest to `output`. The data file is written first; when the
+// output then cannot be written, the data file is put back as it was (or
+// removed, when it did not exist).
 int removeModule(const char *moduleName, const char *input, const char *output, const char *dataFile) {
     Database db;
     if (int status = readDatabase(input, db); status != ECD_OK) return status;
@@ -179,6 +189,10 @@ int removeModule(const char *moduleName, const char *input, const char *output, 
     return ECD_OK;
 }
 
+// ECD_xmods: the extension modules of the engine's current database, by
+// the name and version markers its modules answer, each name once in module
+// order, as a list of ECD_Obj that ECD_clean frees. When memory runs out
+// nothing is handed out.
 int listModules(ECD_Obj **list) {
     CDB_Elem probe{};
     if (CDB_find(kNameMarker, nullptr, &probe) == CDB_NOTLOADED) return ECD_ENOTLOADED;

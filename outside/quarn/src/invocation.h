@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tcf.h"
+
 namespace quarn {
 
 // A script longer than this without ending is stopped (seconds; 0: never).
 constexpr double kDefaultTimeLimit = 300;
-// The Java virtual machine takes at most 53 options from the host; quarn
-// adds the time limit.
-constexpr size_t kMaxOptions = 52;
+// The script shell host passes at most TCF_MAX_OPTIONS options to the Java
+// virtual machine; quarn adds the time limit.
+constexpr size_t kMaxOptions = TCF_MAX_OPTIONS - 1;
 // A local options file holds a few lines; a bigger one is refused, not read.
 constexpr long kMaxOptionsFileBytes = 1 << 20;
 
