@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "gen.h"
 #include "gld.h"
+#include "loadmessages.h"
 #include "ucdb.h"
 #include "value_text.h"
 
@@ -58,12 +59,21 @@ QList<Change> Document::takeKept() {
     return taken;
 }
 
-QString Document::open(const QString &path) {
+QString Document::open(const QString &path, QString *why) {
+    if (why) why->clear();
+    QString reason = unreadableReason(path);
+    if (!reason.isEmpty()) {
+        if (why) *why = reason;
+        return kLoadFailed;
+    }
     UCDB_Session *next = UCDB_create(&kOptions);
     if (next == nullptr) return "out of memory";
     std::string file = path.toStdString();
+    StderrCapture messages;
     QString status = statusText(UCDB_load(next, file.c_str()));
+    QString said = messages.take();
     if (status == kLoadFailed) {
+        if (why) *why = said;
         UCDB_delete(next);
         select();
         return status;

@@ -84,8 +84,9 @@ public:
 
     // Loads a file into a new session: "ok", the check's text for a
     // database that loads with a violation (it is open then), or the
-    // load's failure (then the document is as it was).
-    QString open(const QString &path);
+    // load's failure "Can't load CDB file" (then the document is as it
+    // was, and *why holds the reason or the engine's load messages).
+    QString open(const QString &path, QString *why = nullptr);
     bool isOpen() const { return session_ != nullptr; }
     const QString &path() const { return path_; }
 

@@ -12,6 +12,7 @@
 
 #include "document.h"
 #include "mainwindow.h"
+#include "messagebar.h"
 #include "orv_cli.h"
 #include "qtprogram.h"
 #include "runtimedir.h"
@@ -90,7 +91,9 @@ int main(int argc, char **argv) {
 
     cfgedit::MainWindow window;
     if (!file.empty() && !window.openFile(QString::fromStdString(file))) {
-        std::fprintf(stderr, "cfgedit: %s: Can't load CDB file\n", file.c_str());
+        // The first line: the load's own messages have gone to standard error already.
+        QString said = window.messageBar()->text().section('\n', 0, 0);
+        std::fprintf(stderr, "cfgedit: %s\n", said.toUtf8().constData());
         if (!screenshots.empty()) return 1;
     }
     if (!screenshots.empty()) {

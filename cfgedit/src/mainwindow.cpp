@@ -187,9 +187,10 @@ void MainWindow::buildMenus() {
 
 bool MainWindow::openFile(const QString &path) {
     if (!maySetAside()) return false;
-    QString status = document_.open(path);
+    QString why;
+    QString status = document_.open(path, &why);
     if (status == "Can't load CDB file" || status == "out of memory") {
-        bar_->show(MessageBar::Error, QString("%1: %2").arg(path, status));
+        bar_->show(MessageBar::Error, QString("%1: %2").arg(path, status) + (why.isEmpty() ? QString() : "\n" + why));
         return false;
     }
     recording_ = true;   // a new history, nothing undone

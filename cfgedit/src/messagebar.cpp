@@ -50,6 +50,6 @@ void MessageBar::clear() {
     setVisible(false);
 }
 
-QString MessageBar::text() const { return isVisible() ? text_->text() : QString(); }
+QString MessageBar::text() const { return isHidden() ? QString() : text_->text(); }
 
 }  // namespace cfgedit

@@ -125,12 +125,12 @@ void EditorTest::listsByVisibleNames() {
     s.choose("GBL");
     QAbstractItemModel *table = s.window().fieldModel();
     QCOMPARE(column(table, cfgedit::NameColumn),
-             (QStringList{"CHIPTYPE", "CLOCK", "PERIOD", "CLKOUT", "ENABLEINST", "ENABLEALLTRC", "TIMERID"}));
+             (QStringList{"CHIPTYPE", "CLOCK", "PERIOD", "CLKOUT", "ENABLEINST", "ENABLEALLTRC", "TIMERID", "PRESCALE"}));
     QCOMPARE(column(table, cfgedit::ValueColumn),
-             (QStringList{"\"9579\"", "100", "10", "150.000000", "0", "0", "2"}));
+             (QStringList{"\"9579\"", "100", "10", "150.000000", "0", "0", "2", "1"}));
     QCOMPARE(column(table, cfgedit::TypeColumn),
              (QStringList{"text: \"9579\", \"9577\" or \"other\"", "integer", "integer, read-only", "number",
-                          "yes/no (1 or 0)", "yes/no (1 or 0), read-only", "integer: 0, 1 or 2"}));
+                          "yes/no (1 or 0)", "yes/no (1 or 0), read-only", "integer: 0, 1 or 2", "integer"}));
     QCOMPARE(s.window().findChild<QLabel *>("objectTitle")->text(), QString("GBL (module: global fields)"));
 
     s.window().action("actionShowHidden")->trigger();
@@ -162,6 +162,17 @@ void EditorTest::changeShowsSideEffects() {
     QVERIFY(s.pick("ENABLEINST", "1"));
     QCOMPARE(s.window().fieldModel()->index(s.row("ENABLEALLTRC"), cfgedit::TypeColumn).data().toString(),
              QString("yes/no (1 or 0)"));
+    // A "Set" that refuses after changing another field: the refusal, what
+    // it changed all the same, and one undo for both.
+    s.type("PRESCALE", "9");
+    QCOMPARE(s.message(), QString("The prescaler is 1 to 8\nAlso changed: GBL.ENABLEINST = 0."));
+    QCOMPARE(s.window().messageBar()->kind(), cfgedit::MessageBar::Error);
+    QCOMPARE(s.shown("PRESCALE"), QString("1"));
+    QCOMPARE(s.shown("ENABLEINST"), QString("0"));
+    s.press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.message(), QString("Undone: Set GBL.PRESCALE."));
+    QCOMPARE(s.shown("ENABLEINST"), QString("1"));
+
     s.choose("FLASHA");
     // A string field takes its text as typed; quoted, it is read as printed.
     struct Typed {
@@ -537,9 +548,20 @@ void EditorTest::openingAnother() {
     out.close();
     s.prompts().answers = {Prompts::Discard};
     QVERIFY(!s.window().openFile(broken));
-    QCOMPARE(s.message(), broken + ": Can't load CDB file");
+    QCOMPARE(s.message(), broken + ": Can't load CDB file\n *** ERR " + broken + ", line 1: parse error (\"{\")");
     QCOMPARE(s.window().document().path(), s.file());   // the open document stays
     QCOMPARE(s.shown("CLOCK"), QString("50"));
+    struct Refused {
+        QString path, reason;
+    } refused[] = {{s.folder() + "/missing.cdb", "No such file or directory"},
+                   {s.folder(), "Is a directory"},
+                   {"/dev/null", "not a regular file"}};
+    for (const Refused &r : refused) {
+        s.prompts().answers = {Prompts::Discard};
+        QVERIFY(!s.window().openFile(r.path));
+        QCOMPARE(s.message(), r.path + ": Can't load CDB file\n" + r.reason);
+    }
+    QCOMPARE(s.window().document().path(), s.file());
 
     s.prompts().answers = {Prompts::Cancel};
     s.prompts().paths = {kFixture};
@@ -570,6 +592,10 @@ void EditorTest::program() {
              qPrintable(errors));
     Session::run(CFGEDIT_PROGRAM, {kFixture}, &status, &errors, {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
     QCOMPARE(status, 2);
+    QTemporaryDir scratch;
+    Session::run(CFGEDIT_PROGRAM, {"--screenshots", scratch.path(), scratch.path() + "/missing.cdb"}, &status, &errors,
+                 {"QT_QPA_PLATFORM=offscreen"});
+    QCOMPARE(status, 2);   // no display: nothing is tried
 }
 
 QTEST_MAIN(EditorTest)
