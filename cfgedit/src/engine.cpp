@@ -4,19 +4,6 @@
 
 namespace cfgedit::engine {
 
-CDB_Elem elemOf(uint32_t desc) {
-    CDB_Elem e{};
-    e.name = "<Unknown>";
-    CDB_desc2Elem(desc, &e);
-    return e;
-}
-
-bool isLive(uint32_t desc) {
-    if (desc == 0) return false;
-    CDB_Elem e = elemOf(desc);
-    return e.name != nullptr && e.name[0] != '<';
-}
-
 std::vector<CDB_Elem> scan(int kind, const CDB_Elem *scope) {
     std::vector<CDB_Elem> all;
     CDB_Elem copy{};

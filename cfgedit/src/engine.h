@@ -4,15 +4,14 @@
 #pragma once
 
 #include "cdb.h"
+#include "elements.h"
 
 #include <vector>
 
 namespace cfgedit::engine {
 
-// An element from a bare descriptor (kind and name filled in by the engine).
-CDB_Elem elemOf(uint32_t desc);
-// True when the descriptor names a live element.
-bool isLive(uint32_t desc);
+using ucdb::elemOf;   // an element from a bare descriptor
+using ucdb::isLive;   // true when the descriptor names a live element
 // Every element a walk of `kind` in `scope` delivers, in engine order.
 std::vector<CDB_Elem> scan(int kind, const CDB_Elem *scope);
 // Calls a property with no argument, or with `arg`; false when it does not

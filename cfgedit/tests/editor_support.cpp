@@ -3,15 +3,20 @@
 
 #include "fieldtable.h"
 #include "messagebar.h"
+#include "newinstance.h"
 #include "objecttree.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace cfgedittest {
 namespace {
@@ -175,6 +180,38 @@ QString Session::run(const QString &program, const QStringList &args, int *statu
     if (status) *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (errors) *errors = QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString stored(const QString &file, const QString &what) {
+    return Session::run(CDBTOOL_PROGRAM, {"get", file, what}).trimmed();
+}
+
+QStringList childrenOf(QTreeWidget *tree, const QString &module) {
+    QStringList names;
+    for (int i = 0; i < tree->topLevelItemCount(); i++)
+        if (tree->topLevelItem(i)->text(0) == module)
+            for (int j = 0; j < tree->topLevelItem(i)->childCount(); j++)
+                names.append(tree->topLevelItem(i)->child(j)->text(0));
+    return names;
+}
+
+QString createThroughDialog(Session &s, const QString &module, const QString &name) {
+    s.window().action("actionNewInstance")->trigger();
+    QPointer<cfgedit::NewInstanceDialog> dialog =
+        s.window().findChild<cfgedit::NewInstanceDialog *>("newInstanceDialog");
+    if (!dialog) return "<no dialog>";
+    auto *modules = dialog->findChild<QComboBox *>("newModule");
+    modules->setCurrentIndex(modules->findText(module));
+    auto *line = dialog->findChild<QLineEdit *>("newName");
+    line->clear();
+    QTest::keyClicks(line, name);
+    QTest::keyClick(line, Qt::Key_Return);
+    QApplication::processEvents();
+    if (!dialog || !dialog->isVisible()) return "";   // closed, and gone
+    QString error = dialog->findChild<QLabel *>("newError")->text();
+    dialog->reject();
+    QApplication::processEvents();
+    return error;
 }
 
 }  // namespace cfgedittest

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QComboBox;
+class QTreeWidget;
 class QWidget;
 
 namespace cfgedittest {
@@ -80,5 +81,13 @@ private:
     ScriptedPrompts *prompts_;
     std::unique_ptr<cfgedit::MainWindow> window_;
 };
+
+// What cdbtool reads in a saved file: `cdbtool get FILE WHAT`, trimmed.
+QString stored(const QString &file, const QString &what);
+// The instances the tree shows under a module.
+QStringList childrenOf(QTreeWidget *tree, const QString &module);
+// Creates through the New Instance dialog as a user would: "" when the
+// dialog closed (the instance is made), else the error it shows.
+QString createThroughDialog(Session &session, const QString &module, const QString &name);
 
 }  // namespace cfgedittest

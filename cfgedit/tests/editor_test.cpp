@@ -27,6 +27,9 @@
 #include "orv_version.h"
 
 using cfgedittest::Session;
+using cfgedittest::childrenOf;
+using cfgedittest::createThroughDialog;
+using cfgedittest::stored;
 using cfgedit::Prompts;
 
 namespace {
@@ -34,23 +37,9 @@ namespace {
 const QString kFixture = QStringLiteral(CFGEDIT_FIXTURES "/editor.cdb");
 const QString kCdbtool = QStringLiteral(CDBTOOL_PROGRAM);
 
-// What cdbtool reads in a saved file.
-QString stored(const QString &file, const QString &what) {
-    return Session::run(kCdbtool, {"get", file, what}).trimmed();
-}
-
 QStringList topLevel(QTreeWidget *tree) {
     QStringList names;
     for (int i = 0; i < tree->topLevelItemCount(); i++) names.append(tree->topLevelItem(i)->text(0));
-    return names;
-}
-
-QStringList childrenOf(QTreeWidget *tree, const QString &module) {
-    QStringList names;
-    for (int i = 0; i < tree->topLevelItemCount(); i++)
-        if (tree->topLevelItem(i)->text(0) == module)
-            for (int j = 0; j < tree->topLevelItem(i)->childCount(); j++)
-                names.append(tree->topLevelItem(i)->child(j)->text(0));
     return names;
 }
 
@@ -69,26 +58,6 @@ QStringList rows(QTreeWidget *tree) {
         lines.append(cells.join(" | "));
     }
     return lines;
-}
-
-// The New Instance dialog's answer to a module and a name: "" when it
-// closed, else the error it shows.
-QString createThroughDialog(Session &s, const QString &module, const QString &name) {
-    s.window().action("actionNewInstance")->trigger();
-    QPointer<cfgedit::NewInstanceDialog> dialog = s.window().findChild<cfgedit::NewInstanceDialog *>("newInstanceDialog");
-    if (!dialog) return "<no dialog>";
-    auto *modules = dialog->findChild<QComboBox *>("newModule");
-    modules->setCurrentIndex(modules->findText(module));
-    auto *line = dialog->findChild<QLineEdit *>("newName");
-    line->clear();
-    QTest::keyClicks(line, name);
-    QTest::keyClick(line, Qt::Key_Return);
-    QApplication::processEvents();
-    if (!dialog || !dialog->isVisible()) return "";   // closed, and gone
-    QString error = dialog->findChild<QLabel *>("newError")->text();
-    dialog->reject();
-    QApplication::processEvents();
-    return error;
 }
 
 }  // namespace

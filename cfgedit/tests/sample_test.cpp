@@ -23,6 +23,9 @@
 #include <QUndoStack>
 
 using cfgedittest::Session;
+using cfgedittest::childrenOf;
+using cfgedittest::createThroughDialog;
+using cfgedittest::stored;
 
 namespace {
 
@@ -30,41 +33,8 @@ const QString kSeed = QStringLiteral(CFGEDIT_EXAMPLES "/install/packages/kor/orv
 const QString kBrokenApp = QStringLiteral(CFGEDIT_EXAMPLES "/apps/changes_segments.cdb");
 const QString kCdbtool = QStringLiteral(CDBTOOL_PROGRAM);
 
-QString stored(const QString &file, const QString &what) {
-    return Session::run(kCdbtool, {"get", file, what}).trimmed();
-}
-
-QStringList childrenOf(QTreeWidget *tree, const QString &module) {
-    QStringList names;
-    for (int i = 0; i < tree->topLevelItemCount(); i++)
-        if (tree->topLevelItem(i)->text(0) == module)
-            for (int j = 0; j < tree->topLevelItem(i)->childCount(); j++)
-                names.append(tree->topLevelItem(i)->child(j)->text(0));
-    return names;
-}
-
 QString typeOf(Session &s, const QString &field) {
     return s.window().fieldModel()->index(s.row(field), cfgedit::TypeColumn).data().toString();
-}
-
-// Creates through the New Instance dialog: "" when it closed, else its error.
-QString create(Session &s, const QString &module, const QString &name) {
-    s.window().action("actionNewInstance")->trigger();
-    QPointer<cfgedit::NewInstanceDialog> dialog =
-        s.window().findChild<cfgedit::NewInstanceDialog *>("newInstanceDialog");
-    if (!dialog) return "<no dialog>";
-    auto *modules = dialog->findChild<QComboBox *>("newModule");
-    modules->setCurrentIndex(modules->findText(module));
-    auto *line = dialog->findChild<QLineEdit *>("newName");
-    line->clear();
-    QTest::keyClicks(line, name);
-    QTest::keyClick(line, Qt::Key_Return);
-    QApplication::processEvents();
-    if (!dialog || !dialog->isVisible()) return "";
-    QString error = dialog->findChild<QLabel *>("newError")->text();
-    dialog->reject();
-    QApplication::processEvents();
-    return error;
 }
 
 }  // namespace
@@ -169,16 +139,16 @@ void SampleTest::createRemoveUndoRedo() {
     Session s(kSeed);
     auto &stack = *s.window().history().stack();
     s.choose("TSK");
-    QCOMPARE(create(s, "TSK", "blinker"), QString("Enable the task manager first"));
-    QCOMPARE(create(s, "HWI", "HWI_INT9"), QString("Hardware interrupts are fixed by the device"));
+    QCOMPARE(createThroughDialog(s, "TSK", "blinker"), QString("Enable the task manager first"));
+    QCOMPARE(createThroughDialog(s, "HWI", "HWI_INT9"), QString("Hardware interrupts are fixed by the device"));
     s.choose("TSK");
     QVERIFY(s.pick("ENABLETSK", "1"));
-    QCOMPARE(create(s, "TSK", "blinker"), QString());
+    QCOMPARE(createThroughDialog(s, "TSK", "blinker"), QString());
     QCOMPARE(childrenOf(s.window().tree(), "TSK"), (QStringList{"TSK_idle", "blinker"}));
     QCOMPARE(s.shown("stackSize"), QString("512"));
     QCOMPARE(s.shown("stackMemSeg"), QString("L1SARAM"));
     s.type("priority", "5");
-    QCOMPARE(create(s, "MEM", "SDRAM"), QString());
+    QCOMPARE(createThroughDialog(s, "MEM", "SDRAM"), QString());
     QCOMPARE(s.shown("createHeap"), QString("0"));   // set by the module's Create
 
     s.window().tree()->choose(s.object("blinker"));

@@ -64,19 +64,6 @@ int bindNone() {
     return CDB_bind(0, &none);
 }
 
-CDB_Elem elemOf(uint32_t desc) {
-    CDB_Elem e{};
-    e.name = "<Unknown>";
-    CDB_desc2Elem(desc, &e);
-    return e;
-}
-
-bool isLive(uint32_t desc) {
-    if (desc == 0) return false;
-    CDB_Elem e = elemOf(desc);
-    return e.name != nullptr && e.name[0] != '<';
-}
-
 }  // namespace ucdb
 
 using namespace ucdb;

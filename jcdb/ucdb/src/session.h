@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cdb.h"
+#include "elements.h"
 #include "gt.h"
 #include "ucdb.h"
 
@@ -71,11 +72,6 @@ void select(UCDB_Session *session);
 
 // Binds the empty argument list; 0 on success.
 int bindNone();
-// An element made from a bare descriptor; `kind` and `name` come from the
-// engine, or stay "<Unknown>" when the descriptor names nothing.
-CDB_Elem elemOf(uint32_t desc);
-// True when the descriptor names a live element of the current database.
-bool isLive(uint32_t desc);
 // Every element a scan of `kind` in `scope` delivers, in engine order, in
 // an array from the runtime allocator, also when there are none; null with
 // *count 0 only when memory runs out.
