@@ -216,7 +216,7 @@ Outcome Document::remove(uint32_t instance, Snapshot *before) {
     outcome.status = statusText(UCDB_remove(session_, shot.name.c_str()));
     QString checked = statusText(UCDB_check(session_));
     if (outcome.ok() && checked != "ok") {
-        remake(shot);   // its "Delete" was undone: the instance comes back too
+        outcome.remade = remake(shot);   // its "Delete" was undone: the instance comes back too
         outcome.status = checked;
     }
     outcome.kept = takeKept();

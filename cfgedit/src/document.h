@@ -56,6 +56,7 @@ struct Change {
 struct Outcome {
     QString status;          // "ok" or the session's (or a module's) text
     QList<Change> kept;
+    uint32_t remade = 0;     // an instance put back under this new descriptor
     bool ok() const { return status == "ok"; }
 };
 

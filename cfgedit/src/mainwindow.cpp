@@ -311,6 +311,7 @@ void MainWindow::removeInstance(uint32_t instance) {
     recording_ = true;
     if (outcome.ok()) history_.recordRemove("Remove " + name, before, outcome.kept);
     else history_.recordEdit("Remove " + name, outcome.kept);
+    if (outcome.remade) history_.rebind(history_.identify(instance), outcome.remade);   // earlier edits follow it
     recording_ = false;
     historyIndex_ = history_.stack()->index();
     if (outcome.ok()) tree_->choose(module);

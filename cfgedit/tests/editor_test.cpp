@@ -86,7 +86,7 @@ private slots:
 
 void EditorTest::listsByVisibleNames() {
     Session s(kFixture);
-    QCOMPARE(topLevel(s.window().tree()), (QStringList{"GBL", "MEM", "TSK", "HWI", "LOG", "NEWNAME"}));
+    QCOMPARE(topLevel(s.window().tree()), (QStringList{"GBL", "MEM", "TSK", "HWI", "LOG", "PIPE", "NEWNAME"}));
     QCOMPARE(childrenOf(s.window().tree(), "MEM"), (QStringList{"FLASHA", "L1SARAM", "M0SARAM"}));
     QCOMPARE(s.window().windowTitle(), QString("editor.cdb[*] - Orvane Configuration Editor"));
     QVERIFY(!s.window().isWindowModified());
@@ -257,6 +257,29 @@ void EditorTest::createAndRemoveInstances() {
     QCOMPARE(s.message(), QString("The idle task stays"));
     s.window().removeInstance(s.object("MEM"));
     QCOMPARE(s.message(), QString("Choose an instance in the tree to remove it."));
+
+    // What "Create" or "Delete" changed is checked at once: a violation
+    // undoes it, and the instance is not made (or stays).
+    int recorded = s.window().history().stack()->count();
+    QCOMPARE(createThroughDialog(s, "PIPE", "pipe1"),
+             QString("Illegal enumeration value: pipe1.mode set to a value outside the range \"in,out\""));
+    QCOMPARE(childrenOf(s.window().tree(), "PIPE"), QStringList{"PIPE0"});
+    s.choose("PIPE0");
+    QVERIFY(s.pick("mode", "\"out\""));
+    s.window().removeInstance(s.object("PIPE0"));
+    QCOMPARE(s.message(), QString("Illegal enumeration value: PIPE.LAST set to a value outside the range \"none,kept\""));
+    QCOMPARE(childrenOf(s.window().tree(), "PIPE"), QStringList{"PIPE0"});
+    s.choose("PIPE");
+    QCOMPARE(s.shown("LAST"), QString("\"none\""));
+    s.type("NEWMODE", "out");
+    QCOMPARE(createThroughDialog(s, "PIPE", "pipe1"), QString());
+    QCOMPARE(s.shown("mode"), QString("\"out\""));
+    QCOMPARE(s.window().history().stack()->count(), recorded + 3);   // the refusals recorded nothing
+    s.window().history().stack()->undo();
+    s.window().history().stack()->undo();
+    s.window().history().stack()->undo();   // the edit of PIPE0 from before it was put back
+    s.choose("PIPE0");
+    QCOMPARE(s.shown("mode"), QString("\"in\""));
     QCOMPARE(childrenOf(s.window().tree(), "MEM"), (QStringList{"FLASHA", "L1SARAM", "M0SARAM"}));
 }
 
