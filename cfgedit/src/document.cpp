@@ -231,8 +231,29 @@ QString Document::save(const QString &path) {
     return status;
 }
 
+// The text of GlobalStatus.GENLIB, or "" when the database names no generator.
+QString Document::generatorName() const {
+    if (!session_) return QString();
+    select();
+    CDB_Elem object{}, module{}, field{};
+    CDB_Value v{};
+    if (CDB_find("GlobalStatus", nullptr, &object) != CDB_OK || object.kind != CDB_KIND_INSTANCE ||
+        CDB_getType(&object, &module) != CDB_OK || CDB_find("GENLIB", &module, &field) != CDB_OK ||
+        CDB_get(&object, &field, &v) != CDB_OK || v.tag != CDB_TAG_STRING)
+        return QString();
+    return fromDatabase(v.sval);
+}
+
 QString Document::generate() {
     if (!session_) return "no database is open";
+    // The generator is native code run in this process: a database may
+    // name it, but only by name, found in the tool set's own folders; a
+    // path would run whatever file the database points at.
+    QString name = generatorName();
+    if (name.contains('/'))
+        return QString("Failed to generate config files: GlobalStatus.GENLIB names a file (%1); a generator "
+                       "is named without a folder and found beside the tool set.")
+            .arg(name);
     std::string file = path_.toStdString();
     return statusText(UCDB_gen(session_, file.c_str(), ""));
 }

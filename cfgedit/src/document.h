@@ -131,6 +131,7 @@ public:
     // "ok" or the save's text; the document's path becomes `path` on success.
     QString save(const QString &path);
     // Runs the generator (and, when it succeeds, saves): its status text.
+    // A GlobalStatus.GENLIB that names a file with its folder is refused.
     QString generate();
     // The member-test and enumeration violations and the "validate" messages.
     QList<Problem> problems() const;
@@ -140,6 +141,7 @@ private:
                       const CDB_Value *newValue);
     void select() const;
     QList<Change> takeKept();
+    QString generatorName() const;
 
     UCDB_Session *session_ = nullptr;
     QString path_;

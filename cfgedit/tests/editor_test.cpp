@@ -501,6 +501,25 @@ void EditorTest::generates() {
     QVERIFY(QFile::exists(s.folder() + "/editorcfg.cmd"));
     QCOMPARE(stored(s.file(), "LOG_system.bufLen"), QString("16"));
     QVERIFY(stored(s.file(), "GlobalStatus.DATE") != "\"\"");
+
+    // A database that names its generator by a path is not run, even
+    // when the file is there.
+    QFile fixture(kFixture);
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(fixture.readAll());
+    QString named = QString(GENERATOR_DIR) + "/liborvanecfg.so";
+    text.replace("inst GENLIB :: \"orvanecfg\"", "inst GENLIB :: \"" + named + "\"");
+    text.replace("param bufLen :: 4", "param bufLen :: 16");
+    QString other = s.folder() + "/pathgen.cdb";
+    QFile out(other);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(text.toUtf8());
+    out.close();
+    QVERIFY(s.window().openFile(other));
+    s.press(Qt::Key_F9);
+    QCOMPARE(s.message(), "Generate: Failed to generate config files: GlobalStatus.GENLIB names a file (" + named +
+                              "); a generator is named without a folder and found beside the tool set.");
+    QVERIFY(!QFile::exists(s.folder() + "/pathgencfg.h"));
     cfgedit::SetGeneratorPath("");
 }
 
