@@ -131,6 +131,12 @@ QString Document::objectName(uint32_t desc) const {
     return fromDatabase(e.name);
 }
 
+QString Document::moduleLabel(uint32_t module) const {
+    if (!session_ || module == 0) return QString();
+    select();
+    return fromDatabase(engine::propText("Label", module, module));
+}
+
 QString Document::fieldName(uint32_t object, uint32_t field) const {
     for (const FieldInfo &f : fields(object))
         if (f.desc == field) return f.name;

@@ -105,6 +105,8 @@ public:
     uint32_t moduleOf(uint32_t object) const;
     // A module's visible name, an instance's name.
     QString objectName(uint32_t desc) const;
+    // A module's "Label" ("" without one).
+    QString moduleLabel(uint32_t module) const;
     QString fieldName(uint32_t object, uint32_t field) const;
     // The instance of that name, or 0.
     uint32_t findInstance(const QString &name) const;

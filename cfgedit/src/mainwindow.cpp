@@ -209,7 +209,11 @@ void MainWindow::showObject(uint32_t object) {
     else if (document_.isInstance(object))
         objectTitle_->setText(QString("%1 (%2 instance)").arg(document_.objectName(object),
                                                               document_.objectName(document_.moduleOf(object))));
-    else objectTitle_->setText(QString("%1 (module: global fields)").arg(document_.objectName(object)));
+    else {
+        QString label = document_.moduleLabel(object);
+        objectTitle_->setText(QString("%1 (module: global fields)").arg(document_.objectName(object)) +
+                              (label.isEmpty() ? QString() : " - " + label));
+    }
     updateActions();
 }
 

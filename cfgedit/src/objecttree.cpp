@@ -35,6 +35,8 @@ void ObjectTree::rebuild(const Document &document) {
         for (const Entry &module : document.modules()) {
             auto *item = new QTreeWidgetItem(this, QStringList{module.name});
             item->setData(0, kDescRole, module.desc);
+            QString label = document.moduleLabel(module.desc);
+            if (!label.isEmpty()) item->setToolTip(0, label);
             for (const Entry &instance : document.instances(module.desc)) {
                 auto *child = new QTreeWidgetItem(item, QStringList{instance.name});
                 child->setData(0, kDescRole, instance.desc);

@@ -100,7 +100,8 @@ void EditorTest::listsByVisibleNames() {
     QCOMPARE(column(table, cfgedit::TypeColumn),
              (QStringList{"text: \"9579\", \"9577\" or \"other\"", "integer", "integer, read-only", "number",
                           "yes/no (1 or 0)", "yes/no (1 or 0), read-only", "integer: 0, 1 or 2", "integer"}));
-    QCOMPARE(s.window().findChild<QLabel *>("objectTitle")->text(), QString("GBL (module: global fields)"));
+    QCOMPARE(s.window().findChild<QLabel *>("objectTitle")->text(), QString("GBL (module: global fields) - Global Settings"));
+    QCOMPARE(s.window().tree()->topLevelItem(0)->toolTip(0), QString("Global Settings"));
 
     s.window().action("actionShowHidden")->trigger();
     QCOMPARE(column(table, cfgedit::NameColumn).first(), QString("BOARD"));
