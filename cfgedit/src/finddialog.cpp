@@ -60,7 +60,10 @@ FindDialog::FindDialog(const Document &document, QWidget *parent) : QDialog(pare
 void FindDialog::search() { search(text_->text()); }
 
 void FindDialog::search(const QString &text) {
-    if (text_->text() != text) text_->setText(text);   // textChanged runs the search
+    if (text_->text() != text) {
+        text_->setText(text);   // textChanged runs the search
+        return;
+    }
     results_->clear();
     QString needle = text.trimmed();
     if (needle.isEmpty()) {
