@@ -75,6 +75,10 @@ extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *see
     if (std::freopen("/dev/null", "w", stderr) == nullptr)
         std::fprintf(stderr, "%s: fatal error closing stderr\n", UPD_rememberedApplication());
 
+    // A killed earlier run may have left the application under its backup's
+    // name: it is put back (or found finished) before anything is read.
+    UPD_recoverInterrupted(paths.application);
+
     FILE *file = std::fopen(paths.input, "r");
     if (file == nullptr) {
         UPD_problem("Error: %s cannot be found\n", paths.input);
@@ -102,7 +106,8 @@ extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *see
     // goes back under its name, so the conversion can simply be run again.
     OwnedText scriptPath;
     status = UPD_replaceLastThree(paths.application, scriptPath) != 0
-                 ? -2 : UPD_runQuarn(paths.root, scriptPath.get());
+                 ? -2 : UPD_runQuarn(paths.root, scriptPath.get(), UPD_recordQuarn);
+    if (status == 0) UPD_recordOutcome();
     UPD_endConversion(status);
     return status == -2 ? outOfMemory() : status;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "cdb.h"
 
@@ -42,6 +43,12 @@ void UPD_problem(const char *format, ...) {
     }
     va_end(again);
     va_end(args);
+}
+
+void UPD_reason(const char *path, int error) {
+    if (error == 0 || gKeptError < 0) return;
+    std::fflush(stdout);
+    dprintf(gKeptError, "%s: %s\n", path, std::strerror(error));
 }
 
 int UPD_loadShowingMessages(const char *path) {

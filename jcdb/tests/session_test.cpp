@@ -224,6 +224,18 @@ TEST_F(SessionTest, SaveWritesWholeFilesOnly) {
         EXPECT_STREQ(UCDB_save(s, "/dev/full"), "CDB can't save database file");
     }
     EXPECT_STREQ(UCDB_save(nullptr, (dir / "x.cdb").c_str()), "invalid parameters passed to UCDB_save()");
+
+    // A read-only file is not replaced, whoever runs the save (root too),
+    // as every writer of the tool set treats one.
+    std::string readOnly = dir / "ro.cdb";
+    {
+        std::FILE *f = std::fopen(readOnly.c_str(), "w");
+        std::fputs("// mine\n", f);
+        std::fclose(f);
+    }
+    chmod(readOnly.c_str(), 0444);
+    EXPECT_STREQ(UCDB_save(s, readOnly.c_str()), "Can't open database file (CDB file not saved).");
+    EXPECT_EQ(slurp(readOnly), "// mine\n");
 }
 
 // Two sessions used in turn from one thread each keep their own database.

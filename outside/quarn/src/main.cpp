@@ -6,7 +6,7 @@
 #include "invocation.h"
 #include "run.h"
 
-#include "orv_version.h"
+#include "orv_cli.h"
 
 #include <cstdio>
 #include <string>
@@ -44,6 +44,7 @@ const char kHelp[] =
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("quarn");
     std::vector<std::string> args(argv + 1, argv + argc);
     quarn::Invocation run;
     std::string error;
