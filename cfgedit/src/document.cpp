@@ -7,6 +7,7 @@
 #include "gen.h"
 #include "gld.h"
 #include "loadmessages.h"
+#include "orvfile.h"
 #include "ucdb.h"
 #include "value_text.h"
 
@@ -25,10 +26,19 @@ std::string gGeneratorPath;   // GLD_setpath keeps the pointer
 
 QString statusText(const char *status) { return fromDatabase(status ? status : ""); }
 
-// Where a save goes: the session's save, which replaces the file only by a
-// complete copy written beside it.
+// Where a save goes: the session's save, through the tool set's one way of
+// writing a whole file (a complete copy beside it, renamed over it, so a
+// failed save leaves the file as it was). Its status text, and on a second
+// line why: the system's reason it gives on standard error, or that the
+// file is read-only.
 QString writeDatabase(UCDB_Session *session, const std::string &path) {
-    return statusText(UCDB_save(session, path.c_str()));
+    StderrCapture reason;
+    QString status = statusText(UCDB_save(session, path.c_str()));
+    QString said = reason.take();
+    if (status == "ok") return status;
+    if (said.isEmpty() && orvplat::IsReadOnlyFile(path))
+        said = "The file is read-only; Save As writes the database under another name.";
+    return said.isEmpty() ? status : status + "\n" + said;
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ public:
     void drop(uint32_t instance);
     Snapshot snapshot(uint32_t instance) const;
 
-    // "ok" or the save's text; the document's path becomes `path` on success.
+    // "ok" or the save's text (with the reason on a second line); the
+    // document's path becomes `path` on success.
     QString save(const QString &path);
     // Runs the generator (and, when it succeeds, saves): its status text.
     // A GlobalStatus.GENLIB that names a file with its folder is refused.

@@ -1,7 +1,8 @@
-// Editor, model layer: why a file cannot be opened, in words, and the
-// messages the engine writes on standard error while a file loads (" ***
-// ERR FILE, line N: ..."), so that the window can show them. Touches file
-// descriptor 2 while a capture lives, and nothing else.
+// Editor, model layer: why a file cannot be opened, in words, and what the
+// engine and the session write on standard error while a file loads (" ***
+// ERR FILE, line N: ...") or fails to save (the system's reason), so that
+// the window can show it. Touches file descriptor 2 while a capture lives,
+// and nothing else.
 #pragma once
 
 #include <QString>

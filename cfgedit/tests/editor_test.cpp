@@ -428,6 +428,15 @@ void EditorTest::saveAndReadBack() {
     QCOMPARE(s.message(), nowhere + ": Can't open database file (CDB file not saved).");
     QVERIFY(s.window().isWindowModified());
     QCOMPARE(s.window().document().path(), copy);
+    s.prompts().paths = {"/dev/full"};   // written through, and the disk is full
+    QVERIFY(!s.window().saveAs());
+    QCOMPARE(s.message(), QString("/dev/full: CDB can't save database file\n/dev/full: No space left on device"));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QVERIFY(!s.window().save());
+    QCOMPARE(s.message(), copy + ": Can't open database file (CDB file not saved).\nThe file is read-only; Save As "
+                                 "writes the database under another name.");
+    QCOMPARE(stored(copy, "GBL.CLOCK"), QString("25"));   // as it was
+    QVERIFY(s.window().isWindowModified());
 }
 
 void EditorTest::findsFields() {
