@@ -195,6 +195,7 @@ bool MainWindow::openFile(const QString &path) {
     historyIndex_ = 0;
     tree_->rebuild(document_);
     if (tree_->topLevelItemCount() > 0) tree_->setCurrentItem(tree_->topLevelItem(0));
+    tree_->setFocus();   // the keys work from the first moment
     changed({}, false);
     if (status == "ok") bar_->clear();
     else bar_->show(MessageBar::Warning, QString("%1 loads with a problem: %2").arg(QFileInfo(path).fileName(), status));
