@@ -18,6 +18,9 @@
 
 namespace cdbtool {
 
+using ucdbtext::printedValue;
+using ucdbtext::parseConstant;
+
 namespace {
 
 int usage(const std::string &what) {

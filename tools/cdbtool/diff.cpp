@@ -15,6 +15,8 @@
 
 namespace cdbtool {
 
+using ucdbtext::printedValue;
+
 namespace {
 
 // Exit statuses of diff, as diff(1) has them.

@@ -1,12 +1,13 @@
-// cdbtool: values as text. Prints values in the engine's printed form and
-// reads constants written as in a .cdb file. Uses only the public interface.
+// Session layer: values as text, for the tools people edit databases with
+// (cdbtool, cfgedit). Prints values in the engine's printed form and reads
+// constants written as in a .cdb file. Uses only the engine's interface.
 #pragma once
 
 #include "cdb.h"
 
 #include <string>
 
-namespace cdbtool {
+namespace ucdbtext {
 
 // The printed form: integer "%ld", float "%f", string quoted and escaped,
 // extern "@name", reference by name, "nil", "err".
@@ -23,4 +24,4 @@ std::string quoteString(const std::string &text);
 bool parseConstant(const std::string &text, CDB_Value &value, std::string &storage,
                    std::string &error);
 
-}  // namespace cdbtool
+}  // namespace ucdbtext

@@ -1,4 +1,4 @@
-// cdbtool: values as text (printed form out, .cdb constants in).
+// Session layer: values as text (printed form out, .cdb constants in).
 #include "value_text.h"
 
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace cdbtool {
+namespace ucdbtext {
 
 std::string quoteString(const std::string &text) {
     std::string out = "\"";
@@ -132,4 +132,4 @@ bool parseConstant(const std::string &text, CDB_Value &v, std::string &storage, 
     return false;
 }
 
-}  // namespace cdbtool
+}  // namespace ucdbtext
