@@ -14,7 +14,7 @@
 #include "generatorpath.h"
 #include "mainwindow.h"
 #include "messagebar.h"
-#include "orv_cli.h"
+#include "orvcli.h"
 #include "qtprogram.h"
 #include "runtimedir.h"
 #include "screenshots.h"
@@ -49,6 +49,7 @@ constexpr char kHelp[] =
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("cfgedit");
     std::string file, screenshots;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

@@ -26,7 +26,7 @@
 #include "cdbconv_status.h"
 #include "conversion_journal.h"
 #include "ecd.h"
-#include "orv_cli.h"
+#include "orvcli.h"
 #include "orvfile.h"
 #include "orvlayout.h"
 
