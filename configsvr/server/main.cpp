@@ -111,8 +111,9 @@ int serve(int connection) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    // --help and --version stand alone (no -h: COM's switches are words of
-    // their own); they are all that writes to standard output.
+    // --help or --version alone, spelt out (the other words are COM's:
+    // -RegServer, -UnregServer, -Embedding); the answers are all that this
+    // program writes on standard output, so only they have it checked.
     if (argc == 2) {
         enum orv_cli_request request = orv_cli_request_of(argv[1], 0);
         if (request != ORV_CLI_NONE) {
