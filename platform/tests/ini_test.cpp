@@ -106,6 +106,11 @@ TEST(Ini, WritesKeepTheRestOfTheFile) {
         {"[S]\r\na=1\r\n", "S", "b", "2", "[S]\r\na=1\r\nb=2\r\n"},
         {"[S]\na=1", "S", "a", "2", "[S]\na=2"},
         {"[S]\na=1\n", "S", "missing", nullptr, "[S]\na=1\n"},
+        // Every line keeps its own line end, whatever the others use.
+        {"[S]\na=1\r\nb=2\n", "S", "b", "3", "[S]\na=1\r\nb=3\n"},
+        {"[S]\nx=1\nb=1\r\r\n", "S", "a", "2", "[S]\nx=1\nb=1\r\r\na=2\n"},
+        {"[S]\na=1\r", "S", "b", "2", "[S]\na=1\r\nb=2"},
+        {"[S]\na=1\r", "T", "b", "2", "[S]\na=1\r\n\n[T]\nb=2\n"},
     };
     int i = 0;
     for (const Case &c : cases) {
@@ -128,6 +133,14 @@ TEST(Ini, RefusedWritesLeaveTheOldFileWhole) {
     EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "two\nlines", file.c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "a", "x", file.c_str()));
+    // Names whose line would read as another section or key, or as none.
+    const char *names[][2] = {{"a]b", "k"}, {"S", "k=v"}, {"S", " ;k"}, {"S", "[k"}};
+    for (const auto &name : names) {
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileStringA(name[0], name[1], "x", file.c_str())) << name[0] << "/" << name[1];
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(testutil::readFile(file), before);
     EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "x", s.path("no/such/folder/x.ini").c_str()));
 
     // A write the file system stops half way (files above 64 bytes refused).
