@@ -75,7 +75,9 @@ void removalSpan(const std::string &text, const Decl &decl, size_t &from, size_t
     from = decl.begin;
     while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) --from;
     if (from == 0 || text[from - 1] == '\n') {
-        if (from >= 2 && text[from - 1] == '\n' && text[from - 2] == '\n') --from;
+        // The blank line before it: between two line ends, or at the very
+        // start of the file (where ECD_add puts one on an empty database).
+        if ((from >= 2 && text[from - 2] == '\n') || from == 1) --from;
     } else {
         from = decl.begin;
     }

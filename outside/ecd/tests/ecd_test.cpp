@@ -185,6 +185,13 @@ TEST_F(Ecd, AddThenRemoveGivesTheDatabaseBackByteForByte) {
     ASSERT_EQ(ECD_add("ACME_FIR", app.c_str(), path("data.xmod").c_str(), path("b1.cdb").c_str()), ECD_OK);
     ASSERT_EQ(ECD_add("ZED_LINK", path("b1.cdb").c_str(), path("data.xmod").c_str(), path("b2.cdb").c_str()), ECD_OK);
     EXPECT_EQ(readFile(path("b2.cdb")), readFile(path("a2.cdb")));
+
+    // An empty database too: the blank line before the module goes with it.
+    std::string empty = write("empty.cdb", "");
+    ASSERT_EQ(ECD_add("ZED_LINK", empty.c_str(), sample("zed_link").c_str(), path("e1.cdb").c_str()), ECD_OK);
+    fs::remove(path("data.xmod"));
+    ASSERT_EQ(ECD_rem("ZED_LINK", path("e1.cdb").c_str(), path("e2.cdb").c_str(), path("data.xmod").c_str()), ECD_OK);
+    EXPECT_EQ(readFile(path("e2.cdb")), "");
 }
 
 // Whatever a marked declaration holds that the engine reads, its module
