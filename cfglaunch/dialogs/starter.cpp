@@ -23,10 +23,15 @@ namespace {
 constexpr char kUnableToCreate[] = "Unable to Create Tcf File";
 constexpr unsigned kErrorBox = cfgui::MB_OK | cfgui::MB_ICONSTOP | cfgui::MB_TASKMODAL;
 
-// A text inside a double-quoted script string: "\" and '"' escaped.
+// A text inside a double-quoted script string: "\" and '"' escaped, and
+// line breaks, which a string literal cannot hold, written as \r and \n.
 std::string quoted(const std::string &text) {
     std::string out;
     for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            out += c == '\r' ? "\\r" : "\\n";
+            continue;
+        }
         if (c == '\\' || c == '"') out += '\\';
         out += c;
     }
