@@ -7,8 +7,8 @@
 // when the copy ends. Promises: six records in the table's order; a
 // family's seed folder is its whole "Current seed path" value when it has
 // one, else the root's seed folder; help and resource files lie below the
-// root; look-ups by family find the record (the seed path ignoring case,
-// help and resource files not).
+// root; look-ups by family find the record (the seed path, the record's own
+// text, ignoring case; help and resource files not).
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             record.resourceFile.str() != gRoot + "/packages/kor/orvane/config/vell/bin/orvaneres.dll")
             fuzz::violated(std::string("the files of ") + family.name + " do not lie below the root");
         const char *found = catalogue.FindProductSeedPath(lowered(family.name).c_str());
-        if (!found || record.seedPath.str() != found) fuzz::violated("the seed look-up does not ignore case");
+        if (found != record.seedPath.str().c_str()) fuzz::violated("the seed look-up does not find the record ignoring case");
         if (catalogue.GetHelpFile(family.name) != record.helpFile ||
             catalogue.GetResourceFile(family.name) != record.resourceFile ||
             !catalogue.GetHelpFile(lowered(family.name).c_str()).IsEmpty())

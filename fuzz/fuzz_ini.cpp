@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr DWORD kWholeBuffer = 1 << 20;          // larger than any value the fuzzer makes
 constexpr DWORD kCutSizes[] = {1, 2, 3, 8, 64};  // buffers that cut
 constexpr size_t kGuard = 8;                     // bytes behind a buffer that must stay untouched
-constexpr char kAbsent[] = "\x01absent";         // a default no file holds
+constexpr char kAbsent[] = "\x01" "absent";        // a default no file holds
 
 std::string gFile;
+DWORD gWholeBuffer = 2;   // larger than anything the file can hand out
 
 // Reads into a buffer of `size` with guard bytes behind it: the text handed
 // out (up to its NUL, or the whole list for name lists) and checks.
@@ -42,7 +42,7 @@ std::string readInto(const char *section, const char *key, const char *fallback,
 }
 
 std::string readWhole(const char *section, const char *key, const char *fallback = kAbsent) {
-    std::string whole = readInto(section, key, fallback, kWholeBuffer, !section || !key);
+    std::string whole = readInto(section, key, fallback, gWholeBuffer, !section || !key);
     for (DWORD size : kCutSizes) {
         std::string cut = readInto(section, key, fallback, size, !section || !key);
         if (whole.compare(0, cut.size(), cut) != 0) fuzz::violated("a cut read is no prefix of the whole one");
@@ -67,7 +67,7 @@ std::map<std::pair<std::string, std::string>, std::string> allValues() {
     for (const std::string &section : namesIn(readWhole(nullptr, nullptr))) {
         if (section.find('\0') != std::string::npos) continue;
         for (const std::string &key : namesIn(readWhole(section.c_str(), nullptr)))
-            values[{section, key}] = readInto(section.c_str(), key.c_str(), kAbsent, kWholeBuffer, false);
+            values[{section, key}] = readInto(section.c_str(), key.c_str(), kAbsent, gWholeBuffer, false);
     }
     return values;
 }
@@ -206,6 +206,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Request r = requestOf(data, size);
     fuzz::writeFile(gFile, r.file);
+    gWholeBuffer = static_cast<DWORD>(r.file.size() + r.value.size() + r.section.size() + r.key.size() + 16);
     readWhole(r.section.c_str(), r.key.c_str(), "  default  ");
     checkWrite(r);
     return 0;

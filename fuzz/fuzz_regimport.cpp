@@ -5,6 +5,7 @@
 // same keys and values the import asked for (a model kept beside it), with
 // every key within the registry's depth. Works inside one transaction that
 // is rolled back, so each input starts from an empty registry.
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -29,37 +30,44 @@ struct StoredValue {
     bool operator==(const StoredValue &o) const { return type == o.type && data == o.data; }
 };
 
-// The registry as the changes leave it: key path (folded names below HKLM)
-// to its values (folded name to value).
-using Model = std::map<std::vector<std::string>, std::map<std::string, StoredValue>>;
+// The registry as the changes leave it: each key by its path below HKLM
+// ("" for HKLM, "\\A\\B" below it, names folded) to its values (folded
+// name to value).
+using Model = std::map<std::string, std::map<std::string, StoredValue>>;
 
-std::vector<std::string> foldedPath(const regtext::KeyPath &key) {
-    std::vector<std::string> path;
+std::string foldedPath(const regtext::KeyPath &key) {
+    std::string path;
     if (key.classesRoot)
-        for (const std::string &name : kClassesRoot) path.push_back(orvplat::foldName(name));
-    for (const std::string &name : key.names) path.push_back(orvplat::foldName(name));
+        for (const std::string &name : kClassesRoot) path += "\\" + orvplat::foldName(name);
+    for (const std::string &name : key.names) path += "\\" + orvplat::foldName(name);
     return path;
 }
 
-bool startsWith(const std::vector<std::string> &path, const std::vector<std::string> &prefix) {
-    return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+// Makes a key and every key above it.
+void makeKey(Model &model, const std::string &path) {
+    for (size_t end = path.size();; end = path.rfind('\\', end - 1)) {
+        if (!model.emplace(path.substr(0, end), std::map<std::string, StoredValue>()).second || end == 0) return;
+    }
 }
 
 // Applies the changes to the model as regtext::apply does to the store.
 Model modelOf(const std::vector<regtext::Change> &changes) {
     Model model;
-    model[{}];   // HKEY_LOCAL_MACHINE is always there
-    std::vector<std::string> current;
+    model[""];   // HKEY_LOCAL_MACHINE is always there
+    std::string current;
     for (const regtext::Change &c : changes) {
-        std::vector<std::string> path = foldedPath(c.key);
+        std::string path = foldedPath(c.key);
         switch (c.kind) {
         case regtext::Change::OpenKey:
-            for (size_t n = 0; n <= path.size(); ++n) model[std::vector<std::string>(path.begin(), path.begin() + n)];
+            makeKey(model, path);
             current = path;
             break;
         case regtext::Change::DeleteKey:
-            for (auto it = model.begin(); it != model.end();)
-                it = startsWith(it->first, path) ? model.erase(it) : std::next(it);
+            // Keys that begin with the path lie together; those below it are gone.
+            for (auto it = model.lower_bound(path); it != model.end() && it->first.compare(0, path.size(), path) == 0;) {
+                const std::string &key = it->first;
+                it = key.size() == path.size() || key[path.size()] == '\\' ? model.erase(it) : std::next(it);
+            }
             break;
         case regtext::Change::SetValue:
             model[current][orvplat::foldName(c.name)] = {c.type, c.data};
@@ -71,6 +79,8 @@ Model modelOf(const std::vector<regtext::Change> &changes) {
     }
     return model;
 }
+
+size_t depthOf(const std::string &path) { return std::count(path.begin(), path.end(), '\\'); }
 
 size_t linesIn(const std::string &text) {
     size_t lines = 1;
@@ -97,7 +107,7 @@ LONG importAndExport(orvreg::Store &store, const std::vector<regtext::Change> &c
             fuzz::violated("the export deletes something");
     Model wanted = modelOf(changes), got = modelOf(again);
     for (const auto &entry : wanted)
-        if (entry.first.size() > ORV_REG_MAX_DEPTH) fuzz::violated("a key deeper than the registry holds was made");
+        if (depthOf(entry.first) > ORV_REG_MAX_DEPTH) fuzz::violated("a key deeper than the registry holds was made");
     if (wanted != got) fuzz::violated("the export does not give back the keys and values imported");
     fuzz::note(std::to_string(changes.size()) + " changes, " + std::to_string(got.size()) + " keys exported");
     return kRollBack;

@@ -118,7 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     checkCopy(util, file);
 
-    // A lone reference to a set variable is replaced.
+    // A lone reference to a set variable is replaced (after a text without
+    // "%", whose own references cannot pair with it, and without NUL, which
+    // ends the text the call sees).
+    if (options.str().find_first_of(std::string("%\0", 2)) != std::string::npos) return 0;
     std::string resolved = util.ResolveEnvironmentVariables((options.str() + " %ORV_FUZZ_SET%").c_str()).str();
     if (resolved.size() < 11 || resolved.compare(resolved.size() - 11, 11, " /set/value") != 0)
         fuzz::violated("a reference to a set variable was not replaced");

@@ -98,7 +98,8 @@ bool loadedName(const std::string &script, std::string &name) {
         if (c == '\r' || c == '\n') return false;   // a literal cannot span lines
         if (c == '"') return script.compare(i, close.size(), close) == 0;
         if (c == '\\' && ++i == script.size()) return false;
-        name += script[i];
+        char escaped = script[i];
+        name += c != '\\' ? escaped : escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped;
     }
     return false;
 }
