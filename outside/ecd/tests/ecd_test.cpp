@@ -334,6 +334,28 @@ TEST_F(Ecd, WhatCannotBeRemovedChangesNoFile) {
     EXPECT_EQ(readFile(app), readFile(kFilteredApp));
 }
 
+// ECD_rem refuses (106) what its module data could not add back, and
+// writes nothing.
+TEST_F(Ecd, ModulesWhoseDataWouldNotAddBackAreNotRemoved) {
+    const std::string marked = "prop XmodName :: \"T\" prop XmodVersion :: \"1\"";
+    const struct {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"a type declared twice", "type T { " + marked + " inst a :: 1 }\ntype T { " + marked + " inst b :: 2 }\n"},
+        {"a module without a type", "class C { " + marked + " inst a :: 1 }\n"},
+        {"a name another declaration keeps", "type T { " + marked + " inst a :: 1 }\nobject T :: MEM { }\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string db = write("app.cdb", c.text);
+        EXPECT_EQ(ECD_rem("T", db.c_str(), path("out.cdb").c_str(), path("data.xmod").c_str()), ECD_EDATABASE);
+        EXPECT_FALSE(fs::exists(path("out.cdb")));
+        EXPECT_FALSE(fs::exists(path("data.xmod")));
+        EXPECT_EQ(readFile(db), c.text);
+    }
+}
+
 TEST_F(Ecd, AddEndsAnOpenLastLineOrCommentFirst) {
     std::string base = readFile(kPlainApp);
     const std::pair<const char *, std::string> inputs[] = {
