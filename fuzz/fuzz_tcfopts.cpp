@@ -75,7 +75,11 @@ void checkCopy(CTcfOptsUtil &util, const std::string &file) {
         if (!rebuilt.empty()) fuzz::violated("a file without an options line gained one");
         return;
     }
-    std::vector<Found> before = optionsOf(util, file.substr(begin, end - begin)), after = optionsOf(util, rebuilt);
+    // A NUL ends what ExtractOption sees of a line but not what the copy
+    // keeps of a value: such values are not compared.
+    std::string line = file.substr(begin, end - begin);
+    if (line.find('\0') != std::string::npos) return;
+    std::vector<Found> before = optionsOf(util, line), after = optionsOf(util, rebuilt);
     if (after.size() < before.size()) fuzz::violated("the copy lost options");
     for (size_t i = 0; i < before.size(); ++i) {
         if (after[i].name != before[i].name) fuzz::violated("the copy changed the name of an option");
