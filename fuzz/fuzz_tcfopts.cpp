@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,9 @@ void checkCopy(CTcfOptsUtil &util, const std::string &file) {
     for (size_t i = 0; i < before.size(); ++i) {
         if (after[i].name != before[i].name) fuzz::violated("the copy changed the name of an option");
         if (after[i].value == before[i].value) continue;
+        // As a reader takes the resolved list back: without trailing ";", blanks and quotes.
         std::string resolved = util.ResolveRelativePaths(gSourceOptions.c_str(), before[i].value.c_str()).str();
+        resolved.erase(std::min(resolved.size(), resolved.find_last_not_of("; \"") + 1));
         if (after[i].value != resolved)
             fuzz::violated("the copy changed the value \"" + before[i].value + "\" into \"" + after[i].value + "\"");
     }
