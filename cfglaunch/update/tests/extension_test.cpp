@@ -262,6 +262,35 @@ TEST_F(ExtensionTest, EveryModuleTakenOutBeforeASeedUpdateComesBack) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+// Declarations the engine reads but a module file's simple reading could
+// trip over: a version marker that is an expression, a comment line inside
+// a type that looks like a module file's head line.
+TEST_F(ExtensionTest, ModulesComeBackWhateverTheirDeclarationsHold) {
+    std::string text = testutil::readFile((kExamples / "apps/xmods/k95xx_filtered.cdb").string());
+    auto replace = [&](const std::string &what, const std::string &with) {
+        size_t at = text.find(what);
+        ASSERT_NE(at, std::string::npos) << what;
+        text.replace(at, what.size(), with);
+    };
+    replace("    prop XmodVersion :: \"1.2.0\"", "    prop XmodVersion :: 1 ? \"1.2.0\" : \"0\"");
+    replace("type ZED_LINK {\n", "type ZED_LINK {\n//@ module ZED_LINK 0.9.3 (kept with the type)\n");
+    std::string old = (scratch / "app.cdb").string();
+    testutil::writeFile(old, text);
+    std::string stripped = (scratch / "stripped.cdb").string();
+    ASSERT_EQ(CDB_namedLoad(old.c_str()), CDB_OK);
+    CString result;
+    {
+        Extension extension;
+        ASSERT_EQ(extension.UpdateXmodRemList(), 0);
+        ASSERT_EQ(extension.PreSeedUpdate(old.c_str(), stripped.c_str()), 0);
+        std::string updated = copy(kNewSeed, "updated.cdb");
+        ASSERT_EQ(extension.PostSeedUpdate(updated.c_str(), result), 0);
+    }
+    EXPECT_EQ(value(result.str(), "ACME_FIR_lowpass", "taps"), "48");
+    EXPECT_EQ(value(result.str(), "ZED_LINK_console", "port"), "1");
+    EXPECT_TRUE(log.lines().empty());
+}
+
 TEST_F(ExtensionTest, FailedSeedUpdateStepsShowWhyAndLeaveNoFile) {
     std::string filtered = copy(kExamples / "apps/xmods/k95xx_filtered.cdb", "app.cdb");
     std::string plain = copy(kExamples / "apps/k95xx_plain.cdb", "plain.cdb");
