@@ -9,6 +9,7 @@
 // and the value reads back as written (trimmed, one pair of quotes off).
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,12 +51,13 @@ std::string readWhole(const char *section, const char *key, const char *fallback
     return whole;
 }
 
-std::vector<std::string> namesIn(const std::string &list) {
-    std::vector<std::string> names;
+// The distinct names of a name list (a name holding a NUL reads as several).
+std::set<std::string> namesIn(const std::string &list) {
+    std::set<std::string> names;
     for (size_t at = 0; at < list.size();) {
         size_t end = list.find('\0', at);
         if (end == std::string::npos) end = list.size();
-        names.push_back(list.substr(at, end - at));
+        names.insert(list.substr(at, end - at));
         at = end + 1;
     }
     return names;
@@ -65,7 +67,6 @@ std::vector<std::string> namesIn(const std::string &list) {
 std::map<std::pair<std::string, std::string>, std::string> allValues() {
     std::map<std::pair<std::string, std::string>, std::string> values;
     for (const std::string &section : namesIn(readWhole(nullptr, nullptr))) {
-        if (section.find('\0') != std::string::npos) continue;
         for (const std::string &key : namesIn(readWhole(section.c_str(), nullptr)))
             values[{section, key}] = readInto(section.c_str(), key.c_str(), kAbsent, gWholeBuffer, false);
     }
