@@ -31,7 +31,6 @@ namespace {
 constexpr char kHomeVariable[] = "ORV_FUZZ_DSPINFO_HOME";   // set in the copy: its scratch root
 constexpr char kVellBin[] = "packages/kor/orvane/config/vell/bin";
 constexpr char kSeedSection[] = "Current seed path";
-constexpr DWORD kWholeBuffer = 1 << 20;
 
 struct Family {
     const char *name;
@@ -43,6 +42,7 @@ constexpr Family kFamilies[] = {
 };
 
 std::string gRoot, gModuleDir, gIni;
+DWORD gWholeBuffer = 2;   // larger than any value the input's vell.ini holds
 pid_t gChild = -1;
 
 void forward(int signal) {
@@ -82,8 +82,8 @@ void forward(int signal) {
 }
 
 std::string iniValue(const char *family) {
-    std::vector<char> buffer(kWholeBuffer);
-    DWORD n = GetPrivateProfileStringA(kSeedSection, family, "", buffer.data(), kWholeBuffer, gIni.c_str());
+    std::vector<char> buffer(gWholeBuffer);
+    DWORD n = GetPrivateProfileStringA(kSeedSection, family, "", buffer.data(), gWholeBuffer, gIni.c_str());
     return std::string(buffer.data(), n);
 }
 
@@ -108,6 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::writeFile(gIni, std::string(reinterpret_cast<const char *>(data), size));
+    gWholeBuffer = static_cast<DWORD>(size + 2);
     CDspInfo catalogue;
     if (catalogue.GetModuleInstallDir().str() != gModuleDir || catalogue.GetInstallRoot().str() != gRoot)
         fuzz::violated("the catalogue's folders are not those of the scratch installation");
