@@ -238,7 +238,7 @@ DWORD writeProfile(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file) {
     if (!app && !key && !value) return ERROR_SUCCESS;  // the flush request: nothing is cached
     if (!app || !file || !*file) return ERROR_INVALID_PARAMETER;
     if (hasLineBreak(app) || hasLineBreak(key) || hasLineBreak(value)) return ERROR_INVALID_PARAMETER;
-    if (unwritableSection(app) || (key && unwritableKey(key))) return ERROR_INVALID_PARAMETER;
+    if (key && value && (unwritableSection(app) || unwritableKey(key))) return ERROR_INVALID_PARAMETER;
     IniFile ini;
     DWORD rc = readFile(file, ini);
     if (rc == ERROR_FILE_NOT_FOUND) {
