@@ -106,6 +106,7 @@ TEST(Ini, WritesKeepTheRestOfTheFile) {
         {"[S]\r\na=1\r\n", "S", "b", "2", "[S]\r\na=1\r\nb=2\r\n"},
         {"[S]\na=1", "S", "a", "2", "[S]\na=2"},
         {"[S]\na=1\n", "S", "missing", nullptr, "[S]\na=1\n"},
+        {"[S]\na=1\n", "S", "a=1", nullptr, "[S]\na=1\n"},  // a name no line can hold: nothing to remove
         // Every line keeps its own line end, whatever the others use.
         {"[S]\na=1\r\nb=2\n", "S", "b", "3", "[S]\na=1\r\nb=3\n"},
         {"[S]\nx=1\nb=1\r\r\n", "S", "a", "2", "[S]\nx=1\nb=1\r\r\na=2\n"},
