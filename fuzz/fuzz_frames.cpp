@@ -73,6 +73,9 @@ public:
         *out = in ? SysAllocStringLen(in, SysStringLen(in)) : nullptr;
         return in ? S_OK : S_FALSE;
     }
+    // Any arguments: unsigned sums do not overflow, and the double is only
+    // compared (converting a NaN or a huge one would be undefined; d == d is
+    // false for a NaN).
     HRESULT STDMETHODCALLTYPE Add(short a, int b, DWORD c, double d, int *sum) override {
         if (sum) *sum = static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b) + c + (d == d ? 1u : 0u));
         return S_OK;
