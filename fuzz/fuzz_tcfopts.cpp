@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,10 +84,14 @@ void checkCopy(CTcfOptsUtil &util, const std::string &file) {
     for (size_t i = 0; i < before.size(); ++i) {
         if (after[i].name != before[i].name) fuzz::violated("the copy changed the name of an option");
         if (after[i].value == before[i].value) continue;
-        // As a reader takes the resolved list back: without trailing ";", blanks and quotes.
+        // The resolved list as a reader takes it back once written by the
+        // rule (in double quotes when it holds a space): its trailing ";",
+        // blanks and quotes go, and so does a double quote it starts with.
         std::string resolved = util.ResolveRelativePaths(gSourceOptions.c_str(), before[i].value.c_str()).str();
-        resolved.erase(std::min(resolved.size(), resolved.find_last_not_of("; \"") + 1));
-        if (after[i].value != resolved)
+        std::string written = resolved.find(' ') != std::string::npos ? "\"" + resolved + "\"" : resolved;
+        CString name, reread;
+        util.ExtractOption(("-Dx=" + written).c_str(), "-D", 0, name, reread);
+        if (after[i].value != reread.str())
             fuzz::violated("the copy changed the value \"" + before[i].value + "\" into \"" + after[i].value + "\"");
     }
     fuzz::note(std::to_string(before.size()) + " options copied");
