@@ -104,12 +104,19 @@ void addRemoveAdd(const std::string &database, const std::string &moduleFile) {
         return;
     }
     std::string withModule = fuzz::readFile(gAdded);
+    bool ownObjects = mayHoldObjectsOf(database, typeNames(fuzz::readFile(moduleFile)));
     int removed = ECD_rem(name.c_str(), gAdded.c_str(), gRemoved.c_str(), gData.c_str());
+    if (removed == ECD_EDATABASE && ownObjects) {
+        // The database's own objects of the module's types go with it, and
+        // may not add back (two of one name): refused, nothing written.
+        expectNoOutput("ECD_rem", removed, gRemoved);
+        expectNoOutput("ECD_rem", removed, gData);
+        return;
+    }
     if (removed != ECD_OK) fuzz::violated("a module just added cannot be removed (" + status(removed) + ")");
     std::string without = fuzz::readFile(gRemoved);
     bool original = without == database || without == database + "\n" || without == database + "*/" ||
                     without == database + "*/\n";
-    bool ownObjects = mayHoldObjectsOf(database, typeNames(fuzz::readFile(moduleFile)));
     if (!ownObjects && (!original || !startsWith(withModule, without)))
         fuzz::violated("adding and removing a module did not give the database back");
     int again = ECD_add(name.c_str(), gRemoved.c_str(), gData.c_str(), gAddedAgain.c_str());
