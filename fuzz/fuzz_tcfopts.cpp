@@ -80,14 +80,21 @@ void checkCopy(CTcfOptsUtil &util, const std::string &file) {
     std::string line = file.substr(begin, end - begin);
     if (line.find('\0') != std::string::npos) return;
     std::vector<Found> before = optionsOf(util, line), after = optionsOf(util, rebuilt);
-    if (after.size() < before.size()) fuzz::violated("the copy lost options");
     for (size_t i = 0; i < before.size(); ++i) {
+        if (i >= after.size()) fuzz::violated("the copy lost options");
         if (after[i].name != before[i].name) fuzz::violated("the copy changed the name of an option");
         if (after[i].value == before[i].value) continue;
         // The resolved list as a reader takes it back once written by the
         // rule (in double quotes when it holds a space): its trailing ";",
-        // blanks and quotes go, and so does a double quote it starts with.
+        // blanks and quotes go. A list left starting with a double quote (its
+        // entries before one that starts so were dropped) cannot be written
+        // so that it reads back: the reader takes the quote for an opening
+        // one, and the rest of the line is not compared.
         std::string resolved = util.ResolveRelativePaths(gSourceOptions.c_str(), before[i].value.c_str()).str();
+        if (!resolved.empty() && resolved[0] == '"') {
+            fuzz::note("a resolved list starts with a double quote");
+            return;
+        }
         std::string written = resolved.find(' ') != std::string::npos ? "\"" + resolved + "\"" : resolved;
         CString name, reread;
         util.ExtractOption(("-Dx=" + written).c_str(), "-D", 0, name, reread);
