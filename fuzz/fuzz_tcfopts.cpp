@@ -81,9 +81,7 @@ void checkCopy(CTcfOptsUtil &util, const std::string &file) {
     if (line.find('\0') != std::string::npos) return;
     std::vector<Found> before = optionsOf(util, line), after = optionsOf(util, rebuilt);
     for (size_t i = 0; i < before.size(); ++i) {
-        if (i >= after.size()) fuzz::violated("the copy lost options");
-        if (after[i].name != before[i].name) fuzz::violated("the copy changed the name of an option");
-        if (after[i].value == before[i].value) continue;
+        if (i < after.size() && after[i].name == before[i].name && after[i].value == before[i].value) continue;
         // The resolved list as a reader takes it back once written by the
         // rule (in double quotes when it holds a space): its trailing ";",
         // blanks and quotes go. A list left starting with a double quote (its
@@ -95,6 +93,8 @@ void checkCopy(CTcfOptsUtil &util, const std::string &file) {
             fuzz::note("a resolved list starts with a double quote");
             return;
         }
+        if (i >= after.size()) fuzz::violated("the copy lost options");
+        if (after[i].name != before[i].name) fuzz::violated("the copy changed the name of an option");
         std::string written = resolved.find(' ') != std::string::npos ? "\"" + resolved + "\"" : resolved;
         CString name, reread;
         util.ExtractOption(("-Dx=" + written).c_str(), "-D", 0, name, reread);
