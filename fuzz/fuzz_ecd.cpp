@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,17 +35,17 @@ void expectNoOutput(const char *call, int code, const std::string &output) {
     if (fuzz::fileExists(output)) fuzz::violated(std::string(call) + " failed with " + status(code) + " but wrote output");
 }
 
-// The name of the first "//@ module NAME" line, or "".
+// The name of the first "//@ module NAME ..." line, or "" (the words after
+// "//@" may be parted by any blanks, as the library reads them).
 std::string firstModuleName(const std::string &text) {
-    const std::string head = "//@ module ";
     for (size_t at = 0; at < text.size();) {
-        if (text.compare(at, head.size(), head) == 0) {
-            size_t begin = text.find_first_not_of(" \t", at + head.size());
-            if (begin == std::string::npos) return "";
-            size_t end = text.find_first_of(" \t\r\n", begin);
-            return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        }
         size_t feed = text.find('\n', at);
+        std::string line = text.substr(at, feed == std::string::npos ? std::string::npos : feed - at);
+        if (line.compare(0, 3, "//@") == 0) {
+            std::istringstream words(line.substr(3));
+            std::string keyword, name;
+            if (words >> keyword >> name && keyword == "module") return name;
+        }
         at = feed == std::string::npos ? text.size() : feed + 1;
     }
     return "";
