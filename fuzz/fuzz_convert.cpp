@@ -18,6 +18,7 @@
 
 #include "cdbconv.h"
 #include "gt.h"
+#include "engine.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
