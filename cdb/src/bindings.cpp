@@ -1,6 +1,8 @@
 // Model layer: the binding table of the current database (see bindings.h).
 // Open addressing with linear probing and backward-shift removal; doubles
-// before it is half full, so lookups stay constant time.
+// before it is half full, so lookups stay constant time. A name's binding in
+// the global scope is a field of its name-table entry instead: a large file
+// binds an instance name there once for every instance.
 #include "bindings.h"
 
 #include "database.h"
@@ -42,6 +44,12 @@ bool grow(Db *db) {
     return true;
 }
 
+// Global lookups through bindingFind answer with one of these views of the
+// name's record, used in turn.
+constexpr int kGlobalViews = 8;
+Binding gGlobalViews[kGlobalViews];
+int gNextGlobalView = 0;
+
 } // namespace
 
 Scope globalScope() { return &gOwnScopes[0]; }
@@ -60,6 +68,11 @@ bool bindingsInit(Db *db) {
 BindResult bindingAdd(Name *name, Scope scope, Record *record) {
     Db *db = currentDb();
     if (!db || !name) return BIND_NOMEMORY;
+    if (scope == globalScope()) {
+        if (name->global) return BIND_TAKEN;
+        name->global = record;
+        return BIND_OK;
+    }
     if (!db->bindings) {
         db->bindings = static_cast<Binding *>(dbAlloc(sizeof(Binding) * kFirstCapacity));
         if (!db->bindings) return BIND_NOMEMORY;
@@ -81,14 +94,34 @@ BindResult bindingAdd(Name *name, Scope scope, Record *record) {
 
 Binding *bindingFind(const Name *name, Scope scope) {
     Db *db = currentDb();
-    if (!db || !name || !db->bindings) return nullptr;
+    if (!db || !name) return nullptr;
+    if (scope == globalScope()) {
+        if (!name->global) return nullptr;
+        Binding *view = &gGlobalViews[gNextGlobalView];
+        gNextGlobalView = (gNextGlobalView + 1) % kGlobalViews;
+        *view = Binding{const_cast<Name *>(name), scope, name->global, 0};
+        return view;
+    }
+    if (!db->bindings) return nullptr;
     Binding *b = probe(db, name, scope);
     return b->name ? b : nullptr;
 }
 
+Record *bindingRecord(const Name *name, Scope scope) {
+    if (!name) return nullptr;
+    if (scope == globalScope()) return currentDb() ? name->global : nullptr;
+    Binding *b = bindingFind(name, scope);
+    return b ? b->record : nullptr;
+}
+
 void bindingRemove(const Name *name, Scope scope) {
     Db *db = currentDb();
-    if (!db || !name || !db->bindings) return;
+    if (!db || !name) return;
+    if (scope == globalScope()) {
+        const_cast<Name *>(name)->global = nullptr;
+        return;
+    }
+    if (!db->bindings) return;
     Binding *hole = probe(db, name, scope);
     if (!hole->name) return;
     uint32_t mask = db->bindingCapacity - 1;

@@ -106,7 +106,7 @@ bool dbReset(Db *db) {
     gCurrent = db;
     descReleaseAll(db);
     memFreeAll(&db->memory);
-    db->nameBuckets = nullptr;
+    db->nameSlots = nullptr;
     db->bindings = nullptr;
     db->loaded = 0;
     db->loadError = 0;

@@ -11,6 +11,7 @@
 
 namespace cdb {
 struct Name;
+struct NameSlot;
 struct Binding;
 struct Record;
 }
@@ -29,9 +30,9 @@ struct ScanCursor {
 };
 
 struct CDB_Db {
-    // Name table (names.cpp): chained buckets, grows.
-    cdb::Name **nameBuckets;
-    uint32_t nameBucketCount;
+    // Name table (names.cpp): open addressing, grows.
+    cdb::NameSlot *nameSlots;
+    uint32_t nameCapacity;
     uint32_t nameCount;
 
     // Binding table (bindings.cpp): open addressing, grows.

@@ -159,12 +159,12 @@ void passModules(ReaderState *rs) {
 // and given its field's slot. `seen` marks the slots set so far.
 void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &seen) {
     const Token &moduleName = instance->moduleName;
-    Binding *binding = bindingFind(moduleName.text, globalScope());
-    if (!binding || binding->record->kind != RK_MODULE) {
+    Record *bound = bindingRecord(moduleName.text, globalScope());
+    if (!bound || bound->kind != RK_MODULE) {
         reportAt(rs, moduleName.line, "undefined type (\"%s\")", text(moduleName));
         return;
     }
-    auto *module = static_cast<Module *>(binding->record);
+    auto *module = static_cast<Module *>(bound);
     bool attached = instanceAttach(instance, module);
     if (attached) {
         try {
@@ -195,6 +195,7 @@ void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &se
         }
         seen[fieldBinding->slot] = 1;
         param->slot = fieldBinding->slot;
+        param->valueBits = 0;   // no value yet (the name is not needed any more)
     }
 }
 
