@@ -5,20 +5,19 @@
 %define api.pure full
 %define api.prefix {cdbr_}
 %define parse.error simple
-%parse-param {cdb::ReaderState *rs} {void *scanner}
-%lex-param {void *scanner}
+%parse-param {cdb::ReaderState *rs}
+%lex-param {cdb::ReaderState *rs}
 %expect 0
 
 %code requires {
 #include "reader_state.h"
 }
 
-%code provides {
-int cdbr_lex(CDBR_STYPE *lval, void *scanner);
-}
-
 %code {
 #include "builder.h"
+#include "scanner.h"
+
+static int cdbr_lex(CDBR_STYPE *lval, cdb::ReaderState *rs) { return cdb::scanToken(rs, lval); }
 
 // The parser's stack: 200 entries on the native stack first, then blocks of
 // the runtime allocator that the reader tracks, doubling up to 10000 entries.
@@ -27,7 +26,7 @@ int cdbr_lex(CDBR_STYPE *lval, void *scanner);
 #define YYMALLOC(size) cdb::parserStackAlloc(rs, size)
 #define YYFREE(block) cdb::parserStackFree(rs, block)
 
-static void cdbr_error(cdb::ReaderState *rs, void *, const char *message) {
+static void cdbr_error(cdb::ReaderState *rs, const char *message) {
     cdb::parserError(rs, message);
 }
 

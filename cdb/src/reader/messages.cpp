@@ -80,7 +80,7 @@ void reportBare(ReaderState *rs, const char *message) {
 
 void reportSyntax(ReaderState *rs, const char *message) {
     if (rs->inputFailed)
-        reportBare(rs, "input in flex scanner failed");
+        reportBare(rs, kInputFailedMessage);
     else if (rs->atEnd && std::strcmp(message, "parse error") == 0)
         reportAt(rs, rs->line, "unexpected end of file");
     else

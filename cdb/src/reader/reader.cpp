@@ -1,6 +1,6 @@
 // Reader layer: one load from reset to the loaded flag (see reader.h).
-// Runs the generated scanner and parser over the stream, then the passes;
-// frees what the scanner and parser held whatever way the parse ends.
+// Runs the scanner and the generated parser over the stream, then the
+// passes; frees what they held whatever way the parse ends.
 #include "reader.h"
 
 #include <cstring>
@@ -8,11 +8,7 @@
 #include "eval.h"
 #include "gs.h"
 #include "passes.h"
-#include "scan_support.h"
-
-int cdbr_lex_init_extra(cdb::ReaderState *extra, yyscan_t *scanner);
-int cdbr_lex_destroy(yyscan_t scanner);
-void cdbr_set_in(FILE *stream, yyscan_t scanner);
+#include "scanner.h"
 
 namespace cdb {
 namespace {
@@ -35,24 +31,14 @@ const char *keepFileName(const char *name) {
 }
 
 void parseStream(ReaderState *rs) {
-    yyscan_t scanner = nullptr;
-    if (cdbr_lex_init_extra(rs, &scanner) != 0) {
-        scanReleaseAll();
-        reportBare(rs, "input in flex scanner failed");
+    if (!scanOpen(rs)) {
+        reportBare(rs, kInputFailedMessage);
         return;
     }
-    cdbr_set_in(rs->input, scanner);
-    int result = 0;
-    try {
-        result = cdbr_parse(rs, scanner);
-    } catch (const ScanFailure &) {
-        result = 1;
-        if (rs->parserStack) GS_free(rs->parserStack);
-        rs->parserStack = nullptr;
-        if (!rs->db->loadError) reportBare(rs, "input in flex scanner failed");
-    }
-    cdbr_lex_destroy(scanner);
-    scanReleaseAll();
+    int result = cdbr_parse(rs);
+    if (rs->parserStack) GS_free(rs->parserStack);
+    rs->parserStack = nullptr;
+    scanClose(rs);
     if (result != 0 && !rs->db->loadError) reportSyntax(rs, "parse error");
 }
 

@@ -30,9 +30,23 @@ struct SharedLeaf {
     Node *node;      // null: the slot is free
 };
 
+// The scanner's buffer (scanner.h): what was read of the stream and how far
+// it has been scanned. A token is never split: when one reaches the end of
+// what was read, it is moved to the front and the rest is read behind it.
+struct ScanBuffer {
+    char *data = nullptr;     // `size` bytes, a NUL after the last one read, slack
+    size_t size = 0;
+    char *pos = nullptr;      // the next byte to scan
+    char *limit = nullptr;    // the end of what was read
+    bool atEof = false;       // the stream has nothing more (or failed)
+    char *hold = nullptr;     // where the last token's text was ended with a NUL
+    char held = 0;            // the byte that stood there
+};
+
 struct ReaderState {
     Db *db = nullptr;
     FILE *input = nullptr;
+    ScanBuffer scan;
     const char *fileName = "";
     uint32_t line = 1;               // the line counter: line feeds seen + 1
 
@@ -69,6 +83,10 @@ struct DefaultValue {
     Node *node;
     bool derived;
 };
+
+// The one-line message of a load whose input could not be read (or held:
+// no memory for the scanner's buffer). The text is the format's own.
+constexpr char kInputFailedMessage[] = "input in flex scanner failed";
 
 // Writes " *** ERR <file>, line <n>: <message>" on standard error and sets the
 // database's load-error flag. The format's only conversion is %s; each text it
