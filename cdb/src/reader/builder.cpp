@@ -155,26 +155,5 @@ void builderFailed(ReaderState *rs) {
     reportSyntax(rs, "parse error");
 }
 
-void parserError(ReaderState *rs, const char *message) {
-    if (std::strcmp(message, "memory exhausted") == 0)
-        reportSyntax(rs, "parser stack overflow");
-    else
-        reportSyntax(rs, "parse error");
-}
-
-void *parserStackAlloc(ReaderState *rs, size_t size) {
-    void *block = GS_alloc(size);
-    if (!block) {
-        rs->db->outOfMemory = 1;
-        return nullptr;
-    }
-    rs->parserStack = block;
-    return block;
-}
-
-void parserStackFree(ReaderState *rs, void *block) {
-    if (block == rs->parserStack) rs->parserStack = nullptr;
-    GS_free(block);
-}
 
 } // namespace cdb

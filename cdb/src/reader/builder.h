@@ -37,12 +37,4 @@ bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth);
 // Reports a record, list entry or node that could not be made.
 void builderFailed(ReaderState *rs);
 
-// The parser's error callback: "syntax error" becomes "parse error", and
-// "memory exhausted" (the stack limit, or no memory to grow it) becomes
-// "parser stack overflow".
-void parserError(ReaderState *rs, const char *message);
-// The parser's stack blocks, tracked so that an interrupted parse frees them.
-void *parserStackAlloc(ReaderState *rs, size_t size);
-void parserStackFree(ReaderState *rs, void *block);
-
 } // namespace cdb

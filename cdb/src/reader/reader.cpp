@@ -1,12 +1,13 @@
 // Reader layer: one load from reset to the loaded flag (see reader.h).
-// Runs the scanner and the generated parser over the stream, then the
-// passes; frees what they held whatever way the parse ends.
+// Runs the scanner and the parser over the stream, then the passes; frees
+// what they held whatever way the parse ends.
 #include "reader.h"
 
 #include <cstring>
 
 #include "eval.h"
 #include "gs.h"
+#include "parser.h"
 #include "passes.h"
 #include "scanner.h"
 
@@ -35,11 +36,9 @@ void parseStream(ReaderState *rs) {
         reportBare(rs, kInputFailedMessage);
         return;
     }
-    int result = cdbr_parse(rs);
-    if (rs->parserStack) GS_free(rs->parserStack);
-    rs->parserStack = nullptr;
+    bool parsed = parseDatabase(rs);
     scanClose(rs);
-    if (result != 0 && !rs->db->loadError) reportSyntax(rs, "parse error");
+    if (!parsed && !rs->db->loadError) reportSyntax(rs, "parse error");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "model.h"
@@ -17,8 +18,9 @@ namespace cdb {
 // the stack allows is accepted.
 constexpr uint32_t kMaxExpressionDepth = 10000;
 
-// The parser's stack: starts at 200 entries and doubles up to 10000; deeper
-// input gets "parser stack overflow" instead of more memory.
+// The parser's stack (parser.h): the states an LALR(1) parser of the grammar
+// would hold, 200 at first and doubling up to 10000; deeper input gets
+// "parser stack overflow" instead of more memory.
 constexpr int kParserStackStart = 200;
 constexpr int kParserStackLimit = 10000;
 
@@ -43,6 +45,17 @@ struct ScanBuffer {
     char held = 0;            // the byte that stood there
 };
 
+// A text of at most eight characters this load entered, by its characters:
+// finding it again needs neither the name table nor a comparison of texts.
+struct ShortName {
+    uint64_t key;      // the characters, the first in the lowest byte
+    uint32_t length;
+    Name *name;        // null: the slot is free
+};
+// Field names, small numbers and short strings recur on every line of a
+// large file; a few hundred of them cover most of what recurs.
+constexpr size_t kShortNameSlots = 512;
+
 struct ReaderState {
     Db *db = nullptr;
     FILE *input = nullptr;
@@ -60,10 +73,14 @@ struct ReaderState {
     Instance *instance = nullptr;
     std::vector<Param> params;       // the instance's parameters read so far
     std::vector<SharedLeaf> leaves;  // leaves made by this load, to share (builder.h)
+    ShortName shortNames[kShortNameSlots] = {};   // the scanner's (scanner.cpp)
 
-    // The parser's stack once it left its first array, so that a parse that
-    // stops in the middle can still give it back.
-    void *parserStack = nullptr;
+    // Messages of the declarations, bound as the parser reads them: written
+    // only once the whole file has parsed (reportHeld), since a syntax error
+    // comes alone.
+    std::string heldMessages;
+    uint32_t heldCount = 0;
+
 };
 
 // An expression being built, with the depth of its tree.
@@ -93,6 +110,12 @@ constexpr char kInputFailedMessage[] = "input in flex scanner failed";
 // quotes is cut to a short prefix followed by "..." when it is long.
 void reportAt(ReaderState *rs, uint32_t line, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
+// The same, held back until reportHeld (the messages of declaring names).
+void reportLater(ReaderState *rs, uint32_t line, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Writes the messages held back, in the order they came, and sets the
+// load-error flag; false when there were none.
+bool reportHeld(ReaderState *rs);
 // The same for messages written without the location prefix.
 void reportBare(ReaderState *rs, const char *message);
 

@@ -10,6 +10,7 @@
 
 #include "gs.h"
 #include "reader.h"
+#include "traces.h"
 
 namespace cdb {
 namespace {
@@ -23,9 +24,9 @@ constexpr size_t kBufferSlack = 1 + 8;
 
 // Character classes of the main state.
 enum CharClass : uint8_t {
-    C_OTHER,    // an illegal character
     C_BLANK,    // space, tab, vertical tab, form feed, carriage return
     C_NEWLINE,
+    C_OTHER,    // an illegal character
     C_NUL,      // the end of what was read, or a NUL byte of the input
     C_WORD,     // a letter or underscore
     C_DIGIT,
@@ -216,11 +217,34 @@ Token makeToken(ReaderState *rs, Name *text, TokenCategory category, int code) {
     return token;
 }
 
+// The first `length` (at most eight) characters of a text in the buffer.
+uint64_t shortKey(const char *text, size_t length) {
+    uint64_t key;
+    std::memcpy(&key, text, sizeof key);   // the buffer's slack makes room for it
+    return length == 8 ? key : key & ((uint64_t(1) << (8 * length)) - 1);
+}
+
+// Enters a text of the buffer as a permanent name. A short one is looked up
+// among those this load entered first (not while the name table traces
+// every entry, and only permanent ones are kept: entering an interface's
+// counted text counts a use).
+Name *enterText(ReaderState *rs, const char *text, size_t length) {
+    if (length > 8 || traceOn(gTraceYM, 0)) return nameEnter(text, long(length), true);
+    uint64_t key = shortKey(text, length);
+    uint64_t mixed = (key ^ length) * 0x9E3779B97F4A7C15ull;
+    ShortName &slot = rs->shortNames[mixed >> 55];   // the top 9 bits
+    static_assert(kShortNameSlots == 512);
+    if (slot.name && slot.key == key && slot.length == length) return slot.name;
+    Name *name = nameEnter(text, long(length), true);
+    if (name && name->permanent) slot = ShortName{key, uint32_t(length), name};
+    return name;
+}
+
 // The token for an entered text; a text that cannot be entered (no memory)
 // makes no token, and the parser reports the illegal one in its place.
 int namedToken(ReaderState *rs, const char *text, size_t length, TokenCategory category,
-               int code, CDBR_STYPE *lval) {
-    Name *name = nameEnter(text, long(length), true);
+               int code, TokenValue *lval) {
+    Name *name = enterText(rs, text, length);
     if (!name) {
         lval->tok = makeToken(rs, nullptr, category, T_ILLEGAL);
         return T_ILLEGAL;
@@ -229,13 +253,13 @@ int namedToken(ReaderState *rs, const char *text, size_t length, TokenCategory c
     return code;
 }
 
-int operatorToken(ReaderState *rs, char *start, size_t length, int code, CDBR_STYPE *lval) {
+int operatorToken(ReaderState *rs, char *start, size_t length, int code, TokenValue *lval) {
     lval->tok = makeToken(rs, nullptr, TC_OPERATOR, code);
     return finish(rs, start, start + length, code);
 }
 
 // A compound assignment operator: one token kind carrying its operator.
-int assignmentToken(ReaderState *rs, char *start, size_t length, Op op, CDBR_STYPE *lval) {
+int assignmentToken(ReaderState *rs, char *start, size_t length, Op op, TokenValue *lval) {
     lval->tok = makeToken(rs, nullptr, TC_OPERATOR, op);
     return finish(rs, start, start + length, T_ASSIGNOP);
 }
@@ -257,7 +281,7 @@ unsigned char peek(ReaderState *rs, char **start, size_t i) {
 }
 
 // A letter or underscore word: one of the reserved words, else an identifier.
-int scanWord(ReaderState *rs, char *s, CDBR_STYPE *lval) {
+int scanWord(ReaderState *rs, char *s, TokenValue *lval) {
     char *e = s + 1;
     for (;;) {
         while (kClass.word[static_cast<unsigned char>(*e)]) ++e;
@@ -291,7 +315,7 @@ size_t exponentEnd(ReaderState *rs, char **s, size_t i) {
 // Digits only. Most numbers in a file are plain decimal integers that print
 // back exactly as "%d" prints their value; those are kept as values (token
 // T_INTEGER) and their texts are not entered. Others are kept as texts.
-int decimalToken(ReaderState *rs, char *text, size_t length, CDBR_STYPE *lval) {
+int decimalToken(ReaderState *rs, char *text, size_t length, TokenValue *lval) {
     // No leading zero (that would be octal, or print differently) and at
     // most INT32_MAX, so that the text is the value's "%d".
     bool plain = length <= 10 && (text[0] != '0' || length == 1);
@@ -305,7 +329,12 @@ int decimalToken(ReaderState *rs, char *text, size_t length, CDBR_STYPE *lval) {
 // A number: decimal digits; "0x" and hexadecimal digits; a decimal fraction
 // (digits, a point, at least one digit; the leading digits may be absent)
 // with an optional exponent; or digits with an exponent.
-int scanNumber(ReaderState *rs, char *s, CDBR_STYPE *lval) {
+int scanNumber(ReaderState *rs, char *s, TokenValue *lval) {
+    // Most numbers are digits followed by what cannot go on with them.
+    char *e = s;
+    while (isDigit(static_cast<unsigned char>(*e))) ++e;
+    if (e > s && e < rs->scan.limit && *e != '.' && (*e | 0x20) != 'e' && !(*s == '0' && e == s + 1 && (*e | 0x20) == 'x'))
+        return finish(rs, s, e, decimalToken(rs, s, size_t(e - s), lval));
     size_t i = 0;
     while (isDigit(peek(rs, &s, i))) ++i;
     size_t end = i;
@@ -356,7 +385,7 @@ size_t unquote(char *text, size_t length) {
 // A double quote, then characters where a backslash always takes the next
 // one with it (line ends included), then a double quote. A quote that opens
 // no complete string is an illegal character.
-int scanString(ReaderState *rs, char *s, CDBR_STYPE *lval) {
+int scanString(ReaderState *rs, char *s, TokenValue *lval) {
     size_t i = 1;
     for (;;) {
         char *q = s + i;
@@ -392,7 +421,7 @@ int scanString(ReaderState *rs, char *s, CDBR_STYPE *lval) {
 
 // "$0".."$9" (argument registers) and "$a".."$j" (local registers); a "$"
 // before anything else is a token no rule accepts.
-int scanDollar(ReaderState *rs, char *s, CDBR_STYPE *lval) {
+int scanDollar(ReaderState *rs, char *s, TokenValue *lval) {
     unsigned char next = peek(rs, &s, 1);
     TokenCategory category;
     int code, number;
@@ -413,7 +442,7 @@ int scanDollar(ReaderState *rs, char *s, CDBR_STYPE *lval) {
 }
 
 // Operators that may be longer than their first character; the longest wins.
-int scanOperator(ReaderState *rs, char *s, CDBR_STYPE *lval) {
+int scanOperator(ReaderState *rs, char *s, TokenValue *lval) {
     unsigned char first = static_cast<unsigned char>(s[0]);
     unsigned char second = peek(rs, &s, 1);
     auto two = [&](int code) { return operatorToken(rs, s, 2, code, lval); };
@@ -468,7 +497,7 @@ int scanOperator(ReaderState *rs, char *s, CDBR_STYPE *lval) {
 // A "/": a block comment, a line comment (only when a line end follows on
 // its line), "/=" or the operator. Comments are skipped; null is returned
 // for them, and the token's code otherwise through `code`.
-bool scanSlash(ReaderState *rs, char **at, int *code, CDBR_STYPE *lval) {
+bool scanSlash(ReaderState *rs, char **at, int *code, TokenValue *lval) {
     char *s = *at;
     unsigned char second = peek(rs, &s, 1);
     if (second == '*') {
@@ -546,7 +575,7 @@ void scanClose(ReaderState *rs) {
     rs->scan = ScanBuffer{};
 }
 
-int scanToken(ReaderState *rs, CDBR_STYPE *lval) {
+int scanToken(ReaderState *rs, TokenValue *lval) {
     ScanBuffer &b = rs->scan;
     if (b.hold) {
         *b.hold = b.held;
@@ -554,21 +583,20 @@ int scanToken(ReaderState *rs, CDBR_STYPE *lval) {
     }
     char *p = b.pos;
     for (;;) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        switch (kClass.of[c]) {
-        case C_BLANK:
-            do ++p;
-            while (kClass.of[static_cast<unsigned char>(*p)] == C_BLANK);
-            continue;
-        case C_NEWLINE:
-            ++rs->line;
+        // Blanks and line ends, then words, are most of a file: they are
+        // tested before the switch, whose jump is the harder one to predict.
+        uint8_t cls;
+        while ((cls = kClass.of[static_cast<unsigned char>(*p)]) <= C_NEWLINE) {
+            if (cls == C_NEWLINE) ++rs->line;
             ++p;
-            continue;
+        }
+        if (cls == C_WORD) return scanWord(rs, p, lval);
+        unsigned char c = static_cast<unsigned char>(*p);
+        switch (cls) {
         case C_NUL:
             if (p < b.limit) return operatorToken(rs, p, 1, T_ILLEGAL, lval);
             if (!fill(rs, &p)) return endToken(rs);
             continue;
-        case C_WORD: return scanWord(rs, p, lval);
         case C_DIGIT: return scanNumber(rs, p, lval);
         case C_DOT:
             if (isDigit(peek(rs, &p, 1))) return scanNumber(rs, p, lval);

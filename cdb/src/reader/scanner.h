@@ -4,7 +4,8 @@
 #pragma once
 #include <cstddef>
 
-#include "grammar.hpp"
+#include "reader_state.h"
+#include "tokens.h"
 
 namespace cdb {
 
@@ -17,6 +18,6 @@ void scanClose(ReaderState *rs);
 // The next token: its code, with its text entered and its line in `lval`.
 // 0 at the end of the input; T_READFAILED after a failed read or when the
 // buffer cannot grow for a long token (rs->inputFailed is then set).
-int scanToken(ReaderState *rs, CDBR_STYPE *lval);
+int scanToken(ReaderState *rs, TokenValue *lval);
 
 } // namespace cdb
