@@ -130,7 +130,7 @@ Name *nameEnter(const char *text, long length, bool permanent) {
             return nullptr;
         }
     }
-    auto *entry = static_cast<Name *>(dbAlloc(entrySize(len)));
+    auto *entry = static_cast<Name *>(dbAllocText(entrySize(len)));
     if (!entry) return nullptr;
     std::memcpy(entry->text, text, len);
     entry->text[len] = '\0';
