@@ -119,8 +119,15 @@ void reportSyntax(ReaderState *rs, const char *message) {
         reportBare(rs, kInputFailedMessage);
     else if (rs->atEnd && std::strcmp(message, "parse error") == 0)
         reportAt(rs, rs->line, "unexpected end of file");
-    else
-        reportAt(rs, rs->line, "%s (\"%s\")", message, rs->lastText);
+    else {
+        // The token's text as a C string (as far as a message quotes it, and
+        // up to a NUL it holds).
+        char quoted[kMaxQuoted + 2];
+        size_t length = rs->lastLength < kMaxQuoted + 1 ? rs->lastLength : kMaxQuoted + 1;
+        std::memcpy(quoted, rs->lastText, length);
+        quoted[length] = '\0';
+        reportAt(rs, rs->line, "%s (\"%s\")", message, quoted);
+    }
 }
 
 } // namespace cdb

@@ -41,8 +41,6 @@ struct ScanBuffer {
     char *pos = nullptr;      // the next byte to scan
     char *limit = nullptr;    // the end of what was read
     bool atEof = false;       // the stream has nothing more (or failed)
-    char *hold = nullptr;     // where the last token's text was ended with a NUL
-    char held = 0;            // the byte that stood there
 };
 
 // A text of at most eight characters this load entered, by its characters:
@@ -65,7 +63,8 @@ struct ReaderState {
 
     bool inputFailed = false;        // reading the stream failed: the load ends
     bool atEnd = false;              // the scanner handed out the end of the input
-    const char *lastText = "";       // text of the last token, for syntax messages
+    const char *lastText = "";       // text of the last token, for syntax messages: in
+    size_t lastLength = 0;           // the scanner's buffer, not ended by a NUL
 
     // The declaration whose members are being read (declarations do not nest).
     Module *module = nullptr;

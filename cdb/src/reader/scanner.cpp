@@ -153,6 +153,24 @@ int reservedCodeInBuffer(const char *text, size_t length) {
 
 ScanWork gScanWork;   // see readerScanWork
 
+// The end of a run of blanks and line ends from `p`, counting the line ends
+// into `line`. The NUL behind what was read ends the run.
+const char *skipBlanks(const char *p, uint32_t *line) {
+    uint8_t cls;
+    while ((cls = kClass.of[static_cast<unsigned char>(*p)]) <= C_NEWLINE) {
+        if (cls == C_NEWLINE) ++*line;
+        ++p;
+    }
+    return p;
+}
+
+// The end of a run of word characters (letters, digits, underscore) from `p`;
+// the NUL behind what was read ends it.
+char *wordEnd(char *p) {
+    while (kClass.word[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
 // Moves the bytes from `*start` on to the front of the buffer and reads
 // behind them, growing the buffer when they fill half of it (so a long token
 // is carried over about twice in all, not once per buffer's worth). `*start`
@@ -195,15 +213,14 @@ bool fill(ReaderState *rs, char **start) {
     return count > 0;
 }
 
-// Ends a token at `end`: its text is made a C string in place (the byte
-// there is put back when scanning goes on) for the parser's messages.
+// Ends a token at `end`; its text stays where it is for the parser's
+// messages (nothing is written into the buffer: the next read of it would
+// wait for the write).
 int finish(ReaderState *rs, char *start, char *end, int code) {
     ScanBuffer &b = rs->scan;
     b.pos = end;
-    b.hold = end;
-    b.held = *end;
-    *end = '\0';
     rs->lastText = start;
+    rs->lastLength = size_t(end - start);
     return code;
 }
 
@@ -269,6 +286,7 @@ int endToken(ReaderState *rs) {
     if (rs->inputFailed) return T_READFAILED;
     rs->atEnd = true;
     rs->lastText = "";
+    rs->lastLength = 0;
     return 0;
 }
 
@@ -284,7 +302,7 @@ unsigned char peek(ReaderState *rs, char **start, size_t i) {
 int scanWord(ReaderState *rs, char *s, TokenValue *lval) {
     char *e = s + 1;
     for (;;) {
-        while (kClass.word[static_cast<unsigned char>(*e)]) ++e;
+        e = wordEnd(e);
         if (e < rs->scan.limit) break;
         size_t scanned = size_t(e - s);
         bool more = fill(rs, &s);   // moves the word to the front either way
@@ -416,6 +434,7 @@ int scanString(ReaderState *rs, char *s, TokenValue *lval) {
     ScanBuffer &b = rs->scan;
     b.pos = end;
     rs->lastText = s;
+    rs->lastLength = contents;
     return code;
 }
 
@@ -577,19 +596,12 @@ void scanClose(ReaderState *rs) {
 
 int scanToken(ReaderState *rs, TokenValue *lval) {
     ScanBuffer &b = rs->scan;
-    if (b.hold) {
-        *b.hold = b.held;
-        b.hold = nullptr;
-    }
     char *p = b.pos;
     for (;;) {
         // Blanks and line ends, then words, are most of a file: they are
         // tested before the switch, whose jump is the harder one to predict.
-        uint8_t cls;
-        while ((cls = kClass.of[static_cast<unsigned char>(*p)]) <= C_NEWLINE) {
-            if (cls == C_NEWLINE) ++rs->line;
-            ++p;
-        }
+        p = const_cast<char *>(skipBlanks(p, &rs->line));
+        uint8_t cls = kClass.of[static_cast<unsigned char>(*p)];
         if (cls == C_WORD) return scanWord(rs, p, lval);
         unsigned char c = static_cast<unsigned char>(*p);
         switch (cls) {
