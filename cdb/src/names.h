@@ -9,6 +9,7 @@
 namespace cdb {
 
 struct Record;
+struct Node;
 
 // One interned text. The text follows the entry and is NUL-terminated; the
 // entry's address is the text's identity.
@@ -16,6 +17,8 @@ struct Name {
     Record *global;      // the record bound to this text in the global scope
                          // (bindings.h keeps it here: most names of a large
                          // file are instance names, each bound once)
+    Node *leaf;          // the leaf the reader made for this text (builder.h),
+                         // shared by every expression that names it
     uint32_t length;
     uint32_t count;      // uses of a counted entry; 0 for a permanent one
     uint8_t permanent;   // entered while reading a file; lives until reset

@@ -26,7 +26,8 @@ bool builderEndInstance(ReaderState *rs);
 
 // Leaves are never changed once made, so a load makes each one once and
 // shares it between the trees that hold it: a large database repeats the
-// same numbers and names many times. `kind` is NK_IDENT, NK_EXTERN or
+// same numbers and names many times (a name keeps its leaf, Name::leaf;
+// numbers are shared among recent ones). `kind` is NK_IDENT, NK_EXTERN or
 // NK_STRING. Null when memory runs out.
 Node *builderLeaf(ReaderState *rs, NodeKind kind, const Token &token);
 Node *builderInteger(ReaderState *rs, int32_t value);
