@@ -22,6 +22,8 @@ struct Name {
     uint32_t length;
     uint32_t count;      // uses of a counted entry; 0 for a permanent one
     uint8_t permanent;   // entered while reading a file; lives until reset
+    uint8_t leafKind;    // the NodeKind of `leaf`, kept here so that finding
+                         // the leaf again reads no cold node
     char text[1];        // actually `length + 1` bytes
 };
 

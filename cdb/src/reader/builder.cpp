@@ -121,8 +121,7 @@ Node *builderLeaf(ReaderState *rs, NodeKind kind, const Token &token) {
     // the same text (an identifier also used as an extern name) is looked
     // for among the recent ones.
     Name *text = token.text;
-    if (text && text->leaf && text->leaf->kind == kind && text->leaf->aux == uint16_t(token.code))
-        return text->leaf;
+    if (text && text->leaf && text->leafKind == kind) return text->leaf;
     uint64_t key = reinterpret_cast<uintptr_t>(token.text);
     uint32_t tag = kNamedLeaf | kind | uint32_t(uint16_t(token.code)) << 8;
     SharedLeaf *slot = nullptr;
@@ -130,7 +129,10 @@ Node *builderLeaf(ReaderState *rs, NodeKind kind, const Token &token) {
         if (Node *kept = sharedLeaf(rs, key, tag, &slot)) return kept;
     Node *node = kind == NK_IDENT ? mkIdent(token) : kind == NK_EXTERN ? mkExtern(token) : mkString(token);
     keepLeaf(slot, key, tag, node);
-    if (text && node && !text->leaf) text->leaf = node;
+    if (text && node && !text->leaf) {
+        text->leaf = node;
+        text->leafKind = kind;
+    }
     return node;
 }
 
