@@ -43,12 +43,19 @@ void blockFree(MemoryAccount *account, void *block) {
 // system call rather than one page fault at a time: on virtual machines a
 // fault costs several microseconds (10,000 of them took 0.1 s of a 10 MB load).
 // Kernels without the request (before 5.14) fault the pages in as before.
+// A chunk the C library hands out again (a long-lived process loading again
+// and again) is present already, cleared by calloc to its last page; asking
+// for it again would walk its page tables for nothing. A fresh one is not
+// present beyond its first page.
 void prefault(void *block, size_t size) {
 #ifdef MADV_POPULATE_WRITE
     const uintptr_t page = 4096;
     uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+    if (end <= start) return;
+    unsigned char lastPresent = 0;
+    if (mincore(reinterpret_cast<void *>(end - page), page, &lastPresent) == 0 && (lastPresent & 1)) return;
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
 #else
     (void)block;
     (void)size;
