@@ -20,6 +20,8 @@ struct NameSlot {
 namespace {
 
 constexpr uint32_t kFirstCapacity = 256;   // power of two; doubled at three quarters full
+// A reserved table is at most this large (16 MB): a hint is an estimate.
+constexpr uint32_t kMaxReservedCapacity = 1u << 20;
 // Longer texts are refused as if memory had run out: lengths are 32 bits.
 constexpr size_t kMaxNameLength = UINT32_MAX - 64;
 
@@ -99,6 +101,23 @@ bool namesInit(Db *db) {
     db->nameCapacity = 0;
     db->nameCount = 0;
     return true;
+}
+
+void namesReserve(size_t expected) {
+    Db *db = currentDb();
+    if (!db || db->nameCount != 0) return;
+    uint32_t capacity = kFirstCapacity;
+    while (capacity < kMaxReservedCapacity && uint64_t(capacity) * 3 < uint64_t(expected) * 4) capacity *= 2;
+    if (capacity <= db->nameCapacity) return;
+    uint8_t wasOutOfMemory = db->outOfMemory;
+    auto *slots = static_cast<NameSlot *>(dbAlloc(tableSize(capacity)));
+    if (!slots) {
+        db->outOfMemory = wasOutOfMemory;   // a hint only: the table grows as before
+        return;
+    }
+    dbFree(db->nameSlots, tableSize(db->nameCapacity));
+    db->nameSlots = slots;
+    db->nameCapacity = capacity;
 }
 
 Name *nameEnter(const char *text, long length, bool permanent) {

@@ -65,6 +65,10 @@ inline uint32_t nameHash(const char *text, size_t length) {
 // entered by the programming interface (line 0). Traces "enter('%s', %d)".
 // Null when memory runs out.
 Name *nameEnter(const char *text, long length, bool permanent);
+// Makes the empty table of the current database large enough for about
+// `expected` names at once, so that a large load does not grow it (and move
+// every entry) step by step. Does nothing to a table that holds names.
+void namesReserve(size_t expected);
 // Looks a text up without entering it; null when absent.
 Name *nameFind(const char *text);
 // Removes one use of a counted text; frees it at 0. Permanent texts and

@@ -14,6 +14,21 @@
 namespace cdb {
 namespace {
 
+// Large files hold a name (an instance, a string) every 140 to 190 bytes;
+// the name table is made ready for one per this many bytes of the input. A
+// slot costs 16 bytes; growing the table instead moves every entry again.
+constexpr long kBytesPerName = 128;
+
+// The bytes left in a stream that can tell (a file, a text in memory), or 0;
+// the stream's position is as it was.
+long bytesLeft(FILE *stream) {
+    long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return 0;
+    long end = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0) return 0;
+    return end > here ? end - here : 0;
+}
+
 // A load runs property scripts (pass 4), and a script's change hook may call
 // back into the host; a load started from there would reset the database
 // under the running one, so it is refused.
@@ -66,6 +81,7 @@ int readerLoad(Db *db, FILE *stream, const char *name) {
     if (ready) {
         db->loadError = 0;
         db->fileName = keepFileName(name);
+        namesReserve(size_t(bytesLeft(stream) / kBytesPerName));
         ReaderState rs;
         rs.db = db;
         rs.input = stream;
