@@ -7,6 +7,7 @@
 
 #include "database.h"
 #include "memory.h"
+#include "open_table.h"
 
 namespace cdb {
 namespace {
@@ -124,18 +125,9 @@ void bindingRemove(const Name *name, Scope scope) {
     if (!db->bindings) return;
     Binding *hole = probe(db, name, scope);
     if (!hole->name) return;
-    uint32_t mask = db->bindingCapacity - 1;
-    uint32_t i = uint32_t(hole - db->bindings);
-    // Backward shift: pull later entries of the probe run into the hole.
-    for (uint32_t j = (i + 1) & mask; db->bindings[j].name; j = (j + 1) & mask) {
-        uint32_t home = hashPair(db->bindings[j].name, db->bindings[j].scope) & mask;
-        bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
-        if (movable) {
-            db->bindings[i] = db->bindings[j];
-            i = j;
-        }
-    }
-    db->bindings[i] = Binding{};
+    openTableVacate(db->bindings, db->bindingCapacity, uint32_t(hole - db->bindings),
+                    [](const Binding &b) { return b.name != nullptr; },
+                    [](const Binding &b) { return hashPair(b.name, b.scope); });
     --db->bindingCount;
 }
 

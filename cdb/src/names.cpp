@@ -6,6 +6,7 @@
 
 #include "database.h"
 #include "memory.h"
+#include "open_table.h"
 #include "traces.h"
 
 namespace cdb {
@@ -63,19 +64,11 @@ bool grow(Db *db) {
     return true;
 }
 
-// Empties a slot, pulling later entries of its probe run back (backward shift).
+// Empties a slot, keeping every other entry reachable.
 void vacate(Db *db, NameSlot *hole) {
-    uint32_t mask = db->nameCapacity - 1;
-    uint32_t i = uint32_t(hole - db->nameSlots);
-    for (uint32_t j = (i + 1) & mask; db->nameSlots[j].name; j = (j + 1) & mask) {
-        uint32_t home = db->nameSlots[j].hash & mask;
-        bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
-        if (movable) {
-            db->nameSlots[i] = db->nameSlots[j];
-            i = j;
-        }
-    }
-    db->nameSlots[i] = NameSlot{};
+    openTableVacate(db->nameSlots, db->nameCapacity, uint32_t(hole - db->nameSlots),
+                    [](const NameSlot &slot) { return slot.name != nullptr; },
+                    [](const NameSlot &slot) { return slot.hash; });
     --db->nameCount;
 }
 
