@@ -75,7 +75,9 @@ namespace cdb {
 using Db = CDB_Db;
 
 // The current database (null when none).
-Db *currentDb();
+// (Inline: every allocation, name and binding asks for it.)
+extern Db *gCurrentDb;
+inline Db *currentDb() { return gCurrentDb; }
 void setCurrentDb(Db *db);
 
 // A new context, cleared and set up (name table, bindings, lists, argument
