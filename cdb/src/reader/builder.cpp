@@ -145,20 +145,6 @@ Node *builderInteger(ReaderState *rs, int32_t value) {
     return node;
 }
 
-bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth) {
-    if (!node) {
-        builderFailed(rs);
-        return false;
-    }
-    if (depth > kMaxExpressionDepth) {
-        reportSyntax(rs, "parser stack overflow");
-        return false;
-    }
-    out->node = node;
-    out->depth = depth;
-    return true;
-}
-
 void builderFailed(ReaderState *rs) {
     rs->db->outOfMemory = 1;
     reportSyntax(rs, "parse error");

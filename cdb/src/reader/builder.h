@@ -32,10 +32,23 @@ bool builderEndInstance(ReaderState *rs);
 Node *builderLeaf(ReaderState *rs, NodeKind kind, const Token &token);
 Node *builderInteger(ReaderState *rs, int32_t value);
 
-// Accepts a node just made with the depth of its tree; false (after the
-// message) when it could not be made or is nested too deeply.
-bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth);
 // Reports a record, list entry or node that could not be made.
 void builderFailed(ReaderState *rs);
+// Accepts a node just made with the depth of its tree; false (after the
+// message) when it could not be made or is nested too deeply. (Inline: the
+// parser accepts every node through it.)
+inline bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth) {
+    if (!node) {
+        builderFailed(rs);
+        return false;
+    }
+    if (depth > kMaxExpressionDepth) {
+        reportSyntax(rs, "parser stack overflow");
+        return false;
+    }
+    out->node = node;
+    out->depth = depth;
+    return true;
+}
 
 } // namespace cdb

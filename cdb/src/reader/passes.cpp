@@ -105,9 +105,32 @@ void passModules(ReaderState *rs) {
     }
 }
 
+// The bindings parameters' names have in their modules, found again for the
+// next parameter of the same module and name without the binding table (a
+// large file names the same dozen fields in every instance). Pass 3 changes
+// no binding, so the pointers stay valid while it runs.
+class FieldLookup {
+public:
+    Binding *find(const Name *name, Module *module) {
+        uintptr_t key = (reinterpret_cast<uintptr_t>(name) >> 3) ^ (reinterpret_cast<uintptr_t>(module) >> 5);
+        Entry &entry = entries_[key % kEntries];
+        if (entry.module != module || entry.name != name) entry = {module, name, bindingFind(name, module)};
+        return entry.binding;
+    }
+
+private:
+    static constexpr size_t kEntries = 64;
+    struct Entry {
+        const Module *module;
+        const Name *name;
+        Binding *binding;
+    };
+    Entry entries_[kEntries] = {};
+};
+
 // Pass 3, for one instance: its module and its parameters, each checked
 // and given its field's slot. `seen` marks the slots set so far.
-void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &seen) {
+void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &seen, FieldLookup &fields) {
     const Token &moduleName = instance->moduleName;
     Record *bound = bindingRecord(moduleName.text, globalScope());
     if (!bound || bound->kind != RK_MODULE) {
@@ -130,7 +153,7 @@ void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &se
     }
     for (uint32_t i = 0; i < instance->paramCount; ++i) {
         Param *param = &instance->params[i];
-        Binding *fieldBinding = bindingFind(param->name, module);
+        Binding *fieldBinding = fields.find(param->name, module);
         auto *field = fieldBinding && fieldBinding->record->kind == RK_FIELD
                           ? static_cast<Field *>(fieldBinding->record) : nullptr;
         if (!field || field->isGlobal || fieldBinding->slot >= instance->cellCount) {
@@ -151,9 +174,10 @@ void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &se
 
 void passInstances(ReaderState *rs) {
     std::vector<uint8_t> seen;
+    FieldLookup fields;
     for (ListNode *node = rs->db->declarations.head; node; node = node->next) {
         auto *record = static_cast<Record *>(node->item);
-        if (record->kind == RK_INSTANCE) buildInstance(rs, static_cast<Instance *>(record), seen);
+        if (record->kind == RK_INSTANCE) buildInstance(rs, static_cast<Instance *>(record), seen, fields);
     }
 }
 
