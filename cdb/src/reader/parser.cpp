@@ -172,7 +172,8 @@ private:
     bool instanceDecl();
 
     // Expressions.
-    bool expression(ExprValue *out);
+    bool expression(ExprValue *out, const ExprValue *first = nullptr);
+    bool paramValue(ExprValue *out);
     bool operand(ExprValue *out, bool *complete);
     bool openArgs(uint8_t owner, const Token &tok, const ExprValue &object, ExprValue *out, bool *complete);
     bool closeArgs(ExprValue *out);
@@ -323,7 +324,7 @@ bool Parser::instanceDecl() {
         if (peek() != T_PARAM) return error();
         Token paramName;
         ExprValue value;
-        if (!shift() || !name(&paramName) || !expect(T_COLONCOLON) || !expression(&value)) return false;
+        if (!shift() || !name(&paramName) || !expect(T_COLONCOLON) || !paramValue(&value)) return false;
         reduce(4);   // param
         if (!check(builderParam(rs_, paramName, value.node))) return false;
         reduce(2);   // params: params param
@@ -593,16 +594,41 @@ bool Parser::closeConstruct(ExprValue *cur, bool *done, bool *complete) {
     }
 }
 
-// An expression of a declaration (`expr`: commas join steps). Ends with the
-// token after it read and not taken.
-bool Parser::expression(ExprValue *out) {
+// A parameter's expression. Most are one leaf followed by the next
+// parameter or the instance's end, which is read here without the stack of
+// constructs (the same steps, in the same order, as expression takes).
+bool Parser::paramValue(ExprValue *out) {
+    switch (peek()) {
+    case T_NAME: case T_INTEGER: case T_STRING: case T_NUMBER: case T_SELF: case T_ERR: case T_NIL:
+    case T_AREG: case T_LREG: {
+        ExprValue leaf;
+        bool complete = false;
+        if (!operand(&leaf, &complete)) return false;
+        int next = peek();
+        if (next != T_PARAM && next != '}') return expression(out, &leaf);
+        *out = leaf;
+        return true;
+    }
+    default:
+        return expression(out);
+    }
+}
+
+// An expression of a declaration (`expr`: commas join steps), or the rest of
+// one whose first operand is `first`. Ends with the token after it read and
+// not taken.
+bool Parser::expression(ExprValue *out, const ExprValue *first) {
     int bottom = frameCount_;
     pushFrame(F_TOP);
-    ExprValue cur{nullptr, 0};
+    ExprValue cur = first ? *first : ExprValue{nullptr, 0};
+    bool given = first != nullptr;
     for (;;) {
-        bool complete = false;
-        if (!operand(&cur, &complete)) return false;
-        if (!complete) continue;
+        bool complete = given;
+        given = false;
+        if (!complete) {
+            if (!operand(&cur, &complete)) return false;
+            if (!complete) continue;
+        }
         // An operand is complete: what it belongs to is decided by the token
         // after it, except for '#', which takes no more than one operand.
         for (;;) {
