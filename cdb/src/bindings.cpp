@@ -14,9 +14,9 @@ namespace {
 
 constexpr uint32_t kFirstCapacity = 256;   // power of two; doubled at half full
 
-// The two scopes of the database itself, and the extern index's two scopes.
+// The two scopes of the database itself, and the scope of the "<user>" externs.
 // Distinct addresses; nothing is stored in them.
-char gOwnScopes[4];
+char gOwnScopes[3];
 
 uint32_t hashPair(const Name *name, Scope scope) {
     uint64_t key = reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull ^
@@ -55,8 +55,7 @@ int gNextGlobalView = 0;
 
 Scope globalScope() { return &gOwnScopes[0]; }
 Scope classScope() { return &gOwnScopes[1]; }
-Scope externFileScope() { return &gOwnScopes[2]; }
-Scope externUserScope() { return &gOwnScopes[3]; }
+Scope externUserScope() { return &gOwnScopes[2]; }
 
 // The table is made by the first binding, so that a reset cannot fail.
 bool bindingsInit(Db *db) {

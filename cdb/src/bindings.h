@@ -16,8 +16,8 @@ using Scope = const void *;
 
 Scope globalScope();   // modules and instances
 Scope classScope();    // classes
-// Scopes of the extern list's index: file entries and "<user>" entries.
-Scope externFileScope();
+// The scope of the "<user>" entries of the extern list (the file's own are
+// marked in their names: Name::fileExtern).
 Scope externUserScope();
 
 struct Binding {

@@ -24,6 +24,8 @@ struct Name {
     uint8_t permanent;   // entered while reading a file; lives until reset
     uint8_t leafKind;    // the NodeKind of `leaf`, kept here so that finding
                          // the leaf again reads no cold node
+    uint8_t fileExtern;  // the extern list has this text's entry from the file
+                         // (build.h: each extern name of a file is listed once)
     char text[1];        // actually `length + 1` bytes
 };
 
