@@ -150,7 +150,9 @@ char gClaimPath[PATH_MAX];
 void onInterrupt(void *) { convjournal::RollBackRecorded(gClaimPath); }
 
 // Deals with what a killed earlier run left, before a new conversion.
-void recoverEarlierRun(const std::string &application) {
+// Finishes or rolls back what an interrupted run left; true when that run
+// had finished its conversion (its new database is in place and loads).
+bool recoverEarlierRun(const std::string &application) {
     convjournal::Journal stale;
     int error = 0;
     auto waiting = [](const convjournal::Journal &journal) {
@@ -158,6 +160,10 @@ void recoverEarlierRun(const std::string &application) {
                      (long long)journal.quarn, journal.application);
     };
     switch (convjournal::Recover(application, loads, nullptr, stale, error, waiting)) {
+    case convjournal::Recovery::kFinished:
+        std::fprintf(gErrors, "cdbupd: an earlier conversion of %s had finished: the new database is in place, "
+                     "its original saved as %s\n", application.c_str(), stale.backup);
+        return true;
     case convjournal::Recovery::kRolledBack:
         std::fprintf(gErrors, "cdbupd: an earlier conversion of %s did not finish; it is back under its own name\n",
                      application.c_str());
@@ -168,6 +174,7 @@ void recoverEarlierRun(const std::string &application) {
         break;
     default: break;
     }
+    return false;
 }
 
 // After the converter ran Quarn: the new database must be there and load.
@@ -236,7 +243,13 @@ int main(int argc, char **argv) {
     }
 
     // The claim makes the converter keep its journal for the judgement below.
-    recoverEarlierRun(applicationPath);
+    // A run that was killed while its Quarn went on may have finished: then
+    // there is nothing left to do, and converting the new database again
+    // would only be refused.
+    if (recoverEarlierRun(applicationPath)) {
+        orvplat::RemoveStaleTemporaries(std::filesystem::path(applicationPath).parent_path().string());
+        return 0;
+    }
     std::string claim = convjournal::PathFor(applicationPath);
     if (claim.size() < sizeof gClaimPath) std::memcpy(gClaimPath, claim.c_str(), claim.size() + 1);
     orvplat::OnInterrupt(onInterrupt, nullptr);
