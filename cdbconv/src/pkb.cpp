@@ -107,7 +107,9 @@ int UPD_writePkbSources(const char *application, const char *configName) {
     gen.configName = configName;
     gen.dspType = dspType;
     int status = UPD_generatePkb(gen);
-    for (int i = 0; i < 2 && status == 0; i++) {
+    // A write that failed (a full disk) is named with the system's reason,
+    // whether the generation or the last flush found it.
+    for (int i = 0; i < 2 && (status == 0 || status == 3); i++) {
         if (std::fflush(gPkbFiles[i]->Stream()) == 0 && !std::ferror(gPkbFiles[i]->Stream())) continue;
         UPD_problem("Error: can't write %s.\n", paths[i].get());
         UPD_reason(paths[i].get(), gPkbFiles[i]->WriteError());

@@ -258,6 +258,19 @@ expect extension-modules 1 "cdbupd: Internal error, possible bug (status 36)
 cdbupd: $scratch/xmods/k95xx_filtered.cdb holds extension modules (ACME_FIR, ZED_LINK); update it with cfgupdate, which takes them out and puts them back"
 [ "$(ls "$scratch/xmods")" = k95xx_filtered.cdb ] && ok || fail extension-modules-files "$(ls "$scratch/xmods")"
 
+# A full disk while the chip-support sources are written (the file module
+# fails the write after the journal's with ENOSPC): status 3, each source named with the
+# system's reason, and the application left as it was.
+mkdir -p "$scratch/full"
+cp "$examples/apps/pkb_audio.cdb" "$scratch/full/"
+ORVANE_FILE_FAULT_LOG="$scratch/full.log" ORVANE_FILE_FAULT="2 fail write" \
+    run --root "$scratch/sample" "$scratch/full/pkb_audio.cdb"
+expect disk-full-pkb 1 "Error: can't write $scratch/full/pkb_audiocfg_pkb.c.
+$scratch/full/pkb_audiocfg_pkb.c: No space left on device
+cdbupd: Error reading/writing configuration files (status 3)"
+[ "$(ls "$scratch/full")" = pkb_audio.cdb ] && cmp -s "$scratch/full/pkb_audio.cdb" "$examples/apps/pkb_audio.cdb" &&
+    ok || fail disk-full-pkb-files "$(ls "$scratch/full")"
+
 # The bridge sample is refused.
 mkdir -p "$scratch/bridge"
 cp "$examples/apps/unsupported/k95xx_bridge.cdb" "$scratch/bridge/"
