@@ -46,9 +46,25 @@ function(orv_hide_symbols name)
     POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# orv_test(NAME LABEL SOURCES... [LIBS libs...])
+# The sanitizer options of a process that creates a Java virtual machine:
+# the machine handles SIGSEGV itself, and its leaks are not ours to report
+# (those tests check the runtime allocator's byte count instead). Tests get
+# them through the JVM option below; testsupport gives them to children
+# (testutil::kJvmAsanOptions).
+set(ORV_JVM_ASAN_OPTIONS
+  "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0")
+if(ORV_SANITIZE)
+  set(ORV_JVM_TEST_ENVIRONMENT "ASAN_OPTIONS=${ORV_JVM_ASAN_OPTIONS}")
+else()
+  set(ORV_JVM_TEST_ENVIRONMENT "")
+endif()
+
+# orv_test(NAME LABEL [JVM] SOURCES... [LIBS libs...])
 # A GoogleTest program whose tests are registered with CTest under LABEL, so
-# that `ctest -L LABEL` runs one component's tests alone.
+# that `ctest -L LABEL` runs one component's tests alone. It links the tests'
+# shared support (testsupport, testutil.h). JVM: the program creates a Java
+# virtual machine, so in the sanitizer build its tests run with
+# ORV_JVM_ASAN_OPTIONS.
 #
 # Tests of permissions (read-only targets, folders that cannot be read or
 # written) go in test suites whose names end in "AsUser": root passes every
@@ -60,17 +76,46 @@ endfunction()
 set(ORV_AS_USER ${CMAKE_CURRENT_LIST_DIR}/as_user.sh)
 set(ORV_AS_USER_FILTER "*AsUser.*")
 function(orv_test name label)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "JVM" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gtest_main)
+  set(properties LABELS ${label})
+  if(T_JVM AND ORV_JVM_TEST_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ORV_JVM_TEST_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     TEST_FILTER "-${ORV_AS_USER_FILTER}"
-    PROPERTIES LABELS ${label}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
   # Its sources are all known once the directory is done (other folders may
   # add theirs with target_sources).
   cmake_language(EVAL CODE "cmake_language(DEFER CALL orv_add_as_user_test ${name} ${label})")
+endfunction()
+
+# orv_test_suites(PREFIX PROGRAM LABEL [JVM] [TIMEOUT seconds]
+#                 [WORKING_DIRECTORY dir] SUITES suite...)
+# One CTest test PREFIX.SUITE per GoogleTest suite of PROGRAM (a process of
+# its own, whose tests share what the suite sets up once, such as a server
+# or a virtual machine), labelled LABEL; JVM as for orv_test.
+function(orv_test_suites prefix program label)
+  cmake_parse_arguments(T "JVM" "TIMEOUT;WORKING_DIRECTORY" "SUITES" ${ARGN})
+  set(environment "")
+  if(T_JVM)
+    set(environment "${ORV_JVM_TEST_ENVIRONMENT}")
+  endif()
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  foreach(suite IN LISTS T_SUITES)
+    add_test(NAME ${prefix}.${suite} COMMAND ${program} --gtest_filter=${suite}.*
+             WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+    set_tests_properties(${prefix}.${suite} PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT}
+                         ENVIRONMENT "${environment}")
+  endforeach()
 endfunction()
 
 # The NAME.as_user test of orv_test, when one of the program's sources

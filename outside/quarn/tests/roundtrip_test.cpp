@@ -213,19 +213,23 @@ bool matches(const std::string &pattern, const std::string &change) {
 class RoundTrip : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        scratch = new Scratch;
-        install = (scratch->path() / "install").string();
-        staged = stageInstallation(CMAKE_PROGRAM, ORV_BUILD_DIR, install, kInstallWait);
+        tree = new testutil::ScratchInstallation("install", "quarn-roundtrip");
+        scratch = &tree->scratch;
+        install = tree->root().string();
+        staged = tree->stage(kInstallWait);
     }
     static void TearDownTestSuite() {
-        delete scratch;
+        delete tree;
+        tree = nullptr;
         scratch = nullptr;
     }
-    static Scratch *scratch;
+    static testutil::ScratchInstallation *tree;
+    static const ScratchFolder *scratch;
     static std::string install, staged;
 };
 
-Scratch *RoundTrip::scratch = nullptr;
+testutil::ScratchInstallation *RoundTrip::tree = nullptr;
+const ScratchFolder *RoundTrip::scratch = nullptr;
 std::string RoundTrip::install, RoundTrip::staged;
 
 TEST_F(RoundTrip, EverySampleApplication) {

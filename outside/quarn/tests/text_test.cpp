@@ -3,8 +3,9 @@
 // cdbupd with the real Quarn of the staged installation, and a script
 // holding such bytes run by quarn, keep every character: the new database
 // holds their UTF-8 form and `cdbtool diff` finds no text changed. The
-// installation is this build's install/ (scripts/setup stages it), else one
-// staged into a scratch folder. One virtual machine per quarn run.
+// installation is this build's install/ (scripts/setup and scripts/test
+// stage it), else one staged into a scratch folder. One virtual machine per quarn run.
+#include "orvlayout.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,16 @@ const std::string kSaramUtf8 = "\"\xe2\x80\x9clente\xe2\x80\x9d \xe2\x82\xac, d\
 class Texts : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        scratch = new Scratch;
-        install = std::string(ORV_BUILD_DIR) + "/install";
-        if (fs::exists(install + "/ynktools/quarn") && fs::exists(install + "/bin/cdbupd")) return;
-        install = (scratch->path() / "install").string();
-        staged = stageInstallation(CMAKE_PROGRAM, ORV_BUILD_DIR, install, kInstallWait);
+        tree = new testutil::ScratchInstallation("install", "quarn-text");
+        scratch = &tree->scratch;
+        install = testutil::stagedInstallation(ORV_LAYOUT_QUARN);
+        if (!install.empty() && fs::exists(install + "/" ORV_LAYOUT_BIN "/cdbupd")) return;
+        install = tree->root().string();
+        staged = tree->stage(kInstallWait);
     }
     static void TearDownTestSuite() {
-        delete scratch;
+        delete tree;
+        tree = nullptr;
         scratch = nullptr;
     }
     void SetUp() override { ASSERT_EQ(staged, ""); }
@@ -57,7 +60,8 @@ protected:
         return "";
     }
 
-    static inline Scratch *scratch;
+    static inline testutil::ScratchInstallation *tree;
+    static inline const ScratchFolder *scratch;
     static inline std::string install, staged;
 };
 
