@@ -48,8 +48,9 @@ endfunction()
 
 # The sanitizer options of a process that creates a Java virtual machine:
 # the machine handles SIGSEGV itself, and its leaks are not ours to report
-# (those tests check the runtime allocator's byte count instead). Tests get
-# them through the JVM option below; testsupport gives them to children
+# (those tests check the runtime allocator's byte count instead). Test
+# programs get them through the JVM option of orv_test_program, shell tests
+# as ORV_JVM_ASAN_OPTIONS, and testsupport gives them to children
 # (testutil::kJvmAsanOptions).
 set(ORV_JVM_ASAN_OPTIONS
   "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0")
@@ -59,12 +60,10 @@ else()
   set(ORV_JVM_TEST_ENVIRONMENT "")
 endif()
 
-# orv_test(NAME LABEL [JVM] SOURCES... [LIBS libs...])
+# orv_test(NAME LABEL SOURCES... [LIBS libs...])
 # A GoogleTest program whose tests are registered with CTest under LABEL, so
 # that `ctest -L LABEL` runs one component's tests alone. It links the tests'
-# shared support (testsupport, testutil.h). JVM: the program creates a Java
-# virtual machine, so in the sanitizer build its tests run with
-# ORV_JVM_ASAN_OPTIONS.
+# shared support (testsupport, testutil.h).
 #
 # Tests of permissions (read-only targets, folders that cannot be read or
 # written) go in test suites whose names end in "AsUser": root passes every
@@ -76,29 +75,28 @@ endif()
 set(ORV_AS_USER ${CMAKE_CURRENT_LIST_DIR}/as_user.sh)
 set(ORV_AS_USER_FILTER "*AsUser.*")
 function(orv_test name label)
-  cmake_parse_arguments(T "JVM" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gtest_main)
-  set(properties LABELS ${label})
-  if(T_JVM AND ORV_JVM_TEST_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${ORV_JVM_TEST_ENVIRONMENT}")
-  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     TEST_FILTER "-${ORV_AS_USER_FILTER}"
-    PROPERTIES ${properties}
+    PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 60)
   # Its sources are all known once the directory is done (other folders may
   # add theirs with target_sources).
   cmake_language(EVAL CODE "cmake_language(DEFER CALL orv_add_as_user_test ${name} ${label})")
 endfunction()
 
-# orv_test_suites(PREFIX PROGRAM LABEL [JVM] [TIMEOUT seconds]
-#                 [WORKING_DIRECTORY dir] SUITES suite...)
-# One CTest test PREFIX.SUITE per GoogleTest suite of PROGRAM (a process of
-# its own, whose tests share what the suite sets up once, such as a server
-# or a virtual machine), labelled LABEL; JVM as for orv_test.
-function(orv_test_suites prefix program label)
+# orv_test_program(NAME PROGRAM LABEL [JVM] [TIMEOUT seconds]
+#                  [WORKING_DIRECTORY dir] [SUITES suite...])
+# A GoogleTest program that CTest runs as whole processes, whose tests share
+# what a process sets up once (a server, a Java virtual machine, of which a
+# process can make one): one CTest test NAME, or with SUITES one NAME.SUITE
+# per suite, labelled LABEL (time limit 300 s unless TIMEOUT says). JVM: the
+# program creates a Java virtual machine, so in the sanitizer build it runs
+# with ORV_JVM_ASAN_OPTIONS.
+function(orv_test_program name program label)
   cmake_parse_arguments(T "JVM" "TIMEOUT;WORKING_DIRECTORY" "SUITES" ${ARGN})
   set(environment "")
   if(T_JVM)
@@ -110,12 +108,19 @@ function(orv_test_suites prefix program label)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  foreach(suite IN LISTS T_SUITES)
-    add_test(NAME ${prefix}.${suite} COMMAND ${program} --gtest_filter=${suite}.*
-             WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
-    set_tests_properties(${prefix}.${suite} PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT}
-                         ENVIRONMENT "${environment}")
-  endforeach()
+  if(NOT T_SUITES)
+    add_test(NAME ${name} COMMAND ${program} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+    set(tests ${name})
+  else()
+    set(tests "")
+    foreach(suite IN LISTS T_SUITES)
+      add_test(NAME ${name}.${suite} COMMAND ${program} --gtest_filter=${suite}.*
+               WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+      list(APPEND tests ${name}.${suite})
+    endforeach()
+  endif()
+  set_tests_properties(${tests} PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "${environment}")
 endfunction()
 
 # The NAME.as_user test of orv_test, when one of the program's sources

@@ -24,7 +24,7 @@ private:
 
 // ASAN_OPTIONS for a child that creates a Java virtual machine (the machine
 // handles SIGSEGV itself; its leaks are not ours): ORV_JVM_ASAN_OPTIONS of
-// cmake/Orvane.cmake, which orv_test(... JVM) gives whole test programs.
+// cmake/Orvane.cmake, which orv_test_program(... JVM) gives whole programs.
 extern const char kJvmAsanOptions[];
 
 // This build's staged installation (BUILD/install, which scripts/setup and
