@@ -54,8 +54,11 @@ convert() {
     rm -f "$log"
     # A session of its own, so that a Quarn that outlives a killed cdbupd is
     # waited for too (up to 20 s) before anything is looked at.
+    # The real Quarn starts a Java virtual machine; the stand-in does not.
+    local run=(setsid)
+    [ "$1" = "$staged" ] && run=(env "ASAN_OPTIONS=$(jvm_asan_options)" setsid)
     (cd "$scratch" && ORVANE_FILE_FAULT_LOG="$log" ORVANE_FILE_FAULT="${2:-0 none}" \
-        exec setsid "$tool" --root "$1" "$app" >"$scratch/out" 2>"$scratch/err") 2>/dev/null &
+        exec "${run[@]}" "$tool" --root "$1" "$app" >"$scratch/out" 2>"$scratch/err") 2>/dev/null &
     local pid=$! i
     wait "$pid" 2>/dev/null
     rc=$?
