@@ -4,6 +4,7 @@
 #include "cdb.h"
 #include "cdb_diag.h"
 #include "elements.h"
+#include "orvdiff.h"
 #include "value_text.h"
 
 #include <cerrno>
@@ -35,17 +36,6 @@ bool isReadOnlyFile(const std::string &out) {
 
 }  // namespace
 
-// Why `file` cannot be read as a database file (the system's words), or ""
-// when it can be opened for reading and is no folder.
-std::string unreadableReason(const std::string &file) {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    struct stat info;
-    bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    close(fd);
-    return folder ? std::strerror(EISDIR) : "";
-}
-
 // Saves the loaded database to `out` (the engine replaces a file with a
 // complete copy, writes a device or FIFO through and refuses a folder). A
 // read-only file is replaced only with --force, as cp would ask first.
@@ -70,7 +60,7 @@ namespace {
 bool loadFile(const std::string &file) {
     CDB_init();
     if (!gOptions.trace) CDB_setDiagLevel(0);
-    std::string reason = unreadableReason(file);
+    std::string reason = orv::diff::UnreadableReason(file);
     if (!reason.empty()) {
         complain(file + ": does not load: " + reason);
         return false;
@@ -120,7 +110,7 @@ int cmdCheck(const Args &a) {
 int cmdVersion(const Args &a) {
     if (a.size() != 1) return usage("cdbtool version FILE");
     char buffer[80] = {0};
-    std::string reason = unreadableReason(a[0]);
+    std::string reason = orv::diff::UnreadableReason(a[0]);
     if (!reason.empty() || CDB_getVersion(a[0].c_str(), buffer) != CDB_OK) {
         complain(a[0] + ": cannot be opened" + (reason.empty() ? "" : ": " + reason));
         return kNotFound;
@@ -180,7 +170,7 @@ int cmdGet(const Args &a) {
         complain(a[0] + ": " + a[1] + " cannot be read");
         return kNotFound;
     }
-    std::printf("%s\n", printedValue(v).c_str());
+    std::printf("%s\n", orv::diff::PrintedValue(v).c_str());
     return kSuccess;
 }
 
@@ -230,7 +220,7 @@ int cmdProp(const Args &a) {
         complain(a[0] + ": " + owner.name + " has no property '" + a[2] + "'");
         return kNotFound;
     }
-    std::printf("%s\n", printedValue(out).c_str());
+    std::printf("%s\n", orv::diff::PrintedValue(out).c_str());
     std::fflush(stdout);
     if (out.tag == CDB_TAG_ERR && !gOptions.trace) reportFailure(a[0], a[1] + "." + a[2]);
     return kSuccess;

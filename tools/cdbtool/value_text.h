@@ -1,5 +1,5 @@
-// cdbtool: values as text. Prints values in the engine's printed form and
-// reads constants written as in a .cdb file. Uses only the public interface.
+// cdbtool: values as text: reads constants written as in a .cdb file (the
+// printed form is orv::diff::PrintedValue). Uses only the public interface.
 #pragma once
 
 #include "cdb.h"
@@ -7,14 +7,6 @@
 #include <string>
 
 namespace cdbtool {
-
-// The printed form: integer "%ld", float "%f", string quoted and escaped,
-// extern "@name", reference by name, "nil", "err".
-std::string printedValue(const CDB_Value &value);
-
-// A string quoted with the writer's escape rule: one more backslash than
-// stand before each inner quote, and trailing backslashes doubled.
-std::string quoteString(const std::string &text);
 
 // Reads a constant (5, 0x10, -3, 2.5, "text", @sym, nil, err, NAME) into a
 // value. Texts are kept in `storage` so that the value may point into it.
