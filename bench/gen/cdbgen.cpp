@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "orv_version.h"
+#include "orv_cli.h"
 
 namespace {
 
@@ -195,6 +195,7 @@ bool parseArgs(int argc, char **argv, Options &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("cdbgen");
     Options o;
     if (!parseArgs(argc, argv, o)) return 2;
     if (o.sizeMb > 0) {

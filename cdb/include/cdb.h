@@ -102,12 +102,13 @@ CDB_API int CDB_namedLoad(const char *path);
  * unless its writes fail, nothing. */
 CDB_API int CDB_save(FILE *stream);
 /* The same into a file: written to a temporary file beside it and renamed
- * over it only when complete and flushed, so a failure leaves the old file
+ * over it only when complete and synced, so a failure leaves the old file
  * as it was. A symbolic link is followed; the file keeps its permissions.
  * What is not a regular file is never replaced: a folder is refused (-1,
  * errno EISDIR), and a device, FIFO or socket is written through directly
- * (a FIFO waits for its reader; /dev/full fails with ENOSPC). On -1, errno
- * holds the system's reason. */
+ * (a FIFO waits for its reader; /dev/full fails with ENOSPC). A read-only
+ * file is refused (-1, errno EACCES; CDB_namedSaveForced of cdb_files.h
+ * replaces it). On -1, errno holds the system's reason. */
 CDB_API int CDB_namedSave(const char *path);
 /* Copies the version line's text into `buffer` (>= 80 bytes); 0, or -1 when
  * the file cannot be opened. */

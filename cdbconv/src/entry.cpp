@@ -74,6 +74,10 @@ int32_t convertAndRunQuarn(char *input, char *application, char *seed) {
     if (std::freopen("/dev/null", "w", stderr) == nullptr)
         std::fprintf(stderr, "%s: fatal error closing stderr\n", UPD_rememberedApplication());
 
+    // A killed earlier run may have left the application under its backup's
+    // name: it is put back (or found finished) before anything is read.
+    UPD_recoverInterrupted(paths.application);
+
     FILE *file = std::fopen(paths.input, "r");
     if (file == nullptr) {
         UPD_problem("Error: %s cannot be found\n", paths.input);
@@ -101,7 +105,11 @@ int32_t convertAndRunQuarn(char *input, char *application, char *seed) {
     // goes back under its name, so the conversion can simply be run again.
     OwnedText scriptPath;
     status = UPD_replaceLastThree(paths.application, scriptPath) != 0
-                 ? -2 : UPD_runQuarn(paths.root, scriptPath.get());
+                 ? -2 : UPD_runQuarn(paths.root, scriptPath.get(), UPD_recordQuarn);
+    if (status == 0) {
+        UPD_recordStep("quarn");
+        UPD_recordOutcome();
+    }
     UPD_endConversion(status);
     return status == -2 ? outOfMemory() : status;
 }

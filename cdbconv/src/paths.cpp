@@ -2,6 +2,7 @@
 // clock for the backup stamp; touches no file.
 #include "paths.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -84,4 +85,11 @@ int UPD_backupName(const char *application, OwnedText &backup) {
     UPD_timeStamp(stamp);
     backup = UPD_joinText({application, ".", stamp});
     return backup ? 0 : -2;
+}
+
+int UPD_stampedName(const char *path, const char *stamp, int number, OwnedText &name) {
+    char suffix[16] = "";
+    if (number != 0) std::snprintf(suffix, sizeof suffix, ".%d", number);
+    name = UPD_joinText({path, ".", stamp, suffix});
+    return name ? 0 : -2;
 }

@@ -33,3 +33,6 @@ int UPD_appBaseName(const char *path, OwnedText &base);
 void UPD_timeStamp(char *buffer);
 // `application` + "." + the time stamp: 0 or -2.
 int UPD_backupName(const char *application, OwnedText &backup);
+// `path` + "." + `stamp`, and "." + `number` after it unless it is 0: the
+// backup's name and the free names beside it when that one is taken. 0 or -2.
+int UPD_stampedName(const char *path, const char *stamp, int number, OwnedText &name);

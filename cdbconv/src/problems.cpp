@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cdb.h"
 #include "record.h"
@@ -60,6 +61,16 @@ void UPD_problem(const char *format, ...) {
     }
     va_end(again);
     va_end(args);
+}
+
+void UPD_reason(const char *path, int error) {
+    if (error == 0 || gKeptError < 0) return;
+    std::fflush(stdout);
+    dprintf(gKeptError, "%s: %s\n", path, std::strerror(error));
+    UPD_recordProblem(path);
+    UPD_recordProblem(": ");
+    UPD_recordProblem(std::strerror(error));
+    UPD_recordProblem("\n");
 }
 
 int UPD_loadShowingMessages(const char *path) {

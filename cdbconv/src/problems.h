@@ -18,6 +18,11 @@ int UPD_keptStandardError();
 // that is where standard output goes already (one terminal shows it once).
 void UPD_problem(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Writes the system's reason for a failure with `path` ("PATH: reason") on
+// the kept standard error only, after the product's own message (nothing
+// for 0).
+void UPD_reason(const char *path, int error);
+
 // CDB_namedLoad with the engine's load messages (" *** ERR file, line n: ...")
 // shown on the kept standard error instead of the null device.
 int UPD_loadShowingMessages(const char *path);

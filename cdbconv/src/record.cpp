@@ -126,6 +126,7 @@ void UPD_recordBegin(const char *input, const char *application, const char *see
             {"device", nullptr},
             {"platform", nullptr},
             {"pkbFiles", Json::array()},
+            {"pkbUserCopies", Json::array()},
             {"script", nullptr},
             {"backup", nullptr},
             {"tcfopts", nullptr},
@@ -219,7 +220,11 @@ void UPD_recordPkbFile(const char *path) noexcept {
     amend([&](Json &doc) { doc["pkbFiles"].push_back(text(path)); });
 }
 
-void UPD_recordQuarn(bool started, int exitStatus, int signal) noexcept {
+void UPD_recordPkbUserCopy(const char *path) noexcept {
+    amend([&](Json &doc) { doc["pkbUserCopies"].push_back(text(path)); });
+}
+
+void UPD_recordQuarnRun(bool started, int exitStatus, int signal) noexcept {
     amend([&](Json &doc) {
         doc["quarn"] = Json{{"started", started},
                             {"exitStatus", exitStatus >= 0 ? Json(exitStatus) : Json(nullptr)},

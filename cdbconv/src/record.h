@@ -37,11 +37,13 @@ void UPD_recordPlatformNumber(const char *key, double number) noexcept;
 void UPD_recordPlatformText(const char *key, const char *text) noexcept;
 // One off-chip memory block of the platform's "params.mem".
 void UPD_recordPlatformMemory(const char *name, const char *base, const char *len, const char *space) noexcept;
-// A chip-support source that the conversion wrote.
+// A chip-support source that the conversion wrote, and a copy it kept of
+// one the user had edited.
 void UPD_recordPkbFile(const char *path) noexcept;
+void UPD_recordPkbUserCopy(const char *path) noexcept;
 // Quarn's process: started or not, and how it ended (`exitStatus` or
 // `signal`, -1 when not known).
-void UPD_recordQuarn(bool started, int exitStatus, int signal) noexcept;
+void UPD_recordQuarnRun(bool started, int exitStatus, int signal) noexcept;
 // A warning or error as the converter prints it (a part of a line or more).
 void UPD_recordProblem(const char *text) noexcept;
 

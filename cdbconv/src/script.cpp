@@ -1,11 +1,18 @@
-// Converter layer: process-wide converter state and the script file. Creates,
-// writes and deletes only the script in the current directory.
+// Converter layer: process-wide converter state and the script file. Writes
+// the script into a temporary beside its name (orvfile.h) and puts it in
+// place only when the conversion commits, never over an existing file.
+// Touches only the script and its temporary in the current directory.
 #include "script.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+
+#include "orvfile.h"
 
 #include "gs.h"
 #include "owned_text.h"
@@ -19,7 +26,7 @@ namespace {
 // and stays after it returns, until the next call replaces it.
 OwnedText rememberedApplication;
 OwnedText scriptName;
-FILE *scriptFile;
+std::optional<orvplat::WholeFile> scriptFile;
 TextStream *scriptStream;
 
 void releaseStream() {
@@ -28,6 +35,18 @@ void releaseStream() {
         GS_free(scriptStream);
         scriptStream = nullptr;
     }
+}
+
+// The status and message of a script that cannot be made (`what`: "open"
+// or "write"): 29 when a file of its name exists, else 30 with the reason.
+int scriptFailure(int error, const char *what) {
+    if (error == EEXIST) {
+        UPD_problem("Error: The file %s already exists.\n", scriptName.get());
+        return 29;
+    }
+    UPD_problem("Error: can't %s %s.\n", what, scriptName.get());
+    UPD_reason(scriptName.get(), error);
+    return 30;
 }
 
 }  // namespace
@@ -57,23 +76,15 @@ int UPD_openScript() {
         UPD_problem("Error: The file %s already exists.\n", scriptName.get());
         return 29;
     }
-    // "x": the creation fails instead of replacing a file that appeared (or
-    // that exists without being readable) since the check above.
-    FILE *file = std::fopen(scriptName.get(), "w+bx");
-    if (file == nullptr) {
-        bool exists = errno == EEXIST;
+    // Exclusive: the script is never put in place over a file that appeared
+    // (or that exists without being readable) since the check above.
+    scriptFile.emplace(scriptName.get(), orvplat::kWriteExclusive);
+    if (int error = scriptFile->Open(); error != 0) {
+        scriptFile.reset();
         GS_free(place);
-        if (exists) {
-            UPD_problem("Error: The file %s already exists.\n", scriptName.get());
-            return 29;
-        }
-        int reason = errno;
-        UPD_problem("Error: can't open %s.\n", scriptName.get());
-        UPD_problem("%s: %s\n", scriptName.get(), std::strerror(reason));
-        return 30;
+        return scriptFailure(error, "open");
     }
-    scriptFile = file;
-    scriptStream = new (place) TextStream(file);
+    scriptStream = new (place) TextStream(scriptFile->Stream());
     return 0;
 }
 
@@ -87,23 +98,28 @@ int UPD_finishScript() {
     script.write("\n");
     script.write("if (config.hasReportedError == false) {\n");
     script.write("    prog.gen();\n}\n");
-    if (std::fflush(scriptFile) != 0 || script.failed()) {
+    if (std::fflush(script.file()) != 0 || script.failed()) {
         UPD_problem("Error: can't write %s.\n", scriptName.get());
+        UPD_reason(scriptName.get(), scriptFile->WriteError());
         return 30;
     }
     return 0;
 }
 
-void UPD_closeScript() {
-    releaseStream();
-    if (scriptFile != nullptr) {
-        std::fclose(scriptFile);
-        scriptFile = nullptr;
-    }
+bool UPD_scriptIdentity(struct stat &info) {
+    return scriptFile && !scriptFile->Temporary().empty() && stat(scriptFile->Temporary().c_str(), &info) == 0;
 }
 
-void UPD_discardScript() {
-    bool wasOpen = scriptFile != nullptr;
-    UPD_closeScript();
-    if (wasOpen) std::remove(scriptName.get());
+int UPD_placeScript() {
+    releaseStream();
+    int error = scriptFile ? scriptFile->Commit() : EBADF;
+    scriptFile.reset();
+    return error == 0 ? 0 : scriptFailure(error, "write");
 }
+
+void UPD_closeScript() {
+    releaseStream();
+    scriptFile.reset();
+}
+
+void UPD_discardScript() { UPD_closeScript(); }

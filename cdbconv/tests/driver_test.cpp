@@ -2,6 +2,8 @@
 // produces, the files it leaves, its progress texts and the Quarn call.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -141,8 +143,7 @@ std::vector<FailureCase> failureCases() {
          [](World &w, ConversionCall &c) { c.application = (w.work / (std::string(252, 'a') + ".cdb")).string(); },
          30,
          [](const World &) {
-             std::string name = std::string(252, 'a') + ".tcf";
-             return "Error: can't open " + name + ".\n" + name + ": File name too long\nCan't open a new TCF file.\n";
+             return "Error: can't open " + std::string(252, 'a') + ".tcf.\nCan't open a new TCF file.\n";
          }},
         {"application without extension",
          [](World &w, ConversionCall &c) { c.application = (w.work / "app").string(); }, 32,
@@ -384,6 +385,39 @@ TEST(Driver, ScriptNameReplacesTheLastThreeCharacters) {
     EXPECT_NE(run.out.find("Creating TCF file: " + w.work.string() + "/aptcf\n"), std::string::npos);
 }
 
+// A backup name that is taken (a file of the same second, from an earlier
+// run) is never replaced nor given up: the backup takes a free name beside it.
+TEST(Driver, ATakenBackupNameGivesAFreeOne) {
+    World w;
+    const std::string original = readFile(w.app);
+    // Every name the next seconds could give is taken.
+    std::vector<std::string> taken;
+    for (int ahead = 0; ahead < 5; ahead++) {
+        std::time_t when = std::time(nullptr) + ahead;
+        char text[64];
+        struct tm local;
+        localtime_r(&when, &local);
+        std::strftime(text, sizeof text, "%a_%b_%e_%H.%M.%S_%Y", &local);
+        for (char &c : text)
+            if (c == ' ') c = '_';
+        taken.push_back("app.cdb." + std::string(text));
+        writeFile(w.work / taken.back(), "earlier backup " + std::to_string(ahead) + "\n");
+    }
+    ConversionRun run = runConversion(w.call());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.find("Could not save a backup"), std::string::npos) << run.out;
+    std::string made;
+    for (const std::string &name : w.workFiles())
+        if (name.rfind("app.cdb.", 0) == 0 && std::find(taken.begin(), taken.end(), name) == taken.end()) made = name;
+    ASSERT_FALSE(made.empty()) << run.out;
+    EXPECT_EQ(readFile(w.work / made), original);
+    EXPECT_NE(run.out.find("Saving original " + w.app.string() + " in " + (w.work / made).string() + "\n"),
+              std::string::npos)
+        << run.out;
+    for (size_t i = 0; i < taken.size(); i++)
+        EXPECT_EQ(readFile(w.work / taken[i]), "earlier backup " + std::to_string(i) + "\n");
+}
+
 // The input is a prepared copy and the application database is gone: the
 // backup cannot be made, which is a warning and not a failure.
 TEST(Driver, BackupThatCannotBeMadeIsOnlyAWarning) {
@@ -406,10 +440,11 @@ TEST(Driver, BackupThatCannotBeMadeIsOnlyAWarning) {
 // A failure after the application database was renamed to its backup puts
 // it back and removes the script: the folder holds the database as it was,
 // so the conversion can simply run again.
-void expectPutBack(const World &w, const ConversionRun &run, const std::string &error) {
+void expectPutBack(const World &w, const ConversionRun &run, const std::string &error,
+                   const std::string &reason = "") {
     std::string app = w.app.string();
     EXPECT_TRUE(endsWith(run.out, error + "Putting back original " + app + "\nRemoving app.tcf\n")) << run.out;
-    EXPECT_TRUE(endsWith(run.err, error)) << run.err;
+    EXPECT_TRUE(endsWith(run.err, error + reason)) << run.err;
     EXPECT_EQ(readFile(w.app), fixture("app.cdb"));
     EXPECT_FALSE(fs::exists(w.work / "app.tcf"));
     for (const std::string &name : w.workFiles()) EXPECT_NE(name.rfind("app.cdb.", 0), 0u) << name;
@@ -422,7 +457,7 @@ TEST(Driver, OptionsFileThatCannotBeWrittenGives31) {
     EXPECT_EQ(run.status, 31);
     // It is never said to be saved when it was not.
     EXPECT_EQ(run.out.find("saved in\ntcfopts.dat."), std::string::npos) << run.out;
-    expectPutBack(w, run, "Error: can't open tcfopts.dat.\n");
+    expectPutBack(w, run, "Error: can't open tcfopts.dat.\n", "tcfopts.dat: Is a directory\n");
     EXPECT_EQ(w.quarnLog(), "");
 
     fs::remove(w.work / "tcfopts.dat");

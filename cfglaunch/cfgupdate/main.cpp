@@ -4,13 +4,10 @@
 // message boxes do (a dialog with a display, else the ORVANE_UI_LOG file,
 // else standard error).
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "CfgLaunch.h"
-#include "files.h"
 #include "orv_cli.h"
 
 namespace {
@@ -41,15 +38,10 @@ int usageError(const std::string &problem) {
     return orv_cli_usage_error("cfgupdate", problem.c_str(), kUsage);
 }
 
-// The script the converter writes beside the application: its name with
-// the last three characters replaced by "tcf".
-std::string scriptOf(const std::string &application) {
-    return application.size() >= 3 ? application.substr(0, application.size() - 3) + "tcf" : application;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("cfgupdate");
     bool check = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
@@ -82,16 +74,14 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    std::vector<std::string> backups = cfgupd::BackupsOf(application);
     std::vector<char> path(application.begin(), application.end());
     path.push_back('\0');
     long status = update.DoUpdate(path.data());
     std::fflush(stdout);
-    if (status != 0) return 1;
-    std::error_code error;
-    if (!std::filesystem::exists(application, error))
-        std::printf("cfgupdate: Quarn wrote no new %s; the script is %s, the original database is saved as %s\n",
-                    application.c_str(), scriptOf(application).c_str(),
-                    cfgupd::NewBackup(backups, application).c_str());
-    return 0;
+    // Success means the result is there: without a new database that loads
+    // the update has failed, and the application is back under its name.
+    if (status == Update::kNoNewDatabase)
+        std::fprintf(stderr, "cfgupdate: Quarn wrote no new %s that loads; the application is back under its own "
+                     "name\n", application.c_str());
+    return status == 0 ? 0 : 1;
 }

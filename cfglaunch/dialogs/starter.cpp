@@ -1,10 +1,10 @@
 // User-interface library, New Orvane Configuration dialog: writes starter
-// scripts. Creates the script and reserves its options file exclusively
-// (O_CREAT | O_EXCL), removes only what it made itself when a step fails,
-// and shows failures through the user-interface services.
+// scripts whole (orvfile.h), under a name whose script and options file are
+// both free, never over an existing file; removes only what it made itself
+// when a step fails, and shows failures through the user-interface services.
 #include "starter.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <random>
 
 #include "CfgLaunch.h"
-#include "fileio.h"
+#include "orvfile.h"
 #include "paths.h"
 #include "uiservices.h"
 
@@ -62,10 +62,6 @@ std::string textModeLines(const std::string &text) {
     return out;
 }
 
-int createExclusively(const std::string &path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-
 }  // namespace
 
 std::string StarterScriptText(const std::string &platform, const std::vector<std::string> &features) {
@@ -95,61 +91,41 @@ std::string CreateStarterScript(const std::string &directory, const std::string 
                 static_cast<unsigned>(::getpid());
     std::minstd_rand random(seed);
     const unsigned first = random() % names;
+    const std::string text = StarterScriptText(platform, features);
 
-    std::string script, options;
-    int fd = -1;
-    int failure = 0;  // errno of the create that failed, 0 when every name was taken
-    bool optionsReserved = false;
-    for (unsigned i = 0; i < names && fd < 0; ++i) {
+    int failure = 0;  // errno of the write that failed, 0 when every name was taken
+    for (unsigned i = 0; i < names; ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%X", (first + i) % names + 1);
         std::string name = (fixedName.empty() ? number : fixedName) + ".tcf";
-        script = directory.empty() ? name : cfgpath::Join(directory, name);
-        fd = createExclusively(script);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            failure = errno;
+        std::string script = directory.empty() ? name : cfgpath::Join(directory, name);
+        std::string options = optionsFileOf(script);
+        struct stat info;
+        if (::lstat(script.c_str(), &info) == 0 || ::lstat(options.c_str(), &info) == 0) continue;
+        // The script is written whole beside its name and put in place
+        // only when complete, never over a file that appeared meanwhile.
+        orvplat::WholeFile file(script, orvplat::kWriteExclusive);
+        int error = file.Open();
+        if (error == EEXIST) continue;
+        if (error == 0) {
+            std::fwrite(text.data(), 1, text.size(), file.Stream());
+            error = file.Commit();
+        }
+        if (error == EEXIST) continue;
+        if (error != 0) {
+            failure = error;
             break;
         }
-        // The options file must be new too; one that cannot be made for
-        // another reason is left to the options file utility to report.
-        options = optionsFileOf(script);
-        int reserved = createExclusively(options);
-        if (reserved < 0 && errno == EEXIST) {
-            ::close(fd);
-            ::unlink(script.c_str());
-            fd = -1;
-            continue;
-        }
-        optionsReserved = reserved >= 0;
-        if (optionsReserved) ::close(reserved);
+        // A script whose options file cannot be made stays, as it always has.
+        CTcfOptsUtil util;
+        return util.CreateLocalOptionsFile(script.c_str(), importPath.c_str()) ? script : "";
     }
-    if (fd < 0) {
-        char last[16];
-        std::snprintf(last, sizeof last, "%X", names);
-        std::string taken = fixedName.empty() ? std::string("every name from 1.tcf to ") + last + ".tcf is taken"
-                                              : fixedName + ".tcf or " + fixedName + ".tco exists already";
-        unableToCreate(directory, failure != 0 ? std::strerror(failure) : taken);
-        return "";
-    }
-    errno = 0;
-    bool written = cfgio::WriteAll(fd, StarterScriptText(platform, features));
-    int writeError = errno;
-    written = ::close(fd) == 0 && written;
-    if (!written) {
-        if (writeError == 0) writeError = errno;
-        ::unlink(script.c_str());
-        if (optionsReserved) ::unlink(options.c_str());
-        unableToCreate(directory, std::strerror(writeError != 0 ? writeError : EIO));
-        return "";
-    }
-    CTcfOptsUtil util;
-    if (!util.CreateLocalOptionsFile(script.c_str(), importPath.c_str())) {
-        // Our empty reservation goes; the script stays, as it always has.
-        if (optionsReserved) ::unlink(options.c_str());
-        return "";
-    }
-    return script;
+    char last[16];
+    std::snprintf(last, sizeof last, "%X", names);
+    std::string taken = fixedName.empty() ? std::string("every name from 1.tcf to ") + last + ".tcf is taken"
+                                          : fixedName + ".tcf or " + fixedName + ".tco exists already";
+    unableToCreate(directory, failure != 0 ? std::strerror(failure) : taken);
+    return "";
 }
 
 }  // namespace cfgdlg

@@ -19,10 +19,11 @@ inline constexpr unsigned kScriptNames = 0xFFFF;
 
 // Writes the starter script into `directory` ("" : the current folder)
 // under a new name NAME.tcf (NAME hexadecimal, 1 to `names`; or
-// `fixedName` when one is given, a file name without "/"), then its
-// options file with
-// `importPath` through CTcfOptsUtil. Both names are taken exclusively
-// (created only when absent), so no file is ever replaced. The script's
+// `fixedName` when one is given, a file name without "/") whose options
+// file NAME.tco is free too: the script goes to a temporary beside its name
+// and is put in place with a rename that refuses an existing file, then the
+// options file is written (with `importPath`, through CTcfOptsUtil), so no
+// file is ever replaced and no script stands half written. The script's
 // path, or "" after the failure was shown ("Unable to Create Tcf File" for
 // the script, with a second line "FOLDER: reason"; the options file
 // reports its own, and the script stays).

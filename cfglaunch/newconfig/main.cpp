@@ -153,6 +153,7 @@ std::string absolute(const std::string &folder) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("newconfig");
     Options options;
     int status = parseArguments(argc, argv, options);
     if (status >= 0) return status;

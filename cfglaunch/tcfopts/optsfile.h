@@ -17,11 +17,11 @@ enum class ReadResult {
 // message rather than read into memory.
 inline constexpr long kMaxOptionsFile = 16L << 20;
 
+// Reads a regular file whole (a FIFO or device is refused, never waited for).
 ReadResult ReadWhole(const std::string &path, std::string &text);
-// Writes `text` to a new file beside `path` and renames it over `path`, so
-// that a failed write leaves the old file whole. The file keeps the old
-// file's permissions (a new one gets 0666 less the umask). False on failure,
-// with nothing changed.
+// Writes `text` as the whole of `path` (orvfile.h: beside it, then renamed
+// over it; a link stays a link, the file keeps its permissions, a read-only
+// file is refused). False on failure, with nothing changed.
 bool Replace(const std::string &path, const std::string &text);
 
 }  // namespace cfgopts

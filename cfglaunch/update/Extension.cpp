@@ -1,7 +1,7 @@
 // User-interface library: Extension, the extension module manager (see
 // Extension.h). Adds and removes modules through libecd.so, loads and saves
-// through the engine (libcdb.so), and makes its temporary files with
-// mkstemp; the registered modules are read in xmodlist.cpp.
+// through the engine (libcdb.so), and makes its temporary files through
+// files.h; the registered modules are read in xmodlist.cpp.
 #include <cstring>
 #include <memory>
 #include <string>

@@ -1,11 +1,13 @@
 // User-interface library: Update::DoUpdate and its steps (the version
 // checks are in version.cpp). Uses the engine (libcdb.so) for its own
 // database work and the converter (libcdbconv.so), which keeps an engine of
-// its own; writes the scaled-down seed copy beside the new seed and
-// temporary files, and replaces the application database only by a complete
-// one. Never deletes the application database or the converter's backup.
+// its own; writes its working copies beside the application, and replaces
+// the application database only by a complete one. Never deletes the
+// application database or the converter's backup: a failed update puts the
+// backup back under the application's name (update_journal.h).
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +21,9 @@
 #include "cdbconv.h"
 #include "cdbconv_status.h"
 #include "files.h"
+#include "orvfile.h"
 #include "paths.h"
+#include "update_journal.h"
 #include "uiservices.h"
 
 using cfgupd::ErrorBox;
@@ -106,30 +110,34 @@ std::string scriptProblem(long status, const std::string &application) {
 
 long Update::DoUpdate(char *path) {
     const char *application = path ? path : "";
+    // Working copies (the scaled-down seed, the database without its
+    // extension modules, the module data) stay beside the application.
+    cfgupd::WorkBeside work(appPath_);
+    // IsUpdateRequired has done this already, unless the caller skipped it.
+    cfgupd::RecoverInterruptedUpdate(appPath_);
+    cfgupd::UpdateJournal journal(appPath_);
     long status = ScaleDownToOrvane1(const_cast<char *>(application));
     CString input;
     if (status == 0) status = PreUpdate(const_cast<char *>(application), input);
     if (status == 0) {
-        std::vector<std::string> backupsBefore = cfgupd::BackupsOf(appPath_);
         std::vector<char> inputBuffer(input.str().begin(), input.str().end());
         inputBuffer.push_back('\0');
+        journal.Claim();
         status = OrvaneUpdate(inputBuffer.data());
+        if (status == 0) journal.Arm();   // what the conversion made, for Finish
         // The copy without extension modules, never the application itself.
         if (extensions_.IsXmodRemovingAvailable() && !samePath(input.str(), application)) RemoveFile(input.str());
-        if (status == 0) status = PostUpdate();
-        std::string backup = status != 0 ? cfgupd::NewBackup(backupsBefore, appPath_) : "";
-        if (!backup.empty())
-            cfgui::MessageBox(nullptr,
-                              Format("The update of %s did not finish. Its original database is saved as %s.",
-                                     appPath_.c_str(), backup.c_str())
-                                  .c_str(),
-                              nullptr, cfgui::MB_OK | cfgui::MB_ICONWARNING);
+        if (status == 0) {
+            // Success means the result is there: a new database that loads
+            // (PostSeedUpdate loads the one it makes with the modules back).
+            status = extensions_.IsXmodRemovingAvailable() ? PostUpdate() : journal.NewDatabase();
+            journal.Finish(status);
+        }
     }
     // The scaled-down copy goes on every path; the new seed itself stays.
-    if (!converterSeedPath_.empty() && !samePath(converterSeedPath_, newSeedPath_.str())) {
-        RemoveFile(converterSeedPath_);
-        converterSeedPath_.clear();
-    }
+    RemoveFile(scaledSeedCopy_);
+    scaledSeedCopy_.clear();
+    converterSeedPath_.clear();
     return status;
 }
 
@@ -142,6 +150,8 @@ long Update::ScaleDownToOrvane1(char *path) {
     }
     CDB_Elem tsk{};
     int status = CDB_find("TSK", nullptr, &tsk);
+    // The converter takes only the installation root from its seed path: it
+    // is handed the installed seed's, wherever the scaled-down copy lies.
     converterSeedPath_ = newSeedPath_.str();
     if (status == CDB_OK) return 0;
     if (status != CDB_NOTFOUND) {
@@ -149,11 +159,13 @@ long Update::ScaleDownToOrvane1(char *path) {
         return kNoDatabase;
     }
 
-    // No task module: a copy of the new seed without tasks and heaps.
+    // No task module: a copy of the new seed without tasks and heaps, made
+    // beside the application (the user may not write the installation).
     int settings = 0, stores = 0, saved = 0;
+    std::string why;
     CDB_exit();
     CDB_init();
-    if (CDB_namedLoad(converterSeedPath_.c_str()) == CDB_OK) {
+    if (CDB_namedLoad(newSeedPath_.str().c_str()) == CDB_OK) {
         for (const ScaleSetting &setting : kScaleSettings) {
             CDB_Elem module{}, parameter{};
             if (!findParameter(setting.module, setting.parameter, module, parameter)) continue;
@@ -170,14 +182,27 @@ long Update::ScaleDownToOrvane1(char *path) {
             if (findParameter("SYS", hook, module, parameter) && CDB_set(&module, &parameter, &nop) == CDB_OK)
                 ++stores;
         }
-        size_t length = converterSeedPath_.size();
-        if (length >= 4) converterSeedPath_.insert(length - 4, "_sc");
-        if (converterSeedPath_.size() > length && CDB_namedSave(converterSeedPath_.c_str()) == CDB_OK) saved = 1;
-        // A copy that was not written is not ours to delete afterwards.
-        if (!saved) converterSeedPath_ = newSeedPath_.str();
+        // NAME.cdb gives NAME_sc.cdb, the name the copy is made after.
+        std::string seed = cfgpath::ForwardSlashes(newSeedPath_.str());
+        std::string copyName = seed.substr(cfgpath::FolderOf(seed).size());
+        if (copyName.size() >= 4) copyName.insert(copyName.size() - 4, "_sc");
+        else copyName.clear();
+        std::string copy;
+        int error = copyName.empty() ? EINVAL
+                                     : orvplat::MakeTemporary(cfgpath::FolderOf(appPath_) + copyName, copy);
+        if (error == 0) {
+            errno = 0;
+            if (CDB_namedSave(copy.c_str()) == CDB_OK) saved = 1;
+            else error = errno != 0 ? errno : EIO;
+        }
+        if (saved) scaledSeedCopy_ = copy;
+        else RemoveFile(copy);
+        if (error != 0)
+            why = Format("\nThe scaled-down seed copy cannot be written beside %s: %s", appPath_.c_str(),
+                         std::strerror(error));
     }
     if (settings == 2 && stores == 4 && saved == 1) return 0;
-    PlainBox(Format("Update::ScaleDownToOrvane1 failed: Errors %d %d %d", settings, stores, saved));
+    PlainBox(Format("Update::ScaleDownToOrvane1 failed: Errors %d %d %d", settings, stores, saved) + why);
     return kScaleDownFailed;
 }
 
@@ -235,9 +260,12 @@ long Update::PostUpdate() {
     }
     std::string why;
     if (!cfgupd::ReplaceFile(result.str(), appPath_, why)) {
+        // The update is undone (the application goes back under its name),
+        // so the database with the modules is not kept either.
+        RemoveFile(result.str());
         ErrorBox(Format("PostUpdate: %s could not be replaced by the database with the extension modules put back "
-                        "(%s). That database is kept as %s.",
-                        appPath_.c_str(), why.c_str(), result.str().c_str()));
+                        "(%s).",
+                        appPath_.c_str(), why.c_str()));
         return kNotReplaced;
     }
     return 0;

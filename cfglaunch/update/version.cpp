@@ -1,6 +1,7 @@
 // User-interface library: Update's version checks (IsUpdateRequired and the
 // steps it runs). Reads version lines through the engine (CDB_getVersion)
-// and seed folders through the device family catalogue; changes no file.
+// and seed folders through the device family catalogue; changes no file,
+// but for what a killed earlier update left (update_journal.h).
 #include <strings.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "cdb.h"
 #include "cdbconv_seeds.h"
 #include "paths.h"
+#include "update_journal.h"
 
 namespace {
 
@@ -110,6 +112,9 @@ long Update::FindSeedVersion() {
 }
 
 long Update::IsUpdateRequired() {
+    // A killed earlier update is finished or rolled back first, so that the
+    // versions compared are those of the application as it stands.
+    cfgupd::RecoverInterruptedUpdate(appPath_);
     if (long code = FindFileVersion(); code != 0) {
         cfgupd::PlainBox("Error retrieving version in file " + appPath_ + ": " + reason(code));
         return kErrorShown;

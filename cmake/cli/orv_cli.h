@@ -1,11 +1,15 @@
-/* Build layer: what every command-line program of the tool set answers
- * alike, --help / -h and --version, and its usage error. Reached through the
- * INTERFACE target `orvversion`, with orv_version.h. */
+/* Build layer: what every command-line program of the tool set does alike:
+ * answers --help / -h and --version, writes its usage error, and fails when
+ * its standard output could not be written. Reached through the INTERFACE
+ * target `orvversion`, with orv_version.h. */
 #ifndef ORV_CLI_H
 #define ORV_CLI_H
 
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "orv_version.h"
 
@@ -31,6 +35,31 @@ static inline int orv_cli_answered(const char *arg, const char *program, const c
 static inline int orv_cli_usage_error(const char *program, const char *problem, const char *usage) {
     fprintf(stderr, "%s: %s\n%s", program, problem, usage);
     return 2;
+}
+
+/* The program that orv_cli_check_output watches (one per process). */
+static const char *orv_cli_output_program = "";
+
+/* At exit: standard output flushed and closed; a failure (a full disk,
+ * /dev/full) is said on standard error and the exit status becomes 1, as
+ * cat does. */
+static inline void orv_cli_close_output(void) {
+    int failed = fflush(stdout) != 0 || ferror(stdout);
+    int error = errno;
+    if (fclose(stdout) != 0 && !failed && errno != EBADF) {
+        failed = 1;
+        error = errno;
+    }
+    if (!failed) return;
+    fprintf(stderr, "%s: write error: %s\n", orv_cli_output_program, strerror(error != 0 ? error : EIO));
+    _exit(1);
+}
+
+/* Makes the program fail (exit status 1, with a message) when writing or
+ * closing its standard output fails; call it first in main. */
+static inline void orv_cli_check_output(const char *program) {
+    orv_cli_output_program = program;
+    atexit(orv_cli_close_output);
 }
 
 #endif

@@ -18,7 +18,7 @@
 
 #include "OrvaneConfigSvrOutOfProc.h"
 #include "orvbstr.h"
-#include "orv_version.h"
+#include "orv_cli.h"
 #include "result_text.h"
 
 namespace {
@@ -313,6 +313,7 @@ int runSession(IOrvaneConfigOutOfProc *object, const Options &o, std::istream *i
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("cfgsh");
     Options options;
     if (int status = parseArguments(argc, argv, options); status >= 0) return status;
 

@@ -70,12 +70,22 @@ TEST_F(SessionTest, LookupByVisibleNameOnly) {
     } lookups[] = {
         {"NewName", nullptr, 1}, {"OLDNAME", nullptr, 0}, {"HIDDEN", nullptr, 0}, {"SECRET", nullptr, 0},
         {"NewName", "ON0", 1},   {"MEM", "CODE0", 1},     {"MEM", "TSK_idle", 0}, {"MEM", "nosuch", 0},
-        {"mem", nullptr, 0},     {"GBL", nullptr, 1},
+        {"mem", nullptr, 0},     {"GBL", nullptr, 1},     {"OLDNAME", "ON0", 0},  {"NewName", "CODE0", 0},
+        {"MEM", "MEM", 0},       {"MEM", "", 0},
     };
     for (const Lookup &l : lookups)
         EXPECT_EQ(UCDB_getElem(s, l.module, l.instance, &e), l.found) << l.module << " " << (l.instance ? l.instance : "");
     EXPECT_EQ(UCDB_getElem(s, nullptr, nullptr, &e), 0);
     EXPECT_EQ(UCDB_getElem(nullptr, "GBL", nullptr, &e), 0);
+    // The element found is the one the module's list holds.
+    int listed = 0;
+    CDB_Elem *mem = UCDB_getInstances(s, "MEM", &listed);
+    ASSERT_EQ(listed, 2);
+    ASSERT_EQ(UCDB_getElem(s, "MEM", "DATA0", &e), 1);
+    EXPECT_EQ(e.kind, mem[1].kind);
+    EXPECT_STREQ(e.name, mem[1].name);
+    EXPECT_EQ(e.desc, mem[1].desc);
+    UCDB_free(mem);
 
     int count = -1;
     EXPECT_EQ(names(UCDB_getInstances(s, "MEM", &count), count), "CODE0 DATA0");
@@ -224,6 +234,18 @@ TEST_F(SessionTest, SaveWritesWholeFilesOnly) {
         EXPECT_STREQ(UCDB_save(s, "/dev/full"), "CDB can't save database file");
     }
     EXPECT_STREQ(UCDB_save(nullptr, (dir / "x.cdb").c_str()), "invalid parameters passed to UCDB_save()");
+
+    // A read-only file is not replaced, whoever runs the save (root too),
+    // as every writer of the tool set treats one.
+    std::string readOnly = dir / "ro.cdb";
+    {
+        std::FILE *f = std::fopen(readOnly.c_str(), "w");
+        std::fputs("// mine\n", f);
+        std::fclose(f);
+    }
+    chmod(readOnly.c_str(), 0444);
+    EXPECT_STREQ(UCDB_save(s, readOnly.c_str()), "Can't open database file (CDB file not saved).");
+    EXPECT_EQ(slurp(readOnly), "// mine\n");
 }
 
 // Two sessions used in turn from one thread each keep their own database.

@@ -31,6 +31,7 @@ int usageError(const std::string &problem) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("regsvr");
     bool unregister = false, silent = false;
     std::string library;
     for (int i = 1; i < argc; i++) {

@@ -179,6 +179,7 @@ int doDelete(const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("regtool");
     std::vector<std::string> args;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];

@@ -1,13 +1,9 @@
 // Platform layer: private-profile (INI) files (orvini.h). Reads a whole file
-// into lines, finds or edits lines in memory, and writes a changed file to a
-// temporary file beside it that then replaces it by rename. Touches only the
-// file it is given.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// (a regular file of settings size) into lines, finds or edits lines in
+// memory, and writes a changed file whole through the file module
+// (orvfile.h). Touches only the file it is given.
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "fold.h"
+#include "orvfile.h"
 #include "orvini.h"
 
 namespace {
@@ -35,17 +32,30 @@ std::string trim(const std::string &s) {
     return s.substr(b, e - b + 1);
 }
 
-// ERROR_FILE_NOT_FOUND for a missing file; another error when it cannot be read.
+// A settings file is a few hundred lines; anything beyond this is no
+// settings file (a link to /dev/zero, a log put in its place) and is refused
+// rather than read into memory.
+constexpr size_t kMaxSettingsFile = 1 << 20;
+
+// The last-error code for what the file module reports (an errno value).
+DWORD fileError(int error, DWORD otherwise) {
+    switch (error) {
+    case ENOENT: case ENOTDIR: return ERROR_FILE_NOT_FOUND;
+    case EACCES: case EPERM: case EROFS: case EISDIR: case ENODEV: case ENXIO: return ERROR_ACCESS_DENIED;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
+    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
+    case ENOMEM: return ERROR_OUTOFMEMORY;
+    default: return otherwise;
+    }
+}
+
+// ERROR_FILE_NOT_FOUND for a missing file; another error when it cannot be
+// read: what is not a regular file (a FIFO is never waited for) or is larger
+// than a settings file.
 DWORD readFile(const char *path, IniFile &ini) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
     std::string text;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    int readErrno = errno;
-    ::close(fd);
-    if (n < 0) return readErrno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+    if (int error = orvplat::ReadWholeFile(path, kMaxSettingsFile, text); error != 0)
+        return fileError(error, ERROR_READ_FAULT);
     if (text.compare(0, 3, kUtf8Bom) == 0) {
         ini.bom = true;
         text.erase(0, 3);
@@ -155,50 +165,18 @@ DWORD copyList(const std::vector<std::string> &names, LPSTR out, DWORD size) {
 
 bool hasLineBreak(const char *s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
-// Writes the lines to a temporary file beside `path` and renames it over the
-// old file, keeping the old file's permissions. The old file stays whole
-// when anything fails.
+// Writes the lines as the whole new file (orvfile.h: beside it, then renamed
+// over it; a link stays a link, the file keeps its mode, a read-only file is
+// refused). The old file stays whole when anything fails.
 DWORD writeFile(const char *path, const IniFile &ini) {
-    std::string target = path;
-    char resolved[PATH_MAX];
-    if (::realpath(path, resolved)) target = resolved;  // a link keeps pointing at the file
-    std::string dir = ".";
-    size_t slash = target.rfind('/');
-    if (slash != std::string::npos) dir = slash == 0 ? "/" : target.substr(0, slash);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "/." + base + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back(0);
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
-    struct stat st;
-    mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
     std::string text = ini.bom ? kUtf8Bom : "";
     for (size_t i = 0; i < ini.lines.size(); i++) {
         text += ini.lines[i];
         if (i + 1 < ini.lines.size() || ini.endsWithEol) text += ini.eol;
     }
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(name.data(), target.c_str()) != 0) {
-        ::unlink(name.data());
-        return ERROR_WRITE_FAULT;
-    }
-    return ERROR_SUCCESS;
+    int error = orvplat::WriteWholeFile(path, text);
+    if (error == ENOENT || error == ENOTDIR) return ERROR_PATH_NOT_FOUND;
+    return error == 0 ? ERROR_SUCCESS : fileError(error, ERROR_WRITE_FAULT);
 }
 
 DWORD writeProfile(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -156,6 +157,62 @@ TEST(Ini, RefusedWritesLeaveTheOldFileWhole) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(testutil::readFile(file), before);
     EXPECT_EQ(testutil::run({"/bin/ls", "-A", s.dir()}).out, "keep.ini\n");  // no temporary file left
+}
+
+// What is not a regular settings file is refused at once, never waited for
+// or read without end; a read-only file is not replaced; a link stays one.
+TEST(Ini, OnlyARegularFileOfSettingsSizeIsReadOrReplaced) {
+    Scratch s;
+    std::string fifo = s.path("fifo.ini"), zero = s.path("zero.ini"), big = s.path("big.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    testutil::writeFile(big, "[S]\na=" + std::string(2 << 20, 'x') + "\n");
+    const struct {
+        std::string file;
+        DWORD error;
+    } refused[] = {{fifo, ERROR_ACCESS_DENIED}, {zero, ERROR_ACCESS_DENIED}, {big, ERROR_FILE_TOO_LARGE}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.file);
+        char buffer[16] = "?";
+        EXPECT_EQ(GetPrivateProfileStringA("S", "a", "dflt", buffer, sizeof buffer, c.file.c_str()), 4u);
+        EXPECT_STREQ(buffer, "dflt");
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "1", c.file.c_str()));
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+
+    std::string ro = s.path("ro.ini");
+    testutil::writeFile(ro, "[S]\na=1\n");
+    chmod(ro.c_str(), 0444);
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "2", ro.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(testutil::readFile(ro), "[S]\na=1\n");
+
+    std::string real = s.path("real.ini"), link = s.path("link.ini");
+    testutil::writeFile(real, "[S]\na=1\n");
+    ASSERT_EQ(symlink("real.ini", link.c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "a", "2", link.c_str()));
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(testutil::readFile(real), "[S]\na=2\n");
+}
+
+// A full disk is said as such (the last error), and the old file stays.
+TEST(Ini, AFullDiskIsReportedAndKeepsTheOldFile) {
+    Scratch s;
+    std::string file = s.path("vell.ini");
+    testutil::writeFile(file, "[S]\na=1\n");
+    setenv("ORVANE_FILE_FAULT_LOG", s.path("faults.log").c_str(), 1);
+    setenv("ORVANE_FILE_FAULT", "1 fail write", 1);
+    BOOL ok = WritePrivateProfileStringA("S", "a", "2", file.c_str());
+    DWORD error = GetLastError();
+    unsetenv("ORVANE_FILE_FAULT");
+    unsetenv("ORVANE_FILE_FAULT_LOG");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(testutil::readFile(file), "[S]\na=1\n");
+    EXPECT_EQ(testutil::run({"/bin/ls", "-A", s.dir()}).out, "faults.log\nvell.ini\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "cdb.h"
 #include "cdb_diag.h"
+#include "cdb_files.h"
+#include "orvfile.h"
 #include "elements.h"
 #include "orvdiff.h"
 #include "value_text.h"
@@ -24,16 +26,6 @@ int usage(const std::string &what) {
     return kUsage;
 }
 
-// True when `out` is a regular file its mode keeps from being written: no
-// write bit at all (looked at, since root may write any file), or none that
-// lets this process write it.
-bool isReadOnlyFile(const std::string &out) {
-    struct stat info;
-    if (stat(out.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-    return faccessat(AT_FDCWD, out.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
-}
-
 }  // namespace
 
 // Saves the loaded database to `out` (the engine replaces a file with a
@@ -41,12 +33,12 @@ bool isReadOnlyFile(const std::string &out) {
 // read-only file is replaced only with --force, as cp would ask first.
 int saveTo(const std::string &file, const std::string &out) {
     std::string failed = file + ": cannot be saved to " + out + ": ";
-    if (!gOptions.force && isReadOnlyFile(out)) {
+    if (!gOptions.force && orvplat::IsReadOnlyFile(out)) {
         complain(failed + out + " is read-only (--force replaces it)");
         return kNotFound;
     }
     errno = 0;
-    if (CDB_namedSave(out.c_str()) != CDB_OK) {
+    if ((gOptions.force ? CDB_namedSaveForced(out.c_str()) : CDB_namedSave(out.c_str())) != CDB_OK) {
         complain(failed + (errno != 0 ? std::strerror(errno) : "the database cannot be written"));
         return kNotFound;
     }

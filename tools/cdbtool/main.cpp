@@ -4,7 +4,7 @@
 #include "commands.h"
 
 #include "cdb_limits.h"
-#include "orv_version.h"
+#include "orv_cli.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +72,7 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("cdbtool");
     // Options may stand anywhere; what remains is the command and its arguments.
     cdbtool::Args words;
     for (int i = 1; i < argc; i++) {

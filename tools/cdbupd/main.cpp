@@ -3,13 +3,18 @@
 // installation root, makes the paths absolute and reports the converter's
 // status on its own copy of standard error, since the converter silences the
 // process's one (its warnings, errors and load messages reach the original).
-// After a failure it looks for extension modules in the input through the
-// engine (libcdb.so) and libecd.so, to say how such a database is updated.
+// Succeeds only when Quarn wrote a new database that loads (checked through
+// libcdb.so, an engine apart from the converter's); otherwise it puts the
+// application back from its backup, through the conversion journal. After a
+// failure it looks for extension modules in the input through the engine and
+// libecd.so, to say how such a database is updated.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,8 +24,10 @@
 #include "cdb.h"
 #include "cdbconv.h"
 #include "cdbconv_status.h"
+#include "conversion_journal.h"
 #include "ecd.h"
 #include "orv_cli.h"
+#include "orvfile.h"
 
 namespace {
 
@@ -124,9 +131,82 @@ std::vector<char> writable(const std::string &text) {
     return std::vector<char>(text.c_str(), text.c_str() + text.size() + 1);
 }
 
+// The standard error cdbupd reports on (the converter silences fd 2).
+FILE *gErrors = stderr;
+
+bool loads(const char *application, void *) {
+    CDB_init();
+    bool loaded = CDB_namedLoad(application) == CDB_OK;
+    CDB_exit();
+    return loaded;
+}
+
+// The journal cdbupd claimed and judges. An interruption at any moment
+// undoes what it records (the converter undoes its own steps first).
+convjournal::Journal gJournal;
+char gClaimPath[PATH_MAX];
+
+void onInterrupt(void *) { convjournal::RollBackRecorded(gClaimPath); }
+
+// Deals with what a killed earlier run left, before a new conversion.
+void recoverEarlierRun(const std::string &application) {
+    convjournal::Journal stale;
+    int error = 0;
+    auto waiting = [](const convjournal::Journal &journal) {
+        std::fprintf(gErrors, "cdbupd: waiting for Quarn (process %lld) of an earlier conversion of %s to end\n",
+                     (long long)journal.quarn, journal.application);
+    };
+    switch (convjournal::Recover(application, loads, nullptr, stale, error, waiting)) {
+    case convjournal::Recovery::kRolledBack:
+        std::fprintf(gErrors, "cdbupd: an earlier conversion of %s did not finish; it is back under its own name\n",
+                     application.c_str());
+        break;
+    case convjournal::Recovery::kStuck:
+        std::fprintf(gErrors, "cdbupd: an earlier conversion of %s did not finish, and its original %s cannot be "
+                     "put back: %s\n", application.c_str(), stale.backup, std::strerror(error));
+        break;
+    default: break;
+    }
+}
+
+// After the converter ran Quarn: the new database must be there and load.
+// 0, or 1 after putting the application back and saying so.
+int judgeOutcome(const std::string &application) {
+    if (!convjournal::Read(application, gJournal) || convjournal::IsClaimOnly(gJournal)) {
+        convjournal::RemoveClaim(gClaimPath);
+        if (loads(application.c_str(), nullptr)) return 0;
+        std::fprintf(gErrors, "cdbupd: Quarn wrote no new %s that loads\n", application.c_str());
+        return 1;
+    }
+    struct stat info;
+    bool written = stat(application.c_str(), &info) == 0;
+    if (written && convjournal::HasBackup(gJournal) && loads(application.c_str(), nullptr)) {
+        convjournal::Remove(gJournal);
+        return 0;
+    }
+    if (written && !convjournal::HasBackup(gJournal) && loads(application.c_str(), nullptr)) {
+        convjournal::Remove(gJournal);   // there was no database to back up (--input)
+        return 0;
+    }
+    std::string what = written ? "the " + application + " that Quarn wrote does not load"
+                               : "Quarn wrote no new " + application;
+    bool hadBackup = convjournal::HasBackup(gJournal);
+    int error = convjournal::RollBack(gJournal);
+    if (!hadBackup)
+        std::fprintf(gErrors, "cdbupd: %s; the script is removed\n", what.c_str());
+    else if (error == 0)
+        std::fprintf(gErrors, "cdbupd: %s; the original database, saved as %s, is back under its own name\n",
+                     what.c_str(), gJournal.backup);
+    else
+        std::fprintf(gErrors, "cdbupd: %s; the original database is saved as %s (it cannot be put back: %s)\n",
+                     what.c_str(), gJournal.backup, std::strerror(error));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("cdbupd");
     Options options;
     if (int status = parseArguments(argc, argv, options); status >= 0) return status;
 
@@ -149,22 +229,30 @@ int main(int argc, char **argv) {
     std::vector<char> seed = writable(root + "packages/kor/orvane/config/cdb/");
 
     int errorFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    FILE *errors = errorFd >= 0 ? fdopen(errorFd, "w") : nullptr;
+    if (FILE *errors = errorFd >= 0 ? fdopen(errorFd, "w") : nullptr) {
+        gErrors = errors;
+        setvbuf(errors, nullptr, _IOLBF, 0);
+    }
+
+    // The claim makes the converter keep its journal for the judgement below.
+    recoverEarlierRun(applicationPath);
+    std::string claim = convjournal::PathFor(applicationPath);
+    if (claim.size() < sizeof gClaimPath) std::memcpy(gClaimPath, claim.c_str(), claim.size() + 1);
+    orvplat::OnInterrupt(onInterrupt, nullptr);
+    convjournal::Claim(applicationPath);
 
     int status = UPD_cdbupd2(input.data(), application.data(), seed.data());
     std::fflush(stdout);
-    if (status == 0) return 0;
-    if (errors != nullptr) {
-        std::fprintf(errors, "cdbupd: %s (status %d)\n", UPD_statusText(status), status);
-        // The converter knows only the kernel's modules: a database with
-        // modules of other vendors goes through the update that takes them
-        // out and puts them back.
-        if (std::string modules = extensionModulesOf(inputPath); !modules.empty())
-            std::fprintf(errors,
-                         "cdbupd: %s holds extension modules (%s); update it with cfgupdate, which takes them out "
-                         "and puts them back\n",
-                         options.input.empty() ? options.application.c_str() : options.input.c_str(), modules.c_str());
-        std::fclose(errors);
-    }
+    if (status == 0) return judgeOutcome(applicationPath);
+    convjournal::RemoveClaim(gClaimPath);
+    std::fprintf(gErrors, "cdbupd: %s (status %d)\n", UPD_statusText(status), status);
+    // The converter knows only the kernel's modules: a database with
+    // modules of other vendors goes through the update that takes them
+    // out and puts them back.
+    if (std::string modules = extensionModulesOf(inputPath); !modules.empty())
+        std::fprintf(gErrors,
+                     "cdbupd: %s holds extension modules (%s); update it with cfgupdate, which takes them out "
+                     "and puts them back\n",
+                     options.input.empty() ? options.application.c_str() : options.input.c_str(), modules.c_str());
     return 1;
 }

@@ -9,18 +9,10 @@ set -u
 tool=$(realpath "$1")
 fx=$(realpath "$2")
 examples=$(realpath "$3")
-passed=0
-failed=0
+. "$(dirname "$0")/harness.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-ok() { passed=$((passed + 1)); }
-fail() {
-    failed=$((failed + 1))
-    echo "FAIL $1"
-    shift
-    for line in "$@"; do echo "  $line"; done
-}
 
 # run ARGS...: runs cdbupd from $scratch; sets rc, out, err
 run() {
@@ -54,6 +46,10 @@ install() {
     cp "$fx/seed_old.cdb" "$1/packages/kor/orvane/config/update/1.00/k95xx.cdb"
     cp "$fx/seed_new.cdb" "$1/packages/kor/orvane/config/cdb/k95xx.cdb"
 }
+
+# The stand-in Quarn writes the new seed as the application's new database,
+# so that a conversion has a new database to show for it.
+export ORVANE_QUARN_WRITES="$fx/seed_new.cdb"
 
 usage="usage: cdbupd --root INSTALL_ROOT [--input FILE] APPLICATION.cdb"
 # The converter's warning for the fixture application (no GBL.PLLCR in it):
@@ -114,7 +110,8 @@ cp "$fx/app.cdb" "$scratch/other/proj.cdb"
 run --root prod --input copy.cdb other/proj.cdb
 expect input-file 0 "$pll"
 has input-file-progress "Application: $scratch/other/proj.cdb (read from $scratch/copy.cdb)" "$out"
-[ -f "$scratch/other/proj.tcf" ] && [ ! -f "$scratch/other/proj.cdb" ] && ok ||
+[ -f "$scratch/other/proj.tcf" ] && cmp -s "$scratch/other/proj.cdb" "$ORVANE_QUARN_WRITES" &&
+    cmp -s "$scratch"/other/proj.cdb.* "$fx/app.cdb" && ok ||
     fail input-file-files "$(ls "$scratch/other")"
 
 # Failures and their texts.
@@ -158,6 +155,7 @@ cp "$fx/app.cdb" "$scratch/opts/app.cdb"
 run --root prod opts/app.cdb
 expect tcfopts-fails 1 "$pll
 Error: can't open tcfopts.dat.
+tcfopts.dat: Is a directory
 cdbupd: Cannot open configuration file (status 31)"
 case "$out" in
     *"saved in"*) fail tcfopts-not-saved "$out" ;;
@@ -186,7 +184,8 @@ unset ORVANE_QUARN_LOG
 # Quarn's error reports reach the caller's standard error, which the
 # converter silences for itself; its exit status is not the conversion's.
 install "$scratch/errquarn"
-printf '#!/bin/sh\necho "app.tcf, line 3: ReferenceError" >&2\nexit 1\n' >"$scratch/errquarn/ynktools/quarn"
+printf '#!/bin/sh\necho "app.tcf, line 3: ReferenceError" >&2\ncp "$ORVANE_QUARN_WRITES" "${2%%.tcf}.cdb"\nexit 1\n' \
+    >"$scratch/errquarn/ynktools/quarn"
 chmod +x "$scratch/errquarn/ynktools/quarn"
 mkdir -p "$scratch/eq"
 cp "$fx/app.cdb" "$scratch/eq/app.cdb"
@@ -262,5 +261,4 @@ Orvane Bridge is not supported
 cdbupd: Seed CDB not supported (status 34)"
 [ "$(ls "$scratch/bridge")" = k95xx_bridge.cdb ] && ok || fail sample-bridge-files "$(ls "$scratch/bridge")"
 
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish

@@ -97,4 +97,49 @@ TEST(PkbConversion, AFailingTemplateArgumentEndsTheConversionWith4) {
     }
 }
 
+// Sources the user edited (the generated file asks for it) are never lost:
+// one that differs from what is generated is kept beside it, named with the
+// backup's time stamp, and the conversion says so; one that is the same
+// needs no copy.
+TEST(PkbConversion, AnEditedSourceIsKeptBesideTheNewOne) {
+    World first;
+    writeFile(first.app, withChipSupport());
+    ASSERT_EQ(runConversion(first.call()).status, 0);
+    const std::string generated = readFile(first.work / "appcfg_pkb.c");
+
+    World w;
+    writeFile(w.app, withChipSupport());
+    const std::string edited = "/* mine: the #error line is gone */\n";
+    writeFile(w.work / "appcfg_pkb.c", edited);
+    writeFile(w.work / "appcfg_pkb.h", readFile(first.work / "appcfg_pkb.h"));
+    ConversionRun run = runConversion(w.call());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(readFile(w.work / "appcfg_pkb.c"), generated);
+    std::string backup, copy;
+    for (const std::string &name : w.workFiles()) {
+        if (name.rfind("app.cdb.", 0) == 0) backup = name;
+        if (name.rfind("appcfg_pkb.c.", 0) == 0) copy = name;
+        EXPECT_EQ(name.rfind("appcfg_pkb.h.", 0), std::string::npos) << "the same header needs no copy";
+    }
+    ASSERT_FALSE(copy.empty()) << run.out;
+    EXPECT_EQ(copy.substr(13), backup.substr(8)) << "the backup's time stamp";
+    EXPECT_EQ(readFile(w.work / copy), edited);
+    const std::string note = "Warning: " + (w.work / "appcfg_pkb.c").string() +
+                             " differs from what the conversion generates; your version is saved in " +
+                             (w.work / copy).string() + "\n";
+    EXPECT_TRUE(contains(run.out, note)) << run.out;
+    EXPECT_TRUE(contains(run.err, note)) << run.err;
+}
+
+// A conversion that fails leaves the sources as they were.
+TEST(PkbConversion, AFailedConversionLeavesTheSourcesAlone) {
+    World w;
+    writeFile(w.app, withChipSupport());
+    writeFile(w.work / "appcfg_pkb.c", "mine\n");
+    fs::remove(w.newSeed());   // the conversion fails after the sources were generated
+    ASSERT_EQ(runConversion(w.call()).status, 25);
+    EXPECT_EQ(readFile(w.work / "appcfg_pkb.c"), "mine\n");
+    EXPECT_FALSE(fs::exists(w.work / "appcfg_pkb.h"));
+}
+
 }  // namespace

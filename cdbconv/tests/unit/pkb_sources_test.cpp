@@ -179,7 +179,7 @@ TEST(PkbSources, BackslashesSeparateFoldersToo) {
     fs::create_directory(scratch.path() / "sub");
     PkbDb db(pkbFixture("serial.cdb"));
     std::string application = scratch.path().string() + "\\sub\\app.cdb";
-    EXPECT_EQ(UPD_writePkbSources(application.c_str(), "appcfg"), 0);
+    EXPECT_EQ(writePkbSourcesInPlace(application.c_str()), 0);
     EXPECT_EQ(readFile(scratch.path() / "sub/appcfg_pkb.c"), golden("serial_pkb.c"));
     EXPECT_EQ(readFile(scratch.path() / "sub/appcfg_pkb.h"), golden("serial_pkb.h"));
 }
@@ -188,13 +188,13 @@ TEST(PkbSources, FilesThatCannotBeOpenedGiveStatus3AndLeaveNothing) {
     Scratch scratch;
     PkbDb db(pkbFixture("serial.cdb"));
     std::string missing = (scratch.path() / "missing/app.cdb").string();
-    EXPECT_EQ(UPD_writePkbSources(missing.c_str(), "appcfg"), 3);
+    EXPECT_EQ(writePkbSourcesInPlace(missing.c_str()), 3);
     EXPECT_TRUE(fs::is_empty(scratch.path()));
 
     // the header's name is taken by a folder: the C file made first goes again
     fs::create_directory(scratch.path() / "appcfg_pkb.h");
     std::string application = (scratch.path() / "app.cdb").string();
-    EXPECT_EQ(UPD_writePkbSources(application.c_str(), "appcfg"), 3);
+    EXPECT_EQ(writePkbSourcesInPlace(application.c_str()), 3);
     EXPECT_FALSE(fs::exists(scratch.path() / "appcfg_pkb.c"));
 }
 
@@ -203,8 +203,9 @@ TEST(PkbSources, AWriteErrorGivesStatus3) {
     PkbDb db(pkbFixture("serial.cdb"));
     fs::create_symlink("/dev/full", scratch.path() / "appcfg_pkb.c");
     std::string application = (scratch.path() / "app.cdb").string();
-    EXPECT_EQ(UPD_writePkbSources(application.c_str(), "appcfg"), 3);
-    EXPECT_EQ(readFile(scratch.path() / "appcfg_pkb.h"), golden("serial_pkb.h"));
+    EXPECT_EQ(writePkbSourcesInPlace(application.c_str()), 3);
+    // A failed generation puts nothing in place.
+    EXPECT_FALSE(fs::exists(scratch.path() / "appcfg_pkb.h"));
 }
 
 // ALPHA's structure is written before the template `failing` of `property`.
@@ -311,7 +312,7 @@ TEST(PkbSources, EveryAllocationFailureEndsCleanly) {
         PkbDb db(pkbFixture("serial.cdb"));
         std::string application = (scratch.path() / "app.cdb").string();
         GS_failAfter(failAt, 1);
-        int status = UPD_writePkbSources(application.c_str(), "appcfg");
+        int status = writePkbSourcesInPlace(application.c_str());
         long injected = GS_failuresInjected();
         GS_failAfter(-1, 0);
         SCOPED_TRACE("failure after " + std::to_string(failAt) + " allocations");

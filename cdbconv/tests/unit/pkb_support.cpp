@@ -50,18 +50,23 @@ void readResult(const fs::path &folder, PkbRun &run) {
 
 }  // namespace
 
+int writePkbSourcesInPlace(const char *application) {
+    int status = UPD_writePkbSources(application, "appcfg");
+    return status != 0 ? status : UPD_placePkbSources("Mon_Jan__4_06.00.00_2027");
+}
+
 PkbRun pkbGenerate(const std::string &cdbText, const std::string &folder, const std::string &application) {
     PkbRun run;
     bool relative = application.find('/') == std::string::npos && application.find('\\') == std::string::npos;
     if (!relative) {
         PkbDb db(cdbText);
-        run.status = UPD_writePkbSources((folder + "/" + application).c_str(), "appcfg");
+        run.status = writePkbSourcesInPlace((folder + "/" + application).c_str());
     } else {
         // The current directory changes for good: only in a child.
         int status = runInChild([&] {
             if (chdir(folder.c_str()) != 0) return 255;
             PkbDb db(cdbText);
-            return UPD_writePkbSources(application.c_str(), "appcfg") & 0xff;
+            return writePkbSourcesInPlace(application.c_str()) & 0xff;
         });
         run.status = static_cast<signed char>(status);
     }

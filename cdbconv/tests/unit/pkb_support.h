@@ -46,5 +46,10 @@ struct PkbRun {
 // Loads `cdbText` and writes the PKB sources of `application` (a path in
 // `folder`, or a name without folder, which is then taken in `folder` as the
 // current directory, in a child process) for configuration "appcfg".
+// UPD_writePkbSources for the configuration "appcfg", then the sources put
+// in place as a conversion's commit puts them: the status of the first that
+// fails.
+int writePkbSourcesInPlace(const char *application);
+
 PkbRun pkbGenerate(const std::string &cdbText, const std::string &folder,
                    const std::string &application = "app.cdb");

@@ -4,6 +4,9 @@
 // an update with the program of a staged installation when there is one.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "scratch_install.h"
@@ -68,38 +71,44 @@ TEST_F(CfgUpdate, CheckTellsWhetherAnUpdateIsRequired) {
     EXPECT_TRUE(fs::exists(install.apps / "k95xx_blinky.cdb"));
 }
 
-TEST_F(CfgUpdate, UpdatesAndSaysWhatQuarnLeft) {
+TEST_F(CfgUpdate, SucceedsOnlyWithANewDatabaseAndSaysWhenQuarnLeftNone) {
     UiLog log;
     std::string app = install.app("k95xx_blinky.cdb");
+    const std::string original = readFile(app);
+    std::string tcf = (install.apps / "k95xx_blinky.tcf").string();
+    // The test Quarn writes nothing: a failure, said on standard error, and
+    // the application is back under its own name without a script.
+    testutil::Result failed = install.cfgupdate({app});
+    EXPECT_EQ(failed.status, 1);
+    const std::string note =
+        "cfgupdate: Quarn wrote no new " + app + " that loads; the application is back under its own name\n";
+    ASSERT_GE(failed.err.size(), note.size());
+    EXPECT_EQ(failed.err.substr(failed.err.size() - note.size()), note);
+    EXPECT_EQ(failed.out.find("cfgupdate:"), std::string::npos) << "nothing of it on standard output";
+    EXPECT_EQ(readFile(app), original);
+    EXPECT_FALSE(fs::exists(tcf));
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0], "Config\terror\tQuarn wrote no new " + app + ".");
+
+    // With a new database the update succeeds, and is up to date afterwards.
+    std::string seed = (install.seeds / "k95xx.cdb").string();
+    EnvVar writes("ORVANE_TEST_QUARN_WRITES", seed.c_str());
     testutil::Result result = install.cfgupdate({app});
     EXPECT_EQ(result.status, 0) << result.err;
-    std::string tcf = (install.apps / "k95xx_blinky.tcf").string();
     EXPECT_TRUE(fs::exists(tcf));
-    // The test Quarn wrote nothing: the program says so and names the backup.
-    std::string note = "cfgupdate: Quarn wrote no new " + app + "; the script is " + tcf +
-                       ", the original database is saved as " + app + ".";
-    EXPECT_NE(result.out.find(note), std::string::npos) << result.out;
-    EXPECT_TRUE(log.lines().empty());
-
-    // Up to date now (Quarn "wrote" the new seed): nothing to do.
-    fs::copy_file(install.seeds / "k95xx.cdb", app);
+    EXPECT_EQ(readFile(app), readFile(seed));
     testutil::Result again = install.cfgupdate({app});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, "up to date\n");
 
     // A relative path from the application's folder: the converter writes
-    // beside it and the backup is found there too.
+    // beside it.
     install.app("k95xx_plain.cdb");
     testutil::Result relative = run({"/usr/bin/env", "-C", install.apps.string(),
                                      (install.bin / "cfgupdate").string(), "k95xx_plain.cdb"},
                                     "", 60000);
     EXPECT_EQ(relative.status, 0) << relative.err;
-    EXPECT_NE(relative.out.find("cfgupdate: Quarn wrote no new k95xx_plain.cdb; the script is k95xx_plain.tcf, "
-                                "the original database is saved as k95xx_plain.cdb."),
-              std::string::npos)
-        << relative.out;
     EXPECT_TRUE(fs::exists(install.apps / "k95xx_plain.tcf"));
-    EXPECT_TRUE(log.lines().empty()) << readFile(log.path());
 }
 
 TEST_F(CfgUpdate, AFailedConversionIsReportedOnStandardError) {
@@ -113,6 +122,59 @@ TEST_F(CfgUpdate, AFailedConversionIsReportedOnStandardError) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(readFile(install.apps / "k95xx_blinky.tcf"), "// a script of the user's\n");
+}
+
+// SIGTERM or SIGHUP to cfgupdate, or Ctrl-C (SIGINT to its process group),
+// while Quarn runs: Quarn is ended, the application is back under its own
+// name with its modules, nothing of the update is left, and the exit status
+// is 128 + the signal. The next update then runs whole.
+TEST_F(CfgUpdate, AnInterruptedUpdatePutsTheApplicationBack) {
+    UiLog log;
+    const struct {
+        const char *what;
+        int sig;
+        bool group;
+    } cases[] = {
+        {"SIGTERM to cfgupdate", SIGTERM, false},
+        {"SIGHUP to cfgupdate", SIGHUP, false},
+        {"SIGINT to its process group", SIGINT, true},
+    };
+    const std::string original = readFile(kExamples / "apps/xmods/k95xx_filtered.cdb");
+    const fs::path pidFile = install.scratch.path() / "quarn.pid";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &entry : fs::directory_iterator(install.apps)) fs::remove_all(entry.path());
+        std::string app = install.app("xmods/k95xx_filtered.cdb");
+        fs::remove(pidFile);
+        int pid, status;
+        {
+            EnvVar wait("ORVANE_TEST_QUARN_WAIT", pidFile.c_str());
+            // A session of its own, with the signals' default handling (a test
+            // runner may ignore SIGHUP).
+            pid = testutil::spawn({"/usr/bin/setsid", "/usr/bin/env", "--default-signal=INT,TERM,HUP",
+                                   (install.bin / "cfgupdate").string(), app});
+            ASSERT_GT(pid, 0);
+            for (int i = 0; i < 2000 && !fs::exists(pidFile); i++) usleep(10000);
+            ASSERT_TRUE(fs::exists(pidFile)) << "Quarn did not start";
+            int quarn = std::stoi(readFile(pidFile));
+            ::kill(c.group ? -pid : pid, c.sig);
+            status = testutil::waitChild(pid, 20000);
+            EXPECT_EQ(status, 128 + c.sig);
+            for (int i = 0; i < 500 && !testutil::processGone(quarn); i++) usleep(10000);
+            EXPECT_TRUE(testutil::processGone(quarn)) << "Quarn was ended";
+            if (!testutil::processGone(quarn)) ::kill(quarn, SIGKILL);
+        }
+        EXPECT_EQ(readFile(app), original);
+        for (const auto &entry : fs::directory_iterator(install.apps)) {
+            std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "k95xx_filtered.cdb" || name == "tcfopts.dat") << "left over: " << name;
+        }
+        std::string seed = (install.seeds / "k95xx.cdb").string();
+        EnvVar writes("ORVANE_TEST_QUARN_WRITES", seed.c_str());
+        testutil::Result next = install.cfgupdate({app});
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_NE(readFile(app).find("ACME_FIR"), std::string::npos) << "the modules are back";
+    }
 }
 
 // The staged installation: ORVANE_STAGED_INSTALL, else this build's

@@ -9,9 +9,10 @@
  * Extensions\<vendor>\<module>, with the text values "ModFileName" and
  * "ModDescription" (read access only).
  *
- * Temporary files are made with mkstemp in $TMPDIR (else /tmp) and removed by
- * the operation that made them, except the result files handed to the
- * caller, which the caller takes over. Failures are shown in message boxes
+ * Temporary files are made beside the application of a running update (else
+ * in $TMPDIR, else /tmp) and removed by the operation that made them (or an
+ * interruption), except the result files handed to the caller, which the
+ * caller takes over. Failures are shown in message boxes
  * titled "Config" (error icon, except where noted) and returned as result
  * codes. Included through CfgLaunch.h. */
 #ifndef CFGLAUNCH_EXTENSION_H

@@ -6,13 +6,23 @@
  * The version line ("//#" line, read through CDB_getVersion) names the seed
  * the application was made from, its version and optionally the device
  * family. DoUpdate checks that the application loads, makes a scaled-down
- * copy of the new seed (NAME_sc.cdb beside it, deleted afterwards) for an
- * application without the task module TSK, takes extension modules out
- * (Extension), runs the converter (UPD_cdbupd2 of libcdbconv.so, which
- * writes the script, renames the application database to a time-stamped
- * backup and runs Quarn), puts the modules back and turns the converter's
- * status into a message. The engine (libcdb.so) is used for the library's
- * own database work; the converter has an engine of its own.
+ * copy of the new seed for an application without the task module TSK (a
+ * working copy beside the application, deleted afterwards; the converter
+ * is handed the installed seed's path, from which it takes only the
+ * installation root), takes extension modules out (Extension), runs the
+ * converter (UPD_cdbupd2 of libcdbconv.so, which writes the script, renames
+ * the application database to a time-stamped backup and runs Quarn), puts
+ * the modules back and turns the converter's status into a message. The
+ * engine (libcdb.so) is used for the library's own database work; the
+ * converter has an engine of its own.
+ *
+ * The update succeeds only when Quarn wrote a new database that loads, with
+ * the extension modules back. Otherwise, and when the process is
+ * interrupted (SIGINT, SIGTERM, SIGHUP), the application is put back under
+ * its own name from its backup and the script is removed. Working copies
+ * are made beside the application, never in $TMPDIR; a run that was killed
+ * is finished or rolled back by the next IsUpdateRequired (through the
+ * converter's journal beside the application).
  *
  * Messages go through the library's message boxes, caption "Config". A
  * failure after the converter renamed the application database names the
@@ -42,7 +52,8 @@ public:
         kNoModuleList = 11,       /* the extension module list cannot be read */
         kNoTempFile = 12,         /* no temporary file can be made */
         kDoesNotLoad = 13,        /* the application database does not load */
-        kNotReplaced = 14         /* the database with the modules put back could not replace the application */
+        kNotReplaced = 14,        /* the database with the modules put back could not replace the application */
+        kNoNewDatabase = 15       /* Quarn wrote no new database that loads (the application is put back) */
     };
 
     Update(const char *appPath);
@@ -62,8 +73,9 @@ public:
     /* Updates the application database `path` (writable; the converter
      * turns its backslashes into "/"). 0 on success; otherwise the failing
      * step's code: 8, 9, 13 (the application), 11, 12 or an Extension code
-     * (taking the extension modules out), the converter's status, or the
-     * status of putting the modules back (Extension, or 14). */
+     * (taking the extension modules out), the converter's status, the
+     * status of putting the modules back (Extension, or 14), or 15 when
+     * Quarn wrote no new database that loads. */
     long DoUpdate(char *path);
 
 private:
@@ -83,6 +95,7 @@ private:
     CString productSeedDir_;
     CString newSeedPath_;
     std::string converterSeedPath_;   /* writable: handed to the converter */
+    std::string scaledSeedCopy_;      /* the scaled-down seed copy beside the application, or "" */
     CString newSeedVersion_;
     Extension extensions_;
 };

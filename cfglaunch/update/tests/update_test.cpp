@@ -25,11 +25,23 @@ std::vector<std::string> lines(const std::string &text) {
     return out;
 }
 
+// The files of an application's folder that tell its state: the generated
+// chip-support sources and tcfopts.dat, which a failed conversion leaves
+// (they are made again alike), are left out.
+std::vector<std::string> appFiles(const fs::path &folder);
+
 std::vector<std::string> filesIn(const fs::path &folder) {
     std::vector<std::string> names;
     if (fs::exists(folder))
         for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> appFiles(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const std::string &name : filesIn(folder))
+        if (name != "tcfopts.dat" && name.find("_pkb.") == std::string::npos) names.push_back(name);
     return names;
 }
 
@@ -106,6 +118,9 @@ protected:
     EnvVar tmpdir{"TMPDIR", temp.c_str()};
     EnvVar quarnLogVar{"ORVANE_TEST_QUARN_LOG", quarnLog.c_str()};
     EnvVar snapshotVar{"ORVANE_TEST_QUARN_SNAPSHOT", snapshot.c_str()};
+    // Quarn writes the new seed as the new database, unless a test says otherwise.
+    std::string newSeed = (kExamples / "install/packages/kor/orvane/config/cdb/k95xx.cdb").string();
+    EnvVar quarnWrites{"ORVANE_TEST_QUARN_WRITES", newSeed.c_str()};
 };
 
 TEST_F(UpdateTest, VersionsAreComparedPartByPart) {
@@ -222,8 +237,10 @@ TEST_F(UpdateTest, AnApplicationWithTasksConvertsOnTheNewSeedItself) {
 TEST_F(UpdateTest, AnApplicationWithoutTasksGetsAScaledDownSeedForTheConversion) {
     std::string app = install.app("k95xx_notask.cdb");
     EXPECT_EQ(update(app), (std::vector<std::string>{"required 7", "update 0"}));
-    // Quarn saw the copy beside the new seed; it is gone afterwards.
+    // Quarn saw the copy beside the application (the installation may not
+    // be the user's to write); it is gone afterwards.
     ASSERT_EQ(filesIn(snapshot), std::vector<std::string>{"k95xx_sc.cdb"});
+    for (const std::string &name : filesIn(install.apps)) EXPECT_EQ(name.find("_sc"), std::string::npos) << name;
     std::string copy = (snapshot / "k95xx_sc.cdb").string();
     EXPECT_EQ(valueIn(copy, "TSK", "USETSK"), "0");
     EXPECT_EQ(valueIn(copy, "MEM", "NOHEAPS"), "1");
@@ -234,6 +251,20 @@ TEST_F(UpdateTest, AnApplicationWithoutTasksGetsAScaledDownSeedForTheConversion)
     EXPECT_FALSE(backupOf(app).empty());
     EXPECT_TRUE(leftovers(temp).empty());
     EXPECT_TRUE(log.lines().empty());
+}
+
+// The copy is a working file beside the application: one that cannot be
+// made says why after the product's text, and nothing is converted.
+TEST_F(UpdateTest, AScaledDownCopyThatCannotBeMadeSaysWhy) {
+    std::string app = install.app("k95xx_notask.cdb");
+    EnvVar faults("ORVANE_FILE_FAULT_LOG", (install.scratch / "faults.log").c_str());
+    EnvVar fault("ORVANE_FILE_FAULT", "1 fail create");
+    EXPECT_EQ(update(app), (std::vector<std::string>{"required 7", "update 9"}));
+    EXPECT_EQ(log.only(), "Config\tnone\tUpdate::ScaleDownToOrvane1 failed: Errors 2 4 0\\nThe scaled-down seed copy "
+                          "cannot be written beside " + app + ": No space left on device");
+    EXPECT_TRUE(quarnCalls().empty());
+    EXPECT_EQ(filesIn(install.apps), std::vector<std::string>{"k95xx_notask.cdb"});
+    expectSeedsUnchanged();
 }
 
 TEST_F(UpdateTest, ASeedThatRefusesTheScaleDownStopsBeforeTheConversion) {
@@ -310,20 +341,57 @@ TEST_F(UpdateTest, AModuleReferenceThatCannotBeKeptIsNamed) {
     EXPECT_TRUE(leftovers(temp).empty());
 }
 
-TEST_F(UpdateTest, WhenTheModulesCannotGoBackTheBackupIsNamed) {
+TEST_F(UpdateTest, WhenTheModulesCannotGoBackTheApplicationIsPutBack) {
     // Quarn writes nothing, so there is no database to put the modules in.
+    EnvVar nothing("ORVANE_TEST_QUARN_WRITES", nullptr);
     std::string app = install.app("xmods/k95xx_filtered.cdb");
     const std::string original = readFile(app);
     EXPECT_EQ(update(app), (std::vector<std::string>{"required 7", "update 5"}));
-    std::string backup = backupOf(app);
-    ASSERT_FALSE(backup.empty());
-    EXPECT_EQ(readFile(backup), original);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "Config\tnone\tPostSeedUpdate: Could not load updated seed modules.",
-                               "Config\twarning\tThe update of " + app + " did not finish. Its original database is "
-                                                                         "saved as " + backup + ".",
-                           }));
+    std::vector<std::string> boxes = log.lines();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "Config\tnone\tPostSeedUpdate: Could not load updated seed modules.");
+    const std::string head = "Config\twarning\tThe update of " + app + " did not finish. Its original database, saved as " +
+                             app + ".";
+    EXPECT_EQ(boxes[1].rfind(head, 0), 0u) << boxes[1];
+    EXPECT_TRUE(boxes[1].size() > head.size() && boxes[1].find(", is back under its own name.") != std::string::npos)
+        << boxes[1];
+    EXPECT_EQ(readFile(app), original);
+    EXPECT_EQ(appFiles(install.apps), std::vector<std::string>{"k95xx_filtered.cdb"}) << "no script, backup or copy";
     EXPECT_TRUE(leftovers(temp).empty());
+}
+
+TEST_F(UpdateTest, QuarnWithoutANewDatabaseFailsAndPutsTheApplicationBack) {
+    fs::path broken = install.scratch / "broken.cdb";
+    writeFile(broken, "//# k95xx.cdb 5.20.4\ntype {\n");
+    const struct {
+        const char *what;
+        const char *writes;   // what Quarn writes (null: nothing)
+        std::string box;
+    } cases[] = {
+        {"nothing written", nullptr, "Quarn wrote no new APP."},
+        {"a database that does not load", broken.c_str(), "The APP that Quarn wrote does not load."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        UiLog boxes;
+        EnvVar writes("ORVANE_TEST_QUARN_WRITES", c.writes);
+        for (const std::string &name : filesIn(install.apps)) fs::remove(install.apps / name);
+        std::string app = install.app("k95xx_blinky.cdb");
+        const std::string original = readFile(app);
+        EXPECT_EQ(update(app), (std::vector<std::string>{"required 7", "update 15"}));
+        std::vector<std::string> shown = boxes.lines();
+        ASSERT_EQ(shown.size(), 2u);
+        std::string box = c.box;
+        box.replace(box.find("APP"), 3, app);
+        EXPECT_EQ(shown[0], "Config\terror\t" + box);
+        EXPECT_NE(shown[1].find("Its original database, saved as " + app + "."), std::string::npos) << shown[1];
+        EXPECT_EQ(readFile(app), original);
+        EXPECT_EQ(appFiles(install.apps), std::vector<std::string>{"k95xx_blinky.cdb"});
+        // The next update runs as the first would have.
+        EnvVar good("ORVANE_TEST_QUARN_WRITES", newSeed.c_str());
+        EXPECT_EQ(update(app), (std::vector<std::string>{"required 7", "update 0"}));
+        EXPECT_EQ(readFile(backupOf(app)), original);
+    }
 }
 
 TEST_F(UpdateTest, FailedConversionsShowTheConverterMessageAndKeepTheApplication) {
@@ -382,7 +450,9 @@ TEST_F(UpdateTest, AScriptThatCannotBeCreatedSaysWhy) {
 
 TEST_F(UpdateTest, NoTemporaryFileStopsTheUpdateOfAnApplicationWithModules) {
     std::string app = install.app("xmods/k95xx_filtered.cdb");
-    EnvVar nowhere("TMPDIR", (install.scratch / "no/such/folder").c_str());
+    // The first working copy, beside the application, cannot be made.
+    EnvVar faults("ORVANE_FILE_FAULT_LOG", (install.scratch / "faults.log").c_str());
+    EnvVar fault("ORVANE_FILE_FAULT", "1 fail create");
     EXPECT_EQ(update(app), (std::vector<std::string>{"required 7", "update 12"}));
     EXPECT_EQ(log.only(), "Config\terror\tPreUpdate: Failed to allocate temporary file.");
     EXPECT_TRUE(quarnCalls().empty());

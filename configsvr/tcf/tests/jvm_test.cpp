@@ -456,6 +456,46 @@ TEST_F(RealShell, MissingQuarniniThenStartWorks) {
     TCF_stop(shell);
 }
 
+// The configuration library runs when a line first uses one of the names it
+// defines, once per shell; a shell whose folders hold none still has utils.
+TEST_F(RealShell, TheLibraryRunsWhenFirstUsed) {
+    std::string library = *install / "configlib.tci";
+    install->write("configlib.tci", "print('library runs');\norvane = 'o';\nprog = 'p';\nconfig = {};\n"
+                                    "nil = null;\nutils.extra = 'x';\n");
+    struct Case {
+        std::string line, out;
+    } cases[] = {
+        {"print(1)", "1\n"},
+        {"print(typeof orvane, utils.extra, typeof utils.findFile)", "library runs\nstring x function\n"},
+        {"print(prog, typeof config, nil)", "p object null\n"},
+    };
+    TCF_Shell *shell = start();
+    ASSERT_NE(shell, nullptr);
+    for (const Case &c : cases) {
+        LineResult r = run(shell, c.line);
+        EXPECT_EQ(r.status, 0) << c.line << "\n" << r.err;
+        EXPECT_EQ(r.out, c.out) << c.line;
+    }
+    TCF_stop(shell);
+    // A name written first runs the library too, and keeps what was written.
+    shell = start();
+    ASSERT_NE(shell, nullptr);
+    LineResult r = run(shell, "nil = 7; print(nil, orvane)");
+    EXPECT_EQ(r.out, "library runs\n7 o\n") << r.err;
+    TCF_stop(shell);
+
+    std::filesystem::remove(library);
+    shell = start();
+    ASSERT_NE(shell, nullptr);
+    r = run(shell, "print(typeof utils.importFile, typeof prog)");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "function undefined\n");
+    r = run(shell, "orvane.MEM");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("ReferenceError: \"orvane\" is not defined."), std::string::npos) << r.err;
+    TCF_stop(shell);
+}
+
 // Shells of one host are independent; the thread stays attached while one
 // is started, and a thread that is not attached gets status 7.
 TEST_F(RealShell, ShellsAndThreads) {

@@ -2,11 +2,14 @@
 // CDB_namedLoad; writes through CDB_namedSave, which replaces the file only
 // by a complete copy, so a failed save loses nothing.
 #include "gs.h"
+#include "orvfile.h"
 #include "session.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,9 +22,9 @@ constexpr const char *kOpenFailed = "Can't open database file (CDB file not save
 constexpr const char *kSaveFailed = "CDB can't save database file";
 
 // True when a save of `path` can open its file: a folder, or a file that
-// exists and may not be written, cannot be opened; otherwise a file must be
-// creatable in the folder the save writes into (the target's folder for a
-// symbolic link).
+// exists and may not be written (read-only by its mode, whoever runs the
+// save), cannot be opened; otherwise a file must be creatable in the folder
+// the save writes into (the target's folder for a symbolic link).
 bool canOpenForSave(const char *path) {
     std::string target = path;
     struct stat info;
@@ -32,16 +35,12 @@ bool canOpenForSave(const char *path) {
         }
     }
     if (stat(target.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode) || access(target.c_str(), W_OK) != 0) return false;
-        if (!S_ISREG(info.st_mode)) return true;   // written through, in place
+        if (S_ISDIR(info.st_mode) || orvplat::IsReadOnlyFile(target)) return false;
+        if (!S_ISREG(info.st_mode)) return access(target.c_str(), W_OK) == 0;   // written through, in place
     }
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-    std::string probe = folder + "/.ucdb-save.XXXXXX";
-    int fd = mkstemp(probe.data());
-    if (fd < 0) return false;
-    close(fd);
-    unlink(probe.c_str());
+    std::string probe;
+    if (orvplat::MakeTemporary(target, probe) != 0) return false;
+    orvplat::RemoveFile(probe);
     return true;
 }
 
@@ -69,7 +68,12 @@ void scanGlobals() {
 
 const char *saveDatabase(const char *path) {
     if (path == nullptr || *path == '\0' || !canOpenForSave(path)) return kOpenFailed;
-    return CDB_namedSave(path) == CDB_OK ? "ok" : kSaveFailed;
+    errno = 0;
+    if (CDB_namedSave(path) == CDB_OK) return "ok";
+    // The status text is the product's; the system's reason (a full disk)
+    // goes to standard error.
+    if (errno != 0) std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+    return kSaveFailed;
 }
 
 }  // namespace ucdb

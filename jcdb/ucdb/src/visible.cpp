@@ -135,28 +135,18 @@ CDB_Elem *UCDB_getExterns(UCDB_Session *session, int *count) {
 int UCDB_getElem(UCDB_Session *session, const char *module, const char *instance, CDB_Elem *out) {
     if (session == nullptr || module == nullptr || out == nullptr) return 0;
     select(session);
-    int count = 0;
-    CDB_Elem *modules = visibleModules(&count);
-    int found = 0;
-    for (int i = 0; i < count && !found; i++) {
-        if (std::strcmp(modules[i].name, module) != 0) continue;
-        if (instance == nullptr) {
-            *out = modules[i];
-            found = 1;
-            break;
-        }
-        int total = 0;
-        CDB_Elem *instances = scanAll(CDB_KIND_INSTANCE, &modules[i], &total);
-        for (int j = 0; j < total; j++) {
-            if (std::strcmp(instances[j].name, instance) != 0) continue;
-            *out = instances[j];
-            found = 1;
-            break;
-        }
-        GS_free(instances);
-    }
-    GS_free(modules);
-    return found;
+    if (instance == nullptr) return findVisibleModule(module, out) ? 1 : 0;
+    // Modules and instances share the engine's global scope, so the name
+    // names at most one instance, in one module: it is the first match of
+    // the walk over the modules when that module is visible under `module`.
+    CDB_Elem found{}, type{};
+    if (CDB_find(instance, nullptr, &found) != CDB_OK || found.kind != CDB_KIND_INSTANCE ||
+        CDB_getType(&found, &type) != CDB_OK)
+        return 0;
+    const char *name = nullptr;
+    if (!visibleName(&type, &type, &name) || std::strcmp(name, module) != 0) return 0;
+    *out = found;
+    return 1;
 }
 
 void UCDB_get(UCDB_Session *session, uint32_t object, uint32_t field, CDB_Value *out) {

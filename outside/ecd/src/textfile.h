@@ -12,14 +12,15 @@ namespace ecd {
 // instead of being trusted to fit in memory.
 constexpr size_t kMaxFileSize = size_t(256) << 20;
 
-// Reads `path` into `text`: ECD_OK or ECD_EREAD. With `missing` not null, a
-// file that does not exist is no failure: ECD_OK, empty text, *missing true.
+// Reads `path` (a regular file) into `text`: ECD_OK, ECD_ENOMEM or ECD_EREAD
+// (the reason on standard error). With `missing` not null, a file that does
+// not exist is no failure: ECD_OK, empty text, *missing true.
 int readWhole(const char *path, std::string &text, bool *missing = nullptr);
 
-// Replaces `path` by `text`: written to a new file beside it and renamed
-// over it once complete and flushed. A symbolic link is followed; an
-// existing file keeps its permissions, a new one gets 0666 less the umask.
-// What is not a regular file is refused. ECD_OK or ECD_EWRITE.
+// Replaces `path` by `text` (orvfile.h: written beside it and renamed over
+// it once complete and synced; a link is followed, the file keeps its
+// permissions, a read-only file is refused). ECD_OK or ECD_EWRITE, with the
+// system's reason on standard error.
 int writeWhole(const char *path, const std::string &text);
 
 // Removes a file, ignoring failure (for undoing a write).

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #define CFG_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -60,16 +61,17 @@ CFG_EXPORT int CFG_generate(char *path, char *arg, int reserved) {
     }
     std::string stem = stemOf(path), database = baseName(path);
     orvanecfg::OutputFile header(stem + "cfg.h"), linker(stem + "cfg.cmd");
-    std::string error;
-    if (!header.open(error) || !linker.open(error)) {
-        complain("cannot write " + error);
-        return kCannotWrite;
-    }
     std::string h = orvanecfg::headerText(config, baseName(header.path()), database);
     std::string cmd = orvanecfg::linkerText(config, baseName(linker.path()), database);
-    std::fputs(h.c_str(), header.stream());
-    std::fputs(cmd.c_str(), linker.stream());
-    if (!header.commit(error) || !linker.commit(error)) {
+    // Each file is written whole in turn: one that cannot be leaves the
+    // other complete.
+    std::string error;
+    for (auto [file, text] : {std::pair{&header, &h}, std::pair{&linker, &cmd}}) {
+        if (!file->open(error)) break;
+        std::fputs(text->c_str(), file->stream());
+        if (!file->commit(error)) break;
+    }
+    if (!error.empty()) {
         complain("cannot write " + error);
         return kCannotWrite;
     }

@@ -208,6 +208,8 @@ bool parseArguments(const std::vector<std::string> &args, Invocation &run, std::
             if (!parseTimeLimit(args[++i], run.timeLimit, error)) return false;
         } else if (!optionsEnded && startsWith(arg, "--time-limit=")) {
             if (!parseTimeLimit(arg.substr(13), run.timeLimit, error)) return false;
+        } else if (!optionsEnded && arg == "--write-class-archive") {
+            run.writeArchive = true;
         } else if (!optionsEnded && startsWith(arg, "-D")) {
             std::string option;
             if (!commandLineOption(arg, option, error)) return false;

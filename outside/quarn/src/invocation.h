@@ -13,8 +13,10 @@ namespace quarn {
 // A script longer than this without ending is stopped (seconds; 0: never).
 constexpr double kDefaultTimeLimit = 300;
 // The script shell host passes at most TCF_MAX_OPTIONS options to the Java
-// virtual machine; quarn adds the time limit.
-constexpr size_t kMaxOptions = TCF_MAX_OPTIONS - 1;
+// virtual machine; quarn adds the time limit, and start-up options as long
+// as they fit.
+constexpr size_t kMaxHostOptions = TCF_MAX_OPTIONS;
+constexpr size_t kMaxOptions = kMaxHostOptions - 1;
 // A local options file holds a few lines; a bigger one is refused, not read.
 constexpr long kMaxOptionsFileBytes = 1 << 20;
 
@@ -24,6 +26,7 @@ struct Invocation {
     std::string scriptPath;             // its absolute path (config.scriptName)
     std::string optionsFile;            // the .tco read, or ""
     double timeLimit = kDefaultTimeLimit;
+    bool writeArchive = false;          // --write-class-archive
     bool help = false;
     bool version = false;
 };

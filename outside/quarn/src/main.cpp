@@ -6,7 +6,7 @@
 #include "invocation.h"
 #include "run.h"
 
-#include "orv_version.h"
+#include "orv_cli.h"
 
 #include <cstdio>
 #include <string>
@@ -29,6 +29,9 @@ const char kHelp[] =
     "                        platforms and seeds are looked for in (each must exist)\n"
     "  --time-limit SECONDS  stop a script that runs longer (default 300; 0: no\n"
     "                        limit); -Dconfig.timeLimit=SECONDS does the same\n"
+    "  --write-class-archive run the script, and keep the classes it read in the\n"
+    "                        tools folder's class archive (quarn.jsa), from which\n"
+    "                        later runs start; installing makes it\n"
     "  --help                show this text\n"
     "  --version             show the tool set's version\n"
     "\n"
@@ -44,6 +47,7 @@ const char kHelp[] =
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("quarn");
     std::vector<std::string> args(argv + 1, argv + argc);
     quarn::Invocation run;
     std::string error;

@@ -3,6 +3,7 @@
 // watchdog for a script stuck past its time limit.
 #include "run.h"
 
+#include "class_archive.h"
 #include "tcf.h"
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +34,18 @@ constexpr int kStartStatusStream = 3;
 constexpr int kExitCodeStream = 4;
 
 const char *const kJars[] = {"js.jar", "config.jar", nullptr};
+
+// Scripts run in Rhino's interpreter, one huge method that the optimising
+// compiler takes long to compile (on one core, in the script's own time);
+// the first tier alone pays from the first statement: 100k statements ran
+// in 1.7 s instead of 3.6 s on one core, 1.6 s instead of 2.2 s on many.
+const char kFirstTierOnly[] = "-XX:TieredStopAtLevel=1";
+// Rhino compiles a script whole, and its syntax tree takes about 30 times
+// the script: converting a 50 MB application (a 105 MB script) needs a 3 GB
+// heap, which the machine's default share of a quarter of the memory does
+// not give below 12 GB (with 2 GB it stops at line 1 for lack of memory).
+// The heap only grows to what a script needs.
+const char kHeapShare[] = "-XX:MaxRAMPercentage=50";
 
 void complain(const std::string &message) { std::fprintf(stderr, "quarn: %s\n", message.c_str()); }
 
@@ -136,6 +150,17 @@ int runScript(const Invocation &run, const std::string &toolsFolder) {
         std::snprintf(text, sizeof text, "-Dconfig.timeLimit=%g", run.timeLimit);
         optionTexts.push_back(text);
     }
+    // Start-up options, each group only when it fits beside the script's
+    // (the first the one a big script cannot do without).
+    std::unique_ptr<ArchiveWriter> writer;
+    if (run.writeArchive) writer = std::make_unique<ArchiveWriter>(toolsFolder);
+    std::vector<std::vector<std::string>> startup = {{kHeapShare},
+                                                     writer ? writer->options() : archiveOptions(toolsFolder),
+                                                     {kFirstTierOnly}};
+    for (const std::vector<std::string> &group : startup) {
+        if (optionTexts.size() + group.size() > kMaxHostOptions) continue;
+        optionTexts.insert(optionTexts.end(), group.begin(), group.end());
+    }
     std::vector<const char *> options;
     for (const std::string &option : optionTexts) options.push_back(option.c_str());
     options.push_back(nullptr);
@@ -173,6 +198,13 @@ int runScript(const Invocation &run, const std::string &toolsFolder) {
     }
     TCF_delete(host);
     TCF_exit();
+    if (writer && status == kSucceeded) {
+        std::string why;
+        if (!writer->commit(why)) {
+            complain(why);
+            status = kScriptFailed;
+        }
+    }
     return status;
 }
 

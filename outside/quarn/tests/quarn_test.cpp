@@ -174,6 +174,79 @@ print(environment["my.setting"], environment["config.scriptName"] == java.lang.S
               "on true\n");
 }
 
+// Modules and objects answer as plain objects do where a script asks them
+// as it would any object: the in operator, Object.prototype's names, keys,
+// numbered and deleted properties, Java values written, values no field
+// holds, and an object that was destroyed.
+TEST(Quarn, LibraryObjectsAsScriptObjects) {
+    Scratch scratch;
+    Result r = quarn(scratch, "shapes.tcf", R"(
+function t(label, f) { try { print(label + ": " + f()); } catch (e) { print(label + ": " + e.message); } }
+utils.loadPlatform("kor.platforms.generic", { deviceName: "9579" });
+var seg = orvane.L0SARAM;
+t("in", function () { return ["len" in seg, "nosuch" in seg, "destroy" in seg, "toString" in seg, 3 in seg]; });
+t("prototype", function () { return [seg.constructor === Object, typeof seg.valueOf, seg.hasOwnProperty("len"), seg.__x]; });
+t("keys", function () { return Object.keys(seg) + " / " + Object.keys(orvane.TSK); });
+t("json", function () { return JSON.stringify(orvane.L0SARAM); });
+t("numbered", function () { return seg[3]; });
+t("write numbered", function () { seg[3] = 1; });
+t("delete", function () { delete seg.len; });
+t("java values", function () {
+    seg.len = new java.lang.Integer(2048);
+    seg.comment = new java.lang.String("from Java");
+    orvane.M0SARAM.createHeap = new java.lang.Boolean(false);
+    return [seg.len, seg.comment, typeof seg.comment, orvane.M0SARAM.createHeap];
+});
+t("joined text", function () { var a = "x"; seg.comment = a + "y" + 1; return seg.comment; });
+[undefined, [1], { toString: function () { return "OBJ"; } }, NaN, 4294967296, orvane].forEach(function (v) {
+    t("write " + typeof v, function () { seg.base = v; });
+});
+t("high bit", function () { seg.base = 0x80000000; return seg.base; });
+t("reference", function () { orvane.TSK_idle.stackMemSeg = seg; return orvane.TSK_idle.stackMemSeg === seg; });
+var gone = orvane.SEM.create("gone");
+t("destroy", function () { return [gone.destroy === gone.destroy, gone.destroy()]; });
+t("read destroyed", function () { return gone.count; });
+t("write destroyed", function () { gone.count = 1; });
+t("write destroyed nosuch", function () { gone.nosuch = 1; });
+t("refer to destroyed", function () { orvane.TSK_idle.stackMemSeg = gone; });
+t("destroyed names", function () { return gone.name + " " + gone.module; });
+)");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string holds = "a field holds a number, a text, true or false, nil, an object (prog.get) or an "
+                              "extern name (prog.extern), not ";
+    EXPECT_EQ(r.out,
+              "in: true,false,true,true,false\n"
+              "prototype: true,function,true,\n"
+              "keys: comment,base,len,space,createHeap,heapSize,iIsUsed / ENABLETSK,STACKSIZE,STACKSEG,OBJMEMSEG\n"
+              "json: {\"comment\":\"shared RAM block L0\",\"base\":32768,\"len\":4096,\"space\":\"code/data\","
+              "\"createHeap\":0,\"heapSize\":0,\"iIsUsed\":1}\n"
+              "numbered: undefined\n"
+              "write numbered: L0SARAM[3]: fields and objects are named, not numbered (shapes.tcf#10)\n"
+              "delete: L0SARAM.len: can't be deleted (shapes.tcf#11)\n"
+              // The seed keeps heaps off until a script turns them on.
+              "shapes.tcf, line 15: orvane.M0SARAM.createHeap: Warning: Modified read-only field (called from "
+              "shapes.tcf, line 12)\n"
+              "java values: 2048,from Java,string,0\n"
+              "joined text: xy1\n"
+              "write undefined: orvane.L0SARAM.base: " + holds + "undefined (shapes.tcf#20)\n"
+              "write object: orvane.L0SARAM.base: " + holds + "1 (shapes.tcf#20)\n"
+              "write object: orvane.L0SARAM.base: " + holds + "OBJ (shapes.tcf#20)\n"
+              "write number: orvane.L0SARAM.base: NaN is no 32-bit integer and no fraction a field can hold "
+              "(shapes.tcf#20)\n"
+              "write number: orvane.L0SARAM.base: 4294967296 is no 32-bit integer and no fraction a field can "
+              "hold (shapes.tcf#20)\n"
+              "write object: orvane.L0SARAM.base: " + holds + "orvane (shapes.tcf#20)\n"
+              "high bit: -2147483648\n"
+              "reference: true\n"
+              "destroy: true,true\n"
+              "read destroyed: orvane.gone.count: the object gone was destroyed (shapes.tcf#26)\n"
+              "write destroyed: orvane.gone.count: the object gone was destroyed (shapes.tcf#27)\n"
+              "write destroyed nosuch: orvane.gone.nosuch: the object gone was destroyed (shapes.tcf#28)\n"
+              "refer to destroyed: orvane.TSK_idle.stackMemSeg: the object gone was destroyed (shapes.tcf#29)\n"
+              "destroyed names: gone SEM\n");
+}
+
 struct FailingScript {
     const char *name;
     std::string script;   // runs after the platform line
