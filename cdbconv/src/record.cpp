@@ -89,6 +89,13 @@ Json versionWord(const std::string &line) {
     return orv::text::toUtf8(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
+// A version line without the line end the engine's buffer keeps.
+Json versionLine(const char *line) {
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return orv::text::toUtf8(text);
+}
+
 // Sets `key` in `object`, a dotted key one level down per dot.
 void setDotted(Json &object, const char *key, Json value) {
     Json *place = &object;
@@ -170,17 +177,18 @@ void UPD_recordStep(const char *step) noexcept {
 }
 
 void UPD_recordText(const char *member, const char *value) noexcept {
-    amend([&](Json &doc) { doc[member] = text(value); });
+    amend([&](Json &doc) {
+        doc[member] = value != nullptr && std::strcmp(member, "versionLine") == 0 ? versionLine(value) : text(value);
+    });
 }
 
 void UPD_recordSeed(const char *which, const char *path) noexcept {
     amend([&](Json &doc) {
         char version[kVersionTextSize] = "";
-        Json line = nullptr;
-        if (CDB_getVersion(path, version) == 0) line = std::string(version);
+        bool read = CDB_getVersion(path, version) == 0;
         doc[which] = Json{{"path", text(path)},
-                          {"versionLine", line.is_null() ? line : text(version)},
-                          {"version", line.is_null() ? Json(nullptr) : versionWord(version)}};
+                          {"versionLine", read ? versionLine(version) : Json(nullptr)},
+                          {"version", read ? versionWord(version) : Json(nullptr)}};
     });
 }
 

@@ -251,6 +251,21 @@ bool Compare(const std::string &first, const std::string &second, std::vector<Di
     return true;
 }
 
+bool Loads(const std::string &file) {
+    if (!UnreadableReason(file).empty()) return false;
+    CDB_init();
+    CDB_Handle db = CDB_create();
+    bool loaded = false;
+    if (db != nullptr) {
+        CDB_setHandle(db);
+        CDB_setDiagLevel(0);
+        loaded = CDB_namedLoad(file.c_str()) == CDB_OK;
+        CDB_delete(db);
+    }
+    CDB_exit();
+    return loaded;
+}
+
 std::string Line(const Difference &difference, const std::string &first, const std::string &second) {
     switch (difference.kind) {
     case Difference::kOnlyInFirst: return "only in " + first + ": " + difference.what;

@@ -34,6 +34,10 @@ struct Difference {
 bool Compare(const std::string &first, const std::string &second, std::vector<Difference> &out,
              std::string &problem, bool traces = false);
 
+// True when `file` loads as a database (into an engine database of its
+// own; afterwards no database is current in libcdb.so).
+bool Loads(const std::string &file);
+
 // The line cdbtool diff prints for a difference, with the files' names as
 // given: "MEM.SEG0.base: 256 -> 512", "only in a.cdb: module GONE".
 std::string Line(const Difference &difference, const std::string &first, const std::string &second);

@@ -32,9 +32,9 @@ struct Facts {
     long updateStatus = 0;
     std::string backup;       // the backup as it now is ("" none)
     std::string script;       // the script as it now is ("" none)
-    std::string newDatabase;  // the database Quarn was to write
-    bool newDatabaseWritten = false;
-    bool newDatabaseLoads = false;
+    std::string newDatabase;         // the database Quarn was to write
+    bool newDatabaseWritten = false;  // Quarn wrote it
+    bool newDatabaseLoads = false;    // and it loads (with the modules back, for an update)
     bool compared = false;       // `differences` holds the comparison
     std::string compareProblem;  // why there is none, when it was tried
     std::vector<orv::diff::Difference> differences;
@@ -43,9 +43,13 @@ struct Facts {
     std::vector<std::string> notes;            // what the program said to the user
 };
 
-// Compares the backup with the new database, when both are there and the
-// new database loads, into `facts` (cdbtool diff's comparison).
-void AddDifferences(Facts &facts);
+// Fills in what the files say once the run is over: the script and the
+// backup the converter put in place, as far as they are still there, and the
+// differences between the backup and the new database (cdbtool diff's
+// comparison) when the program found that the new database loads. The
+// program sets newDatabaseWritten and newDatabaseLoads itself: only it
+// knows what Quarn left before anything was put back.
+void ObserveFiles(Facts &facts);
 
 // The first line of the report: what happened, in words.
 std::string Headline(const Facts &facts);

@@ -216,9 +216,9 @@ void changeGroup(Page &page, const Document &changes, const char *outcome, const
 void changesSection(Page &page, const Document &report) {
     const Document &changes = report["changes"];
     page.heading(2, "Changes", changes.size());
-    changeGroup(page, changes, "written", "Written", true, false);
-    changeGroup(page, changes, "warned", "Written with a warning", true, true);
     changeGroup(page, changes, "dropped", "Dropped", false, true);
+    changeGroup(page, changes, "warned", "Written with a warning", true, true);
+    changeGroup(page, changes, "written", "Written", true, false);
 }
 
 // A table of objects: `columns` name the members shown after the object.
