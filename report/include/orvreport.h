@@ -25,6 +25,7 @@ struct Facts {
     std::string application;      // the application's path as given
     std::string converterRecord;  // UPD_conversionRecord()'s text; "" when the converter did not run
     bool succeeded = false;       // the program ends with success
+    bool upToDate = false;        // nothing to convert: the application is up to date
     // Why the run failed when the converter's status does not say it (Quarn
     // wrote no database that loads, an update step failed); "" for none.
     std::string failure;

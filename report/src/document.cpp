@@ -100,6 +100,7 @@ Document MakeDocument(const Facts &facts) {
         {"toolVersion", ORV_VERSION},
         {"application", text(facts.application)},
         {"succeeded", facts.succeeded},
+        {"upToDate", facts.upToDate},
         {"status", status},
         {"message", message},
         {"failure", facts.failure.empty() ? Document(nullptr) : text(facts.failure)},

@@ -37,6 +37,7 @@ std::string HeadlineOf(const Document &report) {
     std::string name = fileName(textOf(report["application"], "the application"));
     const Document &status = report["status"];
     if (!status.is_number_integer()) {
+        if (report["upToDate"].get<bool>()) return name + " is up to date: nothing was converted";
         std::string why = textOf(report["failure"], "the conversion did not run");
         return name + " was not converted: " + why;
     }

@@ -335,6 +335,14 @@ TEST(CdbupdReport, FailuresAreReportedWithTheirStatus) {
         {26, "noversion.cdb", withVersion(""), nullptr, "", "CDB has incorrect version string"},
         {27, "differs.cdb", withVersion("//# k95xx.cdb  4.90.270\n"), nullptr, "version",
          "Seed and app versions don't match"},
+        {28, "five.cdb", withVersion("//# k95xx.cdb 5.00\n"),
+         [&](Conversion &r) {
+             install(r, "", "", true);
+             fs::create_directories(r.file("prod/packages/kor/orvane/config/update/5.00"));
+             testutil::writeFile(r.file("prod/packages/kor/orvane/config/update/5.00/k95xx.cdb").string(),
+                                 "//# k95xx.cdb 5.00.1\n");
+         },
+         "version", "App CDB is ORVANE 5.x CDB"},
         {29, "k95xx_blinky.cdb", blinky, [](Conversion &r) { testutil::writeFile(r.file("k95xx_blinky.tcf").string(), "x"); },
          "originalSeed", "TCF file already exists"},
         {31, "k95xx_blinky.cdb", blinky, [](Conversion &r) { fs::create_directory(r.file("tcfopts.dat")); },
