@@ -111,6 +111,7 @@ Document MakeDocument(const Facts &facts) {
         {"backup", pathOrNull(facts.backup)},
         {"tcfopts", member(record, "tcfopts")},
         {"pkbFiles", member(record, "pkbFiles", Document::array())},
+        {"pkbUserCopies", member(record, "pkbUserCopies", Document::array())},
         {"newDatabase", Document{{"path", pathOrNull(facts.newDatabase)},
                                  {"written", facts.newDatabaseWritten},
                                  {"loads", facts.newDatabaseLoads}}},

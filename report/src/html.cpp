@@ -181,6 +181,7 @@ void filesSection(Page &page, const Document &report) {
         {"Backup", codeCell(report["backup"])},
         {"Quarn search path", codeCell(report["tcfopts"])},
         {"Chip-support sources", listText(report["pkbFiles"])},
+        {"Your edited sources, kept", listText(report["pkbUserCopies"])},
         {"Quarn", quarn},
         {"New database", dbText},
     });
