@@ -31,9 +31,11 @@ constexpr size_t kMaxFormatted = 4096;
 constexpr double kLargestWhole = 9007199254740992.0;  // 2^53
 
 struct Record {
-    Json doc;                  // the record; null before the first call
+    bool wanted = false;       // UPD_recordConversions asked for records
+    Json doc;                  // the record; null before the first call and when none is kept
     std::string problem;       // the message line being printed
-    std::string text;          // the last text handed out
+    std::string text;          // the finished record's text
+    bool finished = false;     // `text` holds the last call's record
 };
 
 Record &state() {
@@ -116,9 +118,15 @@ Json &platform(Json &doc) {
 
 }  // namespace
 
+void UPD_recordWanted(bool wanted) noexcept { state().wanted = wanted; }
+
 void UPD_recordBegin(const char *input, const char *application, const char *seed) noexcept {
     Record &record = state();
     record.problem.clear();
+    record.doc = nullptr;
+    record.finished = false;
+    std::string().swap(record.text);
+    if (!record.wanted) return;
     try {
         record.doc = Json{
             {"status", nullptr},
@@ -158,18 +166,28 @@ void UPD_recordEnd(int status) noexcept {
         record.problem.clear();
         doc["status"] = status;
     });
-}
-
-const char *UPD_recordText() noexcept {
+    // The record is complete: its text is made now and the document freed,
+    // so that a large application's record is not held twice.
     Record &record = state();
-    if (record.doc.is_null()) return nullptr;
+    if (record.doc.is_null()) return;
     try {
         record.text = record.doc.dump(2, ' ', false, Json::error_handler_t::replace);
         record.text += '\n';
     } catch (...) {
-        record.text = "{\"status\": null, \"complete\": false}\n";
+        record.doc = nullptr;
+        try {
+            record.text = "{\"status\": " + std::to_string(status) + ", \"complete\": false}\n";
+        } catch (...) {
+            return;   // no memory even for that: no record
+        }
     }
-    return record.text.c_str();
+    record.doc = nullptr;
+    record.finished = true;
+}
+
+const char *UPD_recordText() noexcept {
+    Record &record = state();
+    return record.finished ? record.text.c_str() : nullptr;
 }
 
 void UPD_recordStep(const char *step) noexcept {

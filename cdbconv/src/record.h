@@ -13,12 +13,16 @@ class ChangeRecord;
 struct FieldChange;
 class TextStream;
 
+// Whether the calls from now on keep a record (none by default: a record of
+// a large application costs time and memory that nobody asked for).
+void UPD_recordWanted(bool wanted) noexcept;
 // Starts a new record for a call of UPD_cdbupd2 (the caller's texts, before
-// anything is normalised); the last call's record is forgotten.
+// anything is normalised), when records are wanted; the last call's record
+// is forgotten either way.
 void UPD_recordBegin(const char *input, const char *application, const char *seed) noexcept;
 // The call's status, once it returns.
 void UPD_recordEnd(int status) noexcept;
-// The record of the last call as JSON text (UTF-8); null before the first.
+// The record of the last call as JSON text (UTF-8); null when it kept none.
 const char *UPD_recordText() noexcept;
 
 // A step of the driver that was reached (docs/report.md lists them).

@@ -1,6 +1,6 @@
 // The converter's engine is its own: a database loaded through libcdb.so stays
 // current and unchanged while a conversion loads three databases of its own,
-// and the shipped library exports nothing but its two entry points.
+// and the shipped library exports nothing but its entry points.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -62,7 +62,7 @@ TEST(TwoEngines, LibraryExportsOnlyTheEntryPoints) {
         if (fields >> address >> type >> name) names.insert(name);
     }
     ASSERT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(names, (std::set<std::string>{"UPD_cdbupd2", "UPD_conversionRecord"}));
+    EXPECT_EQ(names, (std::set<std::string>{"UPD_cdbupd2", "UPD_recordConversions", "UPD_conversionRecord"}));
 }
 
 }  // namespace

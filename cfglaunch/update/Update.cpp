@@ -259,6 +259,7 @@ long Update::OrvaneUpdate(char *input) {
     long status;
     {
         ProcessState kept;
+        UPD_recordConversions(1);   // for WriteReport
         status = UPD_cdbupd2(input, appPath_.data(), converterSeedPath_.data());
     }
     cursor.Restore();

@@ -30,10 +30,11 @@ Document readRecord(const Facts &facts, Document &notes) {
 }
 
 // A member of the record, or `otherwise` when there is no such member.
-Document member(const Document &record, const char *name, Document otherwise = nullptr) {
+// Taken out of the record: a large application's lists are not copied.
+Document member(Document &record, const char *name, Document otherwise = nullptr) {
     if (!record.is_object()) return otherwise;
     auto found = record.find(name);
-    return found == record.end() ? otherwise : *found;
+    return found == record.end() ? otherwise : std::move(*found);
 }
 
 size_t countOutcome(const Document &changes, const char *outcome) {
@@ -66,19 +67,23 @@ Document texts(const std::vector<std::string> &list) {
     return out;
 }
 
-Document summary(const Document &record, const Document &diffs) {
-    Document changes = member(record, "changes", Document::array());
-    Document removals = member(record, "removals", Document::array());
+size_t sizeOf(const Document &list) { return list.is_array() ? list.size() : 0; }
+
+// The counts of a report whose lists are in place.
+Document summary(const Document &report) {
+    const Document &changes = report["changes"];
+    const Document &removals = report["removals"];
     size_t removed = countOutcome(removals, "removed");
+    const Document &diffs = report["differences"];
     return Document{
         {"written", countOutcome(changes, "written")},
         {"warned", countOutcome(changes, "warned")},
         {"dropped", countOutcome(changes, "dropped")},
-        {"kept", member(record, "kept", Document::array()).size()},
-        {"created", member(record, "created", Document::array()).size()},
-        {"notCreated", member(record, "notCreated", Document::array()).size()},
+        {"kept", sizeOf(report["kept"])},
+        {"created", sizeOf(report["created"])},
+        {"notCreated", sizeOf(report["notCreated"])},
         {"removed", removed},
-        {"notRemoved", removals.size() - removed},
+        {"notRemoved", sizeOf(removals) - removed},
         {"differences", diffs.is_array() ? Document(diffs.size()) : Document(nullptr)},
     };
 }
@@ -106,7 +111,7 @@ Document MakeDocument(const Facts &facts) {
         {"failure", facts.failure.empty() ? Document(nullptr) : text(facts.failure)},
         {"updateStatus", facts.hasUpdateStatus ? Document(facts.updateStatus) : Document(nullptr)},
         {"headline", ""},
-        {"summary", summary(record, diffs)},
+        {"summary", nullptr},
         {"script", pathOrNull(facts.script)},
         {"backup", pathOrNull(facts.backup)},
         {"tcfopts", member(record, "tcfopts")},
@@ -128,7 +133,7 @@ Document MakeDocument(const Facts &facts) {
         {"notCreated", member(record, "notCreated", Document::array())},
         {"removals", member(record, "removals", Document::array())},
         {"rules", member(record, "rules", Document::array())},
-        {"differences", diffs},
+        {"differences", std::move(diffs)},
         {"differencesProblem", facts.compareProblem.empty() ? Document(nullptr) : text(facts.compareProblem)},
         {"messages", member(record, "messages", Document::array())},
         {"notes", notes},
@@ -139,6 +144,7 @@ Document MakeDocument(const Facts &facts) {
                                                     {"complete", member(record, "complete", true)}}
                                          : Document(nullptr)},
     };
+    report["summary"] = summary(report);
     report["headline"] = HeadlineOf(report);
     return report;
 }

@@ -290,6 +290,7 @@ int convert(const Options &options) {
     orvplat::OnInterrupt(onInterrupt, nullptr);
     convjournal::Claim(applicationPath);
 
+    UPD_recordConversions(options.report.empty() ? 0 : 1);
     int status = UPD_cdbupd2(input.data(), application.data(), seed.data());
     if (const char *record = UPD_conversionRecord()) gFacts.converterRecord = record;
     std::fflush(stdout);
