@@ -132,6 +132,12 @@ std::string listText(const Document &list) {
     return html;
 }
 
+std::string stepsText(const Document &steps) {
+    std::string html;
+    for (const Document &step : steps) html += (html.empty() ? "" : " &rarr; ") + cell(step);
+    return html.empty() ? "none" : html;
+}
+
 std::string resultText(const Document &report) {
     std::string html = report["succeeded"].get<bool>() ? "succeeded" : "failed";
     const Document &status = report["status"];
@@ -158,6 +164,7 @@ void runSection(Page &page, const Document &report) {
         {"Platform", platform},
         {"Extension modules taken out", listText(modules["removed"])},
         {"Extension modules put back", listText(modules["restored"])},
+        {"Steps reached", report["succeeded"].get<bool>() ? "" : stepsText(report["steps"])},
         {"Tool", cell(report["tool"]) + " " + cell(report["toolVersion"])},
     });
 }
@@ -320,13 +327,16 @@ std::string Html(const Facts &facts) {
     page.text(headline);
     page.raw("</h1>\n");
     runSection(page, report);
+    // A failure's messages say why: they come first.
+    bool failed = !report["succeeded"].get<bool>();
+    if (failed) messagesSection(page, report);
     changesSection(page, report);
     objectsSection(page, report);
     differencesSection(page, report);
     filesSection(page, report);
     rulesSection(page, report);
     keptSection(page, report);
-    messagesSection(page, report);
+    if (!failed) messagesSection(page, report);
     page.raw("<footer>Migration report of ");
     page.text(plain(report["tool"]) + " " + plain(report["toolVersion"]));
     page.raw(" (Orvane host tools); the same facts as JSON: <code>" + escape(plain(report["tool"])) +
