@@ -48,12 +48,55 @@ endfunction()
 # orv_test(NAME LABEL SOURCES... [LIBS libs...])
 # A GoogleTest program whose tests are registered with CTest under LABEL, so
 # that `ctest -L LABEL` runs one component's tests alone.
+#
+# Tests of permissions (read-only targets, folders that cannot be read or
+# written) go in test suites whose names end in "AsUser": root passes every
+# permission check, so they never run as root. They are not registered one
+# by one; one CTest test NAME.as_user runs them all through cmake/as_user.sh
+# (as an unprivileged user when the tests run as root), labelled LABEL and
+# "unprivileged" (`ctest -L unprivileged`); it is reported as skipped, with
+# the reason, where no unprivileged run can be made.
+set(ORV_AS_USER ${CMAKE_CURRENT_LIST_DIR}/as_user.sh)
+set(ORV_AS_USER_FILTER "*AsUser.*")
 function(orv_test name label)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    TEST_FILTER "-${ORV_AS_USER_FILTER}"
     PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 60)
+  # Its sources are all known once the directory is done (other folders may
+  # add theirs with target_sources).
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL orv_add_as_user_test ${name} ${label})")
+endfunction()
+
+# The NAME.as_user test of orv_test, when one of the program's sources
+# holds a suite whose name ends in "AsUser".
+function(orv_add_as_user_test name label)
+  get_target_property(sources ${name} SOURCES)
+  get_target_property(dir ${name} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+    if(NOT source MATCHES "^\\$<" AND EXISTS ${path})
+      file(STRINGS ${path} suites REGEX "^TEST(_F|_P)?\\([A-Za-z0-9_]*AsUser,")
+      if(suites)
+        add_test(NAME ${name}.as_user
+          COMMAND bash ${ORV_AS_USER} $<TARGET_FILE:${name}> --gtest_filter=${ORV_AS_USER_FILTER}
+          WORKING_DIRECTORY ${dir})
+        set_tests_properties(${name}.as_user PROPERTIES
+          LABELS "${label};unprivileged" SKIP_RETURN_CODE 77)
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# orv_test_as_user(NAME LABEL COMMAND...)
+# A test command (a shell test of a tool) that runs whole as an unprivileged
+# user, as the AsUser suites above do.
+function(orv_test_as_user name label)
+  add_test(NAME ${name} COMMAND bash ${ORV_AS_USER} ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS "${label};unprivileged" SKIP_RETURN_CODE 77)
 endfunction()

@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <regex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "support.h"
+#include "timestamps.h"
 
 namespace {
 
@@ -246,8 +247,11 @@ TEST(Driver, StandardErrorIsSilencedForTheRestOfTheProcess) {
 }
 
 TEST(Driver, ConvertsAndRunsQuarnOnce) {
+    testutil::TimeZone zone(testutil::kEastOfUtc);
     World w;
+    std::time_t before = std::time(nullptr);
     ConversionRun run = runConversion(w.call());
+    std::time_t after = std::time(nullptr);
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.status, 0) << run.out;
 
@@ -256,11 +260,12 @@ TEST(Driver, ConvertsAndRunsQuarnOnce) {
     EXPECT_EQ(files[1], "app.tcf");
     EXPECT_EQ(files[2], "tcfopts.dat");
     const std::string backup = files[0];
-    EXPECT_TRUE(std::regex_match(
-        backup, std::regex("app\\.cdb\\.(Mon|Tue|Wed|Thu|Fri|Sat|Sun)_"
-                           "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)_[_1-3][0-9]_"
-                           "[0-2][0-9]\\.[0-5][0-9]\\.[0-6][0-9]_[0-9]{4}")))
-        << backup;
+    std::set<std::string> names;  // the local time of the run, blanks as "_", colons as "."
+    for (std::string stamp : testutil::ctimeTexts(before, after)) {
+        for (char &c : stamp) c = c == ' ' ? '_' : c == ':' ? '.' : c;
+        names.insert("app.cdb." + stamp);
+    }
+    EXPECT_EQ(names.count(backup), 1u) << backup << " is not named for the local time, such as " << *names.begin();
     EXPECT_EQ(readFile(w.work / backup), fixture("app.cdb"));
 
     EXPECT_EQ(readFile(w.work / "app.tcf"), kPlatform9579 + "\n/* applying user changes */\n" + kTrailer);

@@ -2,10 +2,12 @@
 // script name, base name, backup time stamp.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <ctime>
+#include <set>
 #include <string>
 
 #include "paths.h"
+#include "timestamps.h"
 
 namespace {
 
@@ -86,13 +88,21 @@ TEST(Paths, FolderIsEverythingBeforeTheLastSlash) {
     EXPECT_STREQ(UPD_lastComponent("C:\\work/apps\\app.cdb"), "app.cdb");
 }
 
+// The backup's name is the application's with the local time of the call
+// in ctime's layout, blanks as "_" and colons as ".".
 TEST(Paths, BackupNameCarriesTheCtimeStamp) {
+    testutil::TimeZone zone(testutil::kEastOfUtc);
     OwnedText backup;
+    std::time_t before = std::time(nullptr);
     ASSERT_EQ(UPD_backupName("/work/app.cdb", backup), 0);
-    EXPECT_TRUE(std::regex_match(
-        backup.get(), std::regex("/work/app\\.cdb\\.[A-Z][a-z]{2}_[A-Z][a-z]{2}_[_1-3][0-9]_"
-                                 "[0-2][0-9]\\.[0-5][0-9]\\.[0-6][0-9]_[0-9]{4}")))
-        << backup.get();
+    std::time_t after = std::time(nullptr);
+    std::set<std::string> names;
+    for (std::string stamp : testutil::ctimeTexts(before, after)) {
+        for (char &c : stamp) c = c == ' ' ? '_' : c == ':' ? '.' : c;
+        names.insert("/work/app.cdb." + stamp);
+    }
+    EXPECT_EQ(names.count(backup.get()), 1u) << backup.get() << " is not named for the local time, such as "
+                                             << *names.begin();
 }
 
 }  // namespace

@@ -10,53 +10,17 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
-#include <QPixmap>
 #include <QTabBar>
-#include <QThread>
 #include <QTimer>
-#include <QWindow>
-
-#include <functional>
 
 #include "CfgLaunch.h"
+#include "qtprogram.h"
 
 namespace newconfig {
-namespace {
 
-// How long the screenshots wait for a window to come up and fill in; a
-// display that never shows it fails the run instead of hanging it.
-constexpr int kWaitMs = 10000;
-// Time given to a shown window to finish painting and laying out.
-constexpr int kSettleMs = 300;
-
-// Runs Qt's events until `done` holds or the wait is over.
-bool waitFor(const std::function<bool()> &done, int ms = kWaitMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-void settle() {
-    QElapsedTimer timer;
-    timer.start();
-    waitFor([&] { return timer.elapsed() > kSettleMs; });
-}
-
-bool shown(QWidget *window) {
-    return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
-}
-
-std::string save(QWidget *window, const std::string &file) {
-    if (!window->grab().save(QString::fromStdString(file), "PNG")) return "cannot write " + file;
-    return "";
-}
-
-}  // namespace
+using cfgui::qt::kWindowWaitMs;
+using cfgui::qt::Settle;
+using cfgui::qt::WaitFor;
 
 bool SelectPlatform(GCT_NewDialog &dialog, const std::string &name) {
     QDialog *window = dialog.GetDialog();
@@ -107,9 +71,9 @@ std::string TakeScreenshots(GCT_NewDialog &dialog, const std::string &folder) {
     QDialog *window = dialog.GetDialog();
     if (!window) return "no dialog";
     window->show();
-    if (!waitFor([&] { return shown(window); })) return "the dialog did not come up";
-    settle();
-    std::string problem = save(window, folder + "/newconfig.png");
+    if (!WaitFor([&] { return cfgui::qt::IsShown(window); })) return "the dialog did not come up";
+    Settle();
+    std::string problem = cfgui::qt::SavePicture(window, folder + "/newconfig.png");
     if (!problem.empty()) return problem;
 
     // The folder dialog is modal: it is taken (and cancelled) from a timer
@@ -121,15 +85,15 @@ std::string TakeScreenshots(GCT_NewDialog &dialog, const std::string &folder) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!files) {
-            if (waited.elapsed() > kWaitMs) QApplication::closeAllWindows();
+            if (waited.elapsed() > kWindowWaitMs) QApplication::closeAllWindows();
             return;
         }
         poll.stop();
         auto *list = files->findChild<QAbstractItemView *>("listView");
-        if (list && waitFor([&] { return shown(files) && list->model()->rowCount(list->rootIndex()) > 0; })) {
+        if (list && WaitFor([&] { return cfgui::qt::IsShown(files) && list->model()->rowCount(list->rootIndex()) > 0; })) {
             list->setCurrentIndex(list->model()->index(0, 0, list->rootIndex()));
-            settle();
-            problem = save(files, folder + "/folderdialog.png");
+            Settle();
+            problem = cfgui::qt::SavePicture(files, folder + "/folderdialog.png");
         }
         files->reject();
     });

@@ -18,6 +18,7 @@
 #include "CfgLaunch.h"
 #include "drive.h"
 #include "orv_cli.h"
+#include "qtprogram.h"
 #include "runtimedir.h"
 
 namespace {
@@ -122,27 +123,6 @@ int parseArguments(int argc, char **argv, Options &options) {
     return -1;
 }
 
-bool isSet(const char *name) {
-    const char *value = std::getenv(name);
-    return value && *value;
-}
-
-bool headless(const std::string &platform) {
-    return platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0;
-}
-
-// The platform for Qt: the one the environment names (or the display's),
-// falling back to "offscreen" so that a display that cannot be reached
-// gives an error of ours instead of Qt ending the program.
-void choosePlatform() {
-    std::string platform;
-    if (isSet("QT_QPA_PLATFORM")) platform = std::getenv("QT_QPA_PLATFORM");
-    else if (isSet("WAYLAND_DISPLAY")) platform = isSet("DISPLAY") ? "wayland;xcb" : "wayland";
-    else if (isSet("DISPLAY")) platform = "xcb";
-    if (!headless(platform)) platform = platform.empty() ? "offscreen" : platform + ";offscreen";
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-}
-
 std::string absolute(const std::string &folder) {
     std::error_code error;
     std::filesystem::path path = folder.empty() ? std::filesystem::current_path(error)
@@ -158,11 +138,11 @@ int main(int argc, char **argv) {
     int status = parseArguments(argc, argv, options);
     if (status >= 0) return status;
 
-    choosePlatform();
+    cfgui::qt::ChooseProgramPlatform();
     cfgui::PrepareQtRuntimeFolder();
     QApplication app(argc, argv);
     bool person = !options.accept && !options.list && options.screenshots.empty();
-    if (person && headless(QGuiApplication::platformName().toStdString()))
+    if (person && cfgui::qt::IsHeadless(QGuiApplication::platformName().toStdString()))
         return failure("no display to show the dialog on (set DISPLAY, or use --select PLATFORM --accept)");
 
     CDspInfo catalogue;

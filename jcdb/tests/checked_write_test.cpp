@@ -107,6 +107,18 @@ const std::vector<Case> kCases = {
      "Illegal enumeration value: GBL.FLAVOR set to a value outside the range \"a, b\"",
      {{gbl("FLAVOR"), "str a"}}, 1},
     {"StringEnumSpacedPiece", kStrict, gbl("FLAVOR"), kStr(" b"), "ok", {{gbl("FLAVOR"), "str  b"}}, 1},
+    // A member matches whole: neither a part of one, nor one with more, nor
+    // the empty text is a member.
+    {"StringEnumRefusesAPrefix", kStrict, gbl("FLAVOR"), kStr(" "),
+     "Illegal enumeration value: GBL.FLAVOR set to a value outside the range \"a, b\"",
+     {{gbl("FLAVOR"), "str a"}}, 1},
+    {"StringEnumRefusesALongerText", kStrict, gbl("FLAVOR"), kStr("a,"),
+     "Illegal enumeration value: GBL.FLAVOR set to a value outside the range \"a, b\"",
+     {{gbl("FLAVOR"), "str a"}}, 1},
+    {"StringEnumRefusesTheEmptyText", kStrict, gbl("FLAVOR"), kStr(""),
+     "Illegal enumeration value: GBL.FLAVOR set to a value outside the range \"a, b\"",
+     {{gbl("FLAVOR"), "str a"}}, 1},
+    {"IntEnumRefusesANegativeNumber", kStrict, gbl("MODE"), kInt(-1), kModeRange, {{gbl("MODE"), "int 1"}}, 1},
     {"EmptyRangeAcceptsAll", kStrict, gbl("ANY"), kInt(99), "ok", {{gbl("ANY"), "int 99"}}, 1},
     {"CommasOnlyAcceptNothing", kStrict, gbl("NONE"), kInt(2),
      "Illegal enumeration value: GBL.NONE set to a value outside the range \",,,\"", {{gbl("NONE"), "int 1"}}, 1},

@@ -6,6 +6,7 @@
 
 #include "gen.h"
 #include "gld.h"
+#include "timestamps.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 using namespace sessiontest;
@@ -67,21 +67,26 @@ protected:
     std::string dir_, log_, searchPath_;
 };
 
+// GlobalStatus gets the tool set's version stamp and the local time of the
+// generation in ctime's layout, and the generator is told the same stamp.
 TEST_F(GenTest, StampsGeneratesAndSaves) {
+    testutil::TimeZone zone(testutil::kEastOfUtc);
     UCDB_Session *s = open("gen.cdb");
+    std::time_t before = std::time(nullptr);
     EXPECT_STREQ(UCDB_gen(s, out().c_str(), "target=1"), "ok");
-    std::string stamp = GEN_versionStamp();
-    EXPECT_EQ(stamp.rfind("jcdb (Orvane host tools) ", 0), 0u) << stamp;
+    std::time_t after = std::time(nullptr);
+    const std::string stamp = "jcdb (Orvane host tools) " ORV_EXPECT_VERSION;
+    EXPECT_STREQ(GEN_versionStamp(), stamp.c_str());
     EXPECT_EQ(calls(), "ok init\nok generate " + out() + " [target=1] 0 " + stamp + "\n");
 
     UCDB_Session *saved = UCDB_create(nullptr);
     ASSERT_STREQ(UCDB_load(saved, out().c_str()), "ok");
     EXPECT_EQ(read(saved, "STATUS", "GlobalStatus", "VELLVERS"), "str " + stamp);
     std::string date = read(saved, "STATUS", "GlobalStatus", "DATE");
-    EXPECT_TRUE(std::regex_match(date, std::regex("str (Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
-                                                  "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-                                                  "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}")))
-        << date;
+    ASSERT_EQ(date.rfind("str ", 0), 0u) << date;
+    std::set<std::string> expected = testutil::ctimeTexts(before, after);
+    EXPECT_EQ(expected.count(date.substr(4)), 1u) << date << " is no local time of the generation, such as "
+                                                   << *expected.begin();
     UCDB_delete(saved);
 }
 

@@ -180,6 +180,25 @@ TEST_F(Installed, UnregisterRemovesWhatRegisterWrote) {
     }
 }
 
+// Unregistering removes this version of the type library only: another
+// version beside it stays, with the library's key.
+TEST_F(Installed, UnregisterKeepsAnotherTypeLibraryVersion) {
+    const std::string lib = "HKEY_CLASSES_ROOT\\TypeLib\\{A205AD43-4A1C-4970-93A2-AAFE7E397A5A}";
+    ASSERT_EQ(Regsvr({"-s", library}).status, 0);
+    helptest::SetText(HKEY_CLASSES_ROOT, "TypeLib\\{A205AD43-4A1C-4970-93A2-AAFE7E397A5A}\\2.0", nullptr,
+                      "a later release's control module");
+    helptest::SetText(HKEY_CLASSES_ROOT, "TypeLib\\{A205AD43-4A1C-4970-93A2-AAFE7E397A5A}\\2.0\\0\\win32", nullptr,
+                      "/opt/later/OrvaneHelpCmdObject.so");
+    Result r = Regsvr({"-u", library});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "DllUnregisterServer in " + library + " succeeded.\n");
+    EXPECT_EQ(Export(lib).out, kHeader + "[" + lib + "]\n\n" +
+                                   "[" + lib + "\\2.0]\n@=\"a later release's control module\"\n\n" +
+                                   "[" + lib + "\\2.0\\0]\n\n" +
+                                   "[" + lib + "\\2.0\\0\\win32]\n@=\"/opt/later/OrvaneHelpCmdObject.so\"\n\n");
+    EXPECT_EQ(Export(std::string("HKCR\\CLSID\\") + kClsid).status, 1);
+}
+
 TEST_F(Installed, FailuresReportTheirStatus) {
     // A registry file that is no registry: the type library step fails first
     // and the file is left as it was.

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
 #include "orvini.h"
@@ -48,15 +49,26 @@ TEST(Ini, ReadsFollowTheProfileRules) {
         {"Nowhere", "Search", "d", 64, nullptr, "d", 1},
         {" Current seed path ", "vq900k95xx", "", 64, nullptr, "/seeds/95", 9},
         {"Current seed path", "VQ900K95XX", "", 5, nullptr, "/see", 4},  // cut to the buffer
+        // Exactly as long as the buffer: the NUL takes the last place, so the
+        // text loses its last character; one more place and it is whole.
+        {"Current seed path", "VQ900K95XX", "", 9, nullptr, "/seeds/9", 8},
+        {"Current seed path", "VQ900K95XX", "", 10, nullptr, "/seeds/95", 9},
+        {"Platforms", "quoted", "", 10, nullptr, "  spaced ", 9},       // counted without its quotes
+        {"Platforms", "quoted", "", 11, nullptr, "  spaced  ", 10},
+        {"Platforms", "missing", "def", 3, nullptr, "de", 2},          // a default is cut alike
+        {"Platforms", "missing", "def", 4, nullptr, "def", 3},
         {"Platforms", "Search", "", 1, nullptr, "", 0},
         {"Platforms", "Search", "fallback", 64, "absent.ini", "fallback", 8},
     };
     for (const Case &c : cases) {
         char buf[64];
+        std::memset(buf, '#', sizeof buf);
         std::string path = c.file ? s.path(c.file) : file;
         DWORD n = GetPrivateProfileStringA(c.section, c.key, c.fallback, buf, c.size, path.c_str());
         EXPECT_EQ(std::string(buf), c.want) << c.section << "/" << c.key << " size " << c.size;
         EXPECT_EQ(n, c.result) << c.section << "/" << c.key << " size " << c.size;
+        EXPECT_EQ(std::string(buf + c.size, sizeof buf - c.size), std::string(sizeof buf - c.size, '#'))
+            << c.section << "/" << c.key << " size " << c.size << ": written past the buffer";
     }
     EXPECT_EQ(GetPrivateProfileIntA("Current seed path", "missing", 17, file.c_str()), 17u);
     testutil::writeFile(file, "[N]\nv=42abc\nneg=-3\n");
@@ -87,6 +99,16 @@ TEST(Ini, NameListsEndWithTwoNuls) {
     n = GetPrivateProfileStringA(nullptr, nullptr, "", buf, 8, file.c_str());
     EXPECT_EQ(n, 6u);
     EXPECT_EQ(std::string(buf, 8), std::string("Platfo\0\0", 8));
+    // A list that fills the buffer but for its second NUL is cut as any
+    // longer one; one more place and it is whole.
+    std::memset(buf, '#', sizeof buf);
+    n = GetPrivateProfileStringA("Platforms", nullptr, "", buf, 27, file.c_str());
+    EXPECT_EQ(n, 25u);
+    EXPECT_EQ(std::string(buf, 28), std::string("Search\0quoted\0single\0empt\0\0#", 28));
+    std::memset(buf, '#', sizeof buf);
+    n = GetPrivateProfileStringA("Platforms", nullptr, "", buf, 28, file.c_str());
+    EXPECT_EQ(n, 27u);
+    EXPECT_EQ(std::string(buf, 29), std::string("Search\0quoted\0single\0empty\0\0#", 29));
 }
 
 TEST(Ini, LinesOfAnyLengthAreReadWhole) {

@@ -61,6 +61,89 @@ TEST(RegistryConformance, EnumValueTellsTypeAndSizeWhicheverBufferIsTooSmall) {
     RegCloseKey(key);
 }
 
+// A name or a text exactly as long as the caller's buffer has no place for
+// its NUL: the calls answer ERROR_MORE_DATA with the size needed and leave
+// the buffer alone, as for any longer one; one place more and it fits.
+// Nothing is ever written past the size the caller gave.
+TEST(RegistryConformance, ANameOrTextExactlyAsLongAsTheBufferDoesNotFit) {
+    Scratch s;
+    HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\Exact");
+    RegCloseKey(create(key, "Child"));
+    ASSERT_EQ(RegSetValueExA(key, "Test", 0, REG_SZ, reinterpret_cast<const BYTE *>("foobar"), 7), ERROR_SUCCESS);
+    const std::string untouched(16, '#');
+    struct Case {
+        const char *what;
+        DWORD nameBuffer, dataBuffer;  // 0 data: no data buffer
+        LONG status;
+        DWORD nameAfter, dataAfter;
+        std::string name, data;  // the first 16 bytes of each buffer afterwards
+    } values[] = {
+        {"name of 4 in 4", 4, 0, ERROR_MORE_DATA, 4, 7, untouched, untouched},
+        {"name of 4 in 5", 5, 0, ERROR_SUCCESS, 4, 7, std::string("Test\0", 5) + std::string(11, '#'), untouched},
+        {"text of 6 in 6", 5, 6, ERROR_MORE_DATA, 5, 7, std::string("Test\0", 5) + std::string(11, '#'), untouched},
+        {"text of 6 in 7", 5, 7, ERROR_SUCCESS, 4, 7, std::string("Test\0", 5) + std::string(11, '#'),
+         std::string("foobar\0", 7) + std::string(9, '#')},
+    };
+    for (const Case &c : values) {
+        char name[16], data[16];
+        std::memset(name, '#', sizeof name);
+        std::memset(data, '#', sizeof data);
+        DWORD nameCount = c.nameBuffer, dataCount = c.dataBuffer, type = 1234;
+        EXPECT_EQ(RegEnumValueA(key, 0, name, &nameCount, nullptr, &type,
+                                c.dataBuffer ? reinterpret_cast<BYTE *>(data) : nullptr, &dataCount),
+                  c.status) << c.what;
+        EXPECT_EQ(nameCount, c.nameAfter) << c.what;
+        EXPECT_EQ(dataCount, c.dataAfter) << c.what;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << c.what;
+        EXPECT_EQ(std::string(name, sizeof name), c.name) << c.what;
+        EXPECT_EQ(std::string(data, sizeof data), c.data) << c.what;
+    }
+
+    for (DWORD size : {6u, 7u}) {
+        char data[16];
+        std::memset(data, '#', sizeof data);
+        DWORD count = size, type = 0;
+        EXPECT_EQ(RegQueryValueExA(key, "Test", nullptr, &type, reinterpret_cast<BYTE *>(data), &count),
+                  size == 6 ? ERROR_MORE_DATA : ERROR_SUCCESS) << size;
+        EXPECT_EQ(count, 7u) << size;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << size;
+        EXPECT_EQ(std::string(data, sizeof data),
+                  size == 6 ? untouched : std::string("foobar\0", 7) + std::string(9, '#')) << size;
+    }
+
+    for (DWORD size : {5u, 6u}) {
+        char name[16];
+        std::memset(name, '#', sizeof name);
+        DWORD count = size;
+        EXPECT_EQ(RegEnumKeyExA(key, 0, name, &count, nullptr, nullptr, nullptr, nullptr),
+                  size == 5 ? ERROR_MORE_DATA : ERROR_SUCCESS) << size;
+        EXPECT_EQ(count, 5u) << size;  // left as given, or the length without its NUL
+        EXPECT_EQ(std::string(name, sizeof name),
+                  size == 5 ? untouched : std::string("Child\0", 6) + std::string(10, '#')) << size;
+        std::memset(name, '#', sizeof name);
+        EXPECT_EQ(RegEnumKeyA(key, 0, name, size), size == 5 ? ERROR_MORE_DATA : ERROR_SUCCESS) << size;
+        EXPECT_EQ(std::string(name, sizeof name),
+                  size == 5 ? untouched : std::string("Child\0", 6) + std::string(10, '#')) << size;
+    }
+    RegCloseKey(key);
+}
+
+// A text about the registry file is cut to the buffer and terminated, its
+// whole length returned, also when it is exactly as long as the buffer.
+TEST(RegistryConformance, AFileProblemExactlyAsLongAsTheBufferIsCutAndTerminated) {
+    Scratch s;
+    std::string bad = s.path("bad.db");
+    testutil::writeFile(bad, std::string(5000, 'g'));
+    ::setenv("ORVANE_REGISTRY", bad.c_str(), 1);
+    const std::string text = bad + ": not a registry database";
+    for (size_t size : {text.size(), text.size() + 1}) {
+        std::string buffer(text.size() + 8, '#');
+        EXPECT_EQ(ORV_RegFileProblem(ERROR_BADDB, buffer.data(), static_cast<DWORD>(size)), text.size()) << size;
+        std::string shown = size > text.size() ? text : text.substr(0, size - 1);
+        EXPECT_EQ(buffer, shown + std::string(1, '\0') + std::string(buffer.size() - shown.size() - 1, '#')) << size;
+    }
+}
+
 TEST(RegistryConformance, AMissingValueAskedForItsSizeHasSizeZero) {
     Scratch s;
     HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Missing");

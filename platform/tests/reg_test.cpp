@@ -288,6 +288,74 @@ TEST(Registry, AFileThatIsNoRegistryIsRefusedAndKept) {
     }
 }
 
+// Deleting a value that is not there says so and changes nothing: the
+// other values, their order and the key's write time stay as they were.
+TEST(Registry, DeletingAMissingValueIsNotFoundAndChangesNothing) {
+    Scratch s;
+    HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Values");
+    ASSERT_EQ(setText(key, "first", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(setNumber(key, "second", 2), ERROR_SUCCESS);
+    {  // an old write time, so that a new one would show
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(s.registry().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE regkey SET written = 1234567 WHERE name = 'Values'", nullptr, nullptr,
+                               nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_close(db);
+    }
+    FILETIME before{}, after{};
+    ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, &before), ERROR_SUCCESS);
+    for (const char *name : {"missing", "firs", "first2", "", static_cast<const char *>(nullptr)})
+        EXPECT_EQ(RegDeleteValueA(key, name), ERROR_FILE_NOT_FOUND) << (name ? name : "(null)");
+    ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, &after), ERROR_SUCCESS);
+    EXPECT_EQ(valueNames(key), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(text(key, "first"), "1");
+    EXPECT_EQ(before.dwLowDateTime, 1234567u);
+    EXPECT_EQ(after.dwLowDateTime, before.dwLowDateTime);
+    EXPECT_EQ(after.dwHighDateTime, before.dwHighDateTime);
+    // Deleted once, the value is missing the second time.
+    EXPECT_EQ(RegDeleteValueA(key, "FIRST"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "first"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(valueNames(key), std::vector<std::string>{"second"});
+    RegCloseKey(key);
+    EXPECT_EQ(RegDeleteValueA(key, "second"), ERROR_INVALID_HANDLE);  // a closed handle
+}
+
+// A file marked as our registry but of another schema version (a later
+// release's, or none) is refused as no registry of ours and never changed.
+TEST(Registry, AFileOfAnotherSchemaVersionIsRefusedAndKept) {
+    Scratch s;
+    for (int version : {0, 3, 99}) {
+        std::string path = s.path("schema" + std::to_string(version) + ".db");
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        std::string make = "CREATE TABLE regkey(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT, folded TEXT,"
+                           " written INTEGER);"
+                           "INSERT INTO regkey VALUES (1, 0, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine', 0);"
+                           "PRAGMA application_id = 1330795079; PRAGMA user_version = " +
+                           std::to_string(version) + ";";
+        ASSERT_EQ(sqlite3_exec(db, make.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const std::string before = testutil::readFile(path);
+        ::setenv("ORVANE_REGISTRY", path.c_str(), 1);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB) << version;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\X", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+                  ERROR_BADDB) << version;
+        EXPECT_EQ(key, nullptr) << version;
+        char why[512];
+        ORV_RegFileProblem(ERROR_BADDB, why, sizeof why);
+        EXPECT_EQ(std::string(why), path + ": not a registry database") << version;
+        EXPECT_TRUE(testutil::readFile(path) == before) << version << ": the file was changed";
+        testutil::Result r = testutil::run({REGTOOL, "export"});
+        EXPECT_EQ(r.status, 1) << version;
+        EXPECT_EQ(r.err, "regtool: " + path + ": not a registry database\n") << version;
+        EXPECT_TRUE(testutil::readFile(path) == before) << version << ": regtool changed the file";
+    }
+}
+
 TEST(Registry, HandlesOfAnotherRegistryFileAreRefused) {
     Scratch s;
     HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\First");

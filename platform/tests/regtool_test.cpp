@@ -158,6 +158,28 @@ TEST(Regtool, ImportReadsDeletionsAndWindowsText) {
                   "\"ModFileName\"=\"/mods/b.mod\"\n@=\"new\"\n\n");
 }
 
+// Deleting a value or a key that is not there is no error in a .reg text,
+// as on Windows: the import goes on and changes only what it names.
+TEST(Regtool, ImportDeletesWhatIsMissingWithoutComplaint) {
+    Scratch s;
+    ASSERT_EQ(regtool({"import", kFixtures + "/sample.reg"}).status, 0);
+    const std::string before = regtool({"export"}).out;
+    testutil::writeFile(s.path("gone.reg"),
+                        "Windows Registry Editor Version 5.00\n\n"
+                        "[HKLM\\SOFTWARE\\PARVO\\Trellon\\VQ900K95XX\\Extensions\\Acme\\ModB]\n"
+                        "\"NoSuchValue\"=-\n\n"
+                        "[-HKLM\\SOFTWARE\\NoSuchKey\\Below]\n\n"
+                        "[HKLM\\SOFTWARE\\Added]\n\"after\"=\"1\"\n");
+    Result r = regtool({"import", s.path("gone.reg")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(regtool({"export"}).out,
+              before.substr(0, before.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes]")) +
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Added]\n\"after\"=\"1\"\n\n" +
+                  before.substr(before.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes]")));
+    EXPECT_EQ(regtool({"query", "HKLM\\SOFTWARE\\NoSuchKey"}).status, 1);
+}
+
 TEST(Regtool, ABadFileNamesItsLineAndChangesNothing) {
     Scratch s;
     ASSERT_EQ(regtool({"import", kFixtures + "/sample.reg"}).status, 0);

@@ -2,10 +2,11 @@
 # The staged installation runs where it is moved: installs the build into a
 # scratch folder, moves the tree, then checks its links and runs its
 # programs from the new place.
-# Usage: staged_tree.sh CMAKE BUILD_DIR
+# Usage: staged_tree.sh CMAKE BUILD_DIR VERSION
 set -uo pipefail
 cmake_bin=$1
 build=$2
+version=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -28,9 +29,9 @@ for link in "$root"/bin/*; do
     ../*) ;;
     *) fail "$link points to $target, not inside the tree" ;;
   esac
-  if ! out=$(timeout 20 "$link" --version 2>&1 </dev/null); then
-    fail "$link --version: $out"
-  fi
+  out=$(timeout 20 "$link" --version 2>&1 </dev/null)
+  want="$(basename "$link") (Orvane host tools) $version"
+  [ "$out" = "$want" ] || fail "$link --version says '$out', not '$want'"
 done
 for program in regtool regsvr cdbtool cdbupd; do
   [ -L "$root/bin/$program" ] || fail "bin/$program missing"
@@ -68,9 +69,18 @@ for pattern in "$orvane/config/cdb/*.cdb" "$orvane/config/update/*/*.cdb" "$orva
                "packages/*/*/platform.tci"; do
   compgen -G "$root/$pattern" >/dev/null || fail "nothing matches $pattern"
 done
-timeout 20 "$root/bin/cdbtool" --help >/dev/null 2>&1 || fail "cdbtool --help failed from the moved tree"
+help=$(timeout 20 "$root/bin/cdbtool" --help 2>&1)
+[ "${help%%$'\n'*}" = "usage: cdbtool COMMAND FILE ..." ] || fail "cdbtool --help from the moved tree: ${help%%$'\n'*}"
 "$root/bin/cdbtool" check "$root/packages/kor/orvane/config/cdb/k95xx.cdb" || fail "cdbtool check of a copied seed failed"
 [ -x "$root/ynktools/quarn" ] || fail "ynktools/quarn missing or not executable"
+# Its Quarn runs a script there: the virtual machine, the jars and the
+# configuration library are found from the new place.
+printf 'print(java.lang.System.getProperty("config.rootDir"));\n' >"$tmp/moved.tcf"
+# (In the sanitizer build the virtual machine handles SIGSEGV itself and its
+# leaks are not ours, as in every test that starts one.)
+jvm_asan=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0
+out=$(cd "$tmp" && ASAN_OPTIONS=$jvm_asan timeout 60 "$root/ynktools/quarn" moved.tcf 2>&1)
+[ "$out" = "$root/ynktools" ] || fail "ynktools/quarn of the moved tree: $out"
 [ -d "$root/packages/kor/orvane/config/update/4.90.270" ] || fail "original seeds missing"
 printf 'Windows Registry Editor Version 5.00\n\n[HKLM\\SOFTWARE\\Staged]\n"a"="b"\n' >"$tmp/a.reg"
 "$root/bin/regtool" import "$tmp/a.reg" || fail "regtool import failed"

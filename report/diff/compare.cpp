@@ -13,6 +13,7 @@
 
 #include "orvdiff.h"
 #include "orvtext.h"
+#include "value_text.h"
 
 namespace orv::diff {
 
@@ -80,7 +81,7 @@ Cell readCell(CDB_Elem &owner, CDB_Elem &field) {
     cell.ival = v.ival;
     cell.fval = v.fval;
     if (v.sval != nullptr) cell.text = v.sval;
-    cell.printed = oneLine(PrintedValue(v));
+    cell.printed = oneLine(ucdbtext::printedValue(v));
     return cell;
 }
 

@@ -19,8 +19,8 @@ struct Difference {
     // The value's place ("MEM.SEG0.base", "MEM.SEGCOUNT"), or the element
     // one side lacks ("module GONE", "field MEM.OLD", "instance MEM.ONLYA").
     std::string what;
-    // The two values in the printed form (kValue only): floats that differ
-    // but print alike carry all their digits.
+    // The two values in the printed form (ucdbtext::printedValue; kValue
+    // only): floats that differ but print alike carry all their digits.
     std::string before, after;
 };
 
@@ -45,13 +45,5 @@ std::string Line(const Difference &difference, const std::string &first, const s
 // Why `file` cannot be read as a database file (the system's words), or ""
 // when it can be opened for reading and is no folder.
 std::string UnreadableReason(const std::string &file);
-
-// The engine's printed value form: integer "%ld", float "%f", string quoted
-// and escaped, extern "@name", reference by name, "nil", "err".
-std::string PrintedValue(const CDB_Value &value);
-
-// A string quoted with the writer's escape rule: one more backslash than
-// stand before each inner quote, and trailing backslashes doubled.
-std::string QuoteString(const std::string &text);
 
 }  // namespace orv::diff

@@ -58,10 +58,22 @@ TEST_F(Loader, SearchSkipsLeadingAndDoubledSemicolons) {
     EXPECT_EQ(captured, expect);
 }
 
-TEST_F(Loader, EmptyElementEndsTheSearch) {
+// Semicolons after the last folder are skipped with the folder: they make
+// no empty element, so nothing more is looked for (an empty element would
+// look for "/libgldprobe.so" at the root) and the plain name, which the
+// system does not find, is tried last.
+TEST_F(Loader, SemicolonsAfterTheLastFolderAddNoElement) {
     std::string path = libDir + "/A;;;";
     GLD_setpath(path.c_str());
+    captured.clear();
     EXPECT_EQ(GLD_create("gldprobe"), nullptr);
+    EXPECT_EQ(captured, "GD - 0: GLD_create(gldprobe)\n"
+                        "GD - 0: looking for " + libDir + "/A/libgldprobe.so ...\n");
+    path = ";;;";  // nothing but separators: no folder at all
+    GLD_setpath(path.c_str());
+    captured.clear();
+    EXPECT_EQ(GLD_create("gldprobe"), nullptr);
+    EXPECT_EQ(captured, "GD - 0: GLD_create(gldprobe)\n");
 }
 
 TEST_F(Loader, OverlongCandidatesAreSkipped) {

@@ -14,6 +14,8 @@
 
 namespace cdbtool {
 
+using ucdbtext::parseConstant;
+
 namespace {
 
 constexpr const char *kForm = "cdbtool set FILE OWNER.FIELD VALUE [-o OUT] [--unchecked]";

@@ -19,6 +19,9 @@
 
 namespace cdbtool {
 
+using ucdbtext::printedValue;
+using ucdbtext::parseConstant;
+
 namespace {
 
 int usage(const std::string &what) {
@@ -162,7 +165,7 @@ int cmdGet(const Args &a) {
         complain(a[0] + ": " + a[1] + " cannot be read");
         return kNotFound;
     }
-    std::printf("%s\n", orv::diff::PrintedValue(v).c_str());
+    std::printf("%s\n", printedValue(v).c_str());
     return kSuccess;
 }
 
@@ -212,7 +215,7 @@ int cmdProp(const Args &a) {
         complain(a[0] + ": " + owner.name + " has no property '" + a[2] + "'");
         return kNotFound;
     }
-    std::printf("%s\n", orv::diff::PrintedValue(out).c_str());
+    std::printf("%s\n", printedValue(out).c_str());
     std::fflush(stdout);
     if (out.tag == CDB_TAG_ERR && !gOptions.trace) reportFailure(a[0], a[1] + "." + a[2]);
     return kSuccess;

@@ -151,6 +151,20 @@ stderr_has set-readonly-why "$s/ro.cdb is read-only (--force replaces it)"
 expect save-readonly-force 0 "" -- "$tool" save --force "$d" "$s/ro.cdb"
 check save-readonly-replaced cmp -s "$s/ro.cdb" "$s/ref.cdb"
 check save-readonly-mode test "$(stat -c %a "$s/ro.cdb")" = 444
+# As a user (cdbtool_cli_as_user): a file only its group may write is
+# read-only for its owner, though root could write it; and a file this user
+# cannot read does not load.
+if [ "$(id -u)" != 0 ]; then
+  printf 'old\n' >"$s/group.cdb"
+  chmod 0460 "$s/group.cdb"
+  expect save-group-only 1 "" -- "$tool" save "$d" "$s/group.cdb"
+  stderr_is save-group-only-why "cdbtool: $d: cannot be saved to $s/group.cdb: $s/group.cdb is read-only (--force replaces it)"
+  check save-group-only-kept test "$(cat "$s/group.cdb")" = old
+  cp "$d" "$s/secret.cdb"
+  chmod 0200 "$s/secret.cdb"
+  expect check-unreadable 1 "" -- "$tool" check "$s/secret.cdb"
+  stderr_is check-unreadable-why "cdbtool: $s/secret.cdb: does not load: Permission denied"
+fi
 
 expect usage-none 2 "" -- "$tool"
 expect usage-unknown 2 "" -- "$tool" frob "$d"

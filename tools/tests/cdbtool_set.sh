@@ -66,6 +66,15 @@ case_ no-field 1 "cdbtool: $db: module 'GBL' has no field 'NOPE'" "$db" GBL.NOPE
 case_ usage 2 "cdbtool: usage: cdbtool set FILE OWNER.FIELD VALUE [-o OUT] [--unchecked] (see cdbtool --help)" "$db" GBL.MODE
 case_ usage-out 2 "cdbtool: usage: cdbtool set FILE OWNER.FIELD VALUE [-o OUT] [--unchecked] (see cdbtool --help)" "$db" GBL.MODE 1 -o
 case_ bad-constant 2 "*" "$db" GBL.MODE 1x
+# A negative constant is a value, not an option: stored and saved as written.
+case_ negative 0 "" "$db" GBL.COUNT -5 -- GBL.COUNT=-5
+case_ negative-hex 0 "" "$db" GBL.COUNT -0x10 -- GBL.COUNT=-16
+case_ negative-float 0 "" "$db" GBL.MIPS -2.5 -- GBL.MIPS=-2.500000
+case_ negative-enumeration 1 "cdbtool: $db: GBL.MODE: $range" "$db" GBL.MODE -1 -- GBL.MODE=1
+case_ string-enumeration-prefix 1 "cdbtool: $db: GBL.FLAVOR: Illegal enumeration value: GBL.FLAVOR set to a value outside the range \"a, b\"" \
+  "$db" GBL.FLAVOR '" "' -- 'GBL.FLAVOR="a"'
+case_ string-enumeration-empty 1 "cdbtool: $db: GBL.FLAVOR: Illegal enumeration value: GBL.FLAVOR set to a value outside the range \"a, b\"" \
+  "$db" GBL.FLAVOR '""' -- 'GBL.FLAVOR="a"'
 
 # Loading and saving behave as in the other commands: a file that cannot be
 # read, and a read-only file that only --force replaces.

@@ -226,15 +226,15 @@ expect converted-already 1 "Error: Seed file $scratch/prod/packages/kor/orvane/c
 The application is already at the version of the current seed k95xx.cdb ($version): it needs no conversion.
 cdbupd: Old seed CDB not found (status 20)"
 
-# A script that cannot be created says why.
-if [ "$(id -u)" != 0 ]; then  # root writes everywhere
+# A script that cannot be created says why, before anything is converted
+# (as a user: root writes in any folder; cdbupd_cli_as_user runs this).
+if [ "$(id -u)" != 0 ]; then
     mkdir -p "$scratch/locked"
     cp "$fx/app.cdb" "$scratch/locked/app.cdb"
     chmod a-w "$scratch/locked"
     run --root prod locked/app.cdb
     chmod u+w "$scratch/locked"
-    expect script-unwritable 1 "$pll
-Error: can't open app.tcf.
+    expect script-unwritable 1 "Error: can't open app.tcf.
 app.tcf: Permission denied
 Can't open a new TCF file.
 cdbupd: Cannot open TCF file (status 30)"

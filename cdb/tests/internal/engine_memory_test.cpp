@@ -107,48 +107,64 @@ TEST_F(EngineMemory, PropertyCallsSurviveEveryFailedAllocation) {
     }
 }
 
+// Each walk fails the first, second, ... allocation of the call until a run
+// meets no injected failure: a run that met one fails with -2 and changes
+// nothing, one that met none succeeds, and the walk has met at least one.
 TEST_F(EngineMemory, FailedCreationsAndStoresChangeNothing) {
     CDB_Elem c = find("C"), o1 = find("o1"), s = find("s", &c);
+    long failedRuns = 0;
     for (long after = 0;; ++after) {
+        ASSERT_LT(after, 100) << "CDB_new never ran without an injected failure";
         CDB_Elem out{};
         GS_failAfter(after, -1);
         int status = CDB_new("made", &c, &out);
+        long injected = GS_failuresInjected();
         GS_failAfter(-1, 0);
-        if (status == 0) {
+        if (injected == 0) {
+            EXPECT_EQ(status, 0) << after;
             ASSERT_EQ(CDB_rem(&out), 0);
             break;
         }
+        failedRuns++;
         EXPECT_EQ(status, CDB_NOMEMORY) << after;
         CDB_Elem none{};
         EXPECT_EQ(CDB_find("made", nullptr, &none), CDB_NOTFOUND) << after;
         EXPECT_EQ(checkInstances(), 2);
     }
+    EXPECT_GT(failedRuns, 0) << "CDB_new allocates nothing the walk could fail";
     CDB_Value one{};
     one.tag = CDB_TAG_INTEGER;
     one.ival = 1;
     ASSERT_EQ(CDB_set(&o1, &s, &one), 0);
     for (int tag : {CDB_TAG_EXTERN, CDB_TAG_STRING}) {
-        for (long after = 0; after < 8; ++after) {
+        failedRuns = 0;
+        for (long after = 0;; ++after) {
+            ASSERT_LT(after, 100) << "CDB_set never ran without an injected failure, tag " << tag;
             CDB_Value text{};
             text.tag = tag;
             text.sval = "fresh_symbol";
             GS_failAfter(after, -1);
             int status = CDB_set(&o1, &s, &text);
+            long injected = GS_failuresInjected();
             GS_failAfter(-1, 0);
             CDB_Value back{};
             ASSERT_EQ(CDB_get(&o1, &s, &back), 0);
             // Either the text made it in, or -2 and the cell keeps its value.
-            if (status == 0) {
+            if (injected == 0) {
+                EXPECT_EQ(status, 0) << after;
                 EXPECT_EQ(back.tag, tag) << after;
                 EXPECT_STREQ(back.sval, "fresh_symbol") << after;
             } else {
+                failedRuns++;
                 EXPECT_EQ(status, CDB_NOMEMORY) << after;
                 EXPECT_EQ(back.tag, CDB_TAG_INTEGER) << after;
                 EXPECT_EQ(back.ival, 1) << after;
             }
             ASSERT_EQ(CDB_set(&o1, &s, &one), 0);
             EXPECT_EQ(CDB_scan(CDB_KIND_EXTERN, nullptr), 0) << after;
+            if (injected == 0) break;
         }
+        EXPECT_GT(failedRuns, 0) << "storing a text of tag " << tag << " allocates nothing the walk could fail";
     }
 }
 

@@ -65,6 +65,7 @@ const Sample kSamples[] = {
     {"k95xx_blinky", "changes of every kind; a removed segment; a new one with a heap"},
     {"k95xx_notask", "no task module: task defaults, hooks, idle calibration"},
     {"k33xx_audio", "ARGSSIZE 0x10 on a 3374 replayed as 8"},
+    {"k33ulka7374_stream", "ARGSSIZE 0x10 on the 7374 board (no \"33\" device) replayed as 8"},
     {"k86xx_radio", "a renamed module and parameter (IOM.USEIOM)"},
     {"k8xxx_video", "renamed instances; an HST channel of a DHL driver"},
     {"changes_values", "value forms, formats, texts that try to end their literal, type change, dropped field"},

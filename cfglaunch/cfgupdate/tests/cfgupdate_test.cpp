@@ -204,11 +204,41 @@ protected:
     fs::path app;
 };
 
+// What the user finds after the update: the new database on the current
+// seed with the application's changes in it (a removed segment gone, a new
+// one with its values, moved references, new objects), the script that made
+// it, and the original database kept whole under its backup name.
 TEST_F(CfgUpdateStaged, ConvertsASampleApplication) {
     testutil::Result result = update("apps/k95xx_blinky.cdb", "k95xx_blinky.cdb");
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_TRUE(fs::exists(scratch / "k95xx_blinky.tcf"));
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(log.lines().empty()) << readFile(log.path());
+    const std::string cdbtool = (root / "bin/cdbtool").string();
+    auto tool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), cdbtool);
+        testutil::Result r = run(args, "", 60000);
+        return r.status == 0 ? r.out : "(exit " + std::to_string(r.status) + ": " + r.err + ")";
+    };
+    const std::string db = app.string();
+    EXPECT_EQ(tool({"version", db}), "k95xx.cdb 5.20.4\n");
+    EXPECT_EQ(tool({"version", db}),
+              tool({"version", (root / "packages/kor/orvane/config/cdb/k95xx.cdb").string()}));
+    EXPECT_EQ(tool({"instances", db, "MEM"}), "MEM_NULL\nFLASHA\nH0SARAM\nL0SARAM\nM0SARAM\nEXTRAM\n");
+    EXPECT_EQ(tool({"get", db, "EXTRAM.len"}), "65536\n");
+    EXPECT_EQ(tool({"get", db, "MEM.MALLOCSEG"}), "EXTRAM\n");
+    EXPECT_EQ(tool({"get", db, "TSK_idle.stackSize"}), "384\n");
+    EXPECT_EQ(tool({"get", db, "tskBlink.priority"}), "3\n");
+    EXPECT_EQ(tool({"instances", db, "SEM"}), "semButton\n");
+
+    std::string script = readFile(scratch / "k95xx_blinky.tcf");
+    EXPECT_NE(script.find("orvane.EXTRAM = orvane.MEM.create(\"EXTRAM\");\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("orvane.L1SARAM.destroy();\n"), std::string::npos) << script;
+    std::vector<std::string> backups;
+    for (const auto &entry : fs::directory_iterator(scratch.path()))
+        if (entry.path().filename().string().rfind("k95xx_blinky.cdb.", 0) == 0) backups.push_back(entry.path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(readFile(backups[0]), readFile(kExamples / "apps/k95xx_blinky.cdb"));
+    EXPECT_NE(result.out.find("Saving original " + db + " in " + backups[0] + "\n"), std::string::npos)
+        << result.out;
 }
 
 // Comments typed on Windows (Windows-1252 bytes, and UTF-8 after them in one

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "CfgLaunch.h"
+#include "as_user.h"
 #include "dialogs.h"
 
 namespace {
@@ -139,6 +140,15 @@ protected:
     fs::path root = scratch / "install";
     fs::path packages = root / "packages";
     fs::path settings = scratch / "settings";
+    // The user's own settings ($XDG_CONFIG_HOME/orvane/vell.ini, when a test
+    // points the variable at `config`), and two more search folders of one
+    // platform each (writeOtherAndThird).
+    const fs::path config = scratch / "config", user = config / "orvane/vell.ini";
+    const fs::path other = scratch / "other", third = scratch / "third";
+    void writeOtherAndThird() {
+        writePlatform(other / "quillon/q3349", "quillon.q3349", "33XX", "Quillon 3349.");
+        writePlatform(third / "halvik/evm9579", "halvik.evm9579", "9XXX", "Halvik EVM9579.");
+    }
     fs::path out = scratch / "out";
     EnvVar noAnswer{"ORVANE_UI_FOLDER", nullptr};
 };
@@ -609,12 +619,8 @@ TEST_F(NewDialog, BrowsingWithRecordedFolderChoices) {
 // takes the search folder when the one in the settings folder cannot be
 // written; once it holds the key, it keeps taking it.
 TEST_F(NewDialog, TheUsersOwnSettingsFile) {
-    fs::path config = scratch / "config";
     EnvVar home("XDG_CONFIG_HOME", config.c_str());
-    const fs::path user = config / "orvane/vell.ini";
-    fs::path other = scratch / "other", third = scratch / "third";
-    writePlatform(other / "quillon/q3349", "quillon.q3349", "33XX", "Quillon 3349.");
-    writePlatform(third / "halvik/evm9579", "halvik.evm9579", "9XXX", "Halvik EVM9579.");
+    writeOtherAndThird();
     writeFile(settings / "vell.ini", "[Platforms]\nSearch Directory=" + third.string() + "\n");
     EXPECT_EQ(tabLabels(*make()), (std::vector<std::string>{"K9XXX"}));
     writeFile(user, "[Platforms]\nSearch Directory=" + other.string() + "\n");
@@ -629,11 +635,77 @@ TEST_F(NewDialog, TheUsersOwnSettingsFile) {
     EXPECT_EQ(readFile(user), "[Platforms]\nSearch Directory=" + packages.string() + "\n");
     EXPECT_EQ(readFile(settings / "vell.ini"), "[Platforms]\nSearch Directory=" + third.string() + "\n");
 
-    // Without it there, a settings folder that cannot be written sends the
-    // change to the user's file (made with its folder).
-    fs::remove_all(config);
-    if (geteuid() != 0) {  // root writes everywhere
-        fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// The search folder's vell.ini keeps the mode it had when a browse writes
+// it (0644 stays 0644 whatever the umask), and the user's own file, when it
+// is made, gets 0666 less the umask; under two umasks, so that neither a
+// fixed mode nor a temporary file's 0600 passes.
+TEST_F(NewDialog, SettingsFilesKeepOrGetTheirModes) {
+    EnvVar home("XDG_CONFIG_HOME", config.c_str());
+    writeOtherAndThird();
+    auto modeOf = [](const fs::path &file) { return fs::status(file).permissions() & fs::perms::all; };
+    for (mode_t mask : {mode_t(002), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        const fs::perms fresh = fs::perms(0666 & ~mask);
+        fs::remove_all(config);
+        writeFile(settings / "vell.ini", "; the installation's settings\n[Platforms]\nSearch Directory=" +
+                                             packages.string() + "\n");
+        fs::permissions(settings / "vell.ini", fs::perms(0644));
+        mode_t old = umask(mask);
+        for (const fs::path &answer : {other, packages}) {
+            auto d = make();
+            EnvVar folder("ORVANE_UI_FOLDER", answer.c_str());
+            d->OnBrowsePlatforms();
+        }
+        EXPECT_EQ(readFile(settings / "vell.ini"),
+                  "; the installation's settings\n[Platforms]\nSearch Directory=" + packages.string() + "\n");
+        EXPECT_EQ(modeOf(settings / "vell.ini"), fs::perms(0644));
+        {
+            // A read-only shared file (for root too): the change goes to the
+            // user's own file, made for it.
+            fs::permissions(settings / "vell.ini", fs::perms(0444));
+            auto d = make();
+            EnvVar folder("ORVANE_UI_FOLDER", other.c_str());
+            d->OnBrowsePlatforms();
+            fs::permissions(settings / "vell.ini", fs::perms(0644));
+        }
+        umask(old);
+        EXPECT_EQ(readFile(user), "[Platforms]\nSearch Directory=" + other.string() + "\n");
+        EXPECT_EQ(modeOf(user), fresh);
+        EXPECT_EQ(modeOf(settings / "vell.ini"), fs::perms(0644));
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// Settings the user may not write (as a user only: root writes any file in
+// any folder).
+class NewDialogAsUser : public NewDialog {};
+
+// Without the user's own file, a settings folder or a vell.ini this user
+// cannot write sends the change to the user's file (made with its folder);
+// the shared file stays as it was.
+TEST_F(NewDialogAsUser, SettingsThatCannotBeWrittenGoToTheUsersFile) {
+    ORV_SKIP_AS_ROOT();
+    EnvVar home("XDG_CONFIG_HOME", config.c_str());
+    writeOtherAndThird();
+    const std::string shared = "[Platforms]\nSearch Directory=" + third.string() + "\n";
+    struct Case {
+        const char *what;
+        fs::perms folder, file;
+    } cases[] = {
+        {"a folder that cannot be written", fs::perms::owner_read | fs::perms::owner_exec,
+         fs::perms::owner_read | fs::perms::owner_write},
+        {"a vell.ini only its group may write", fs::perms::owner_all,
+         fs::perms::owner_read | fs::perms::group_read | fs::perms::group_write},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(config);
+        writeFile(settings / "vell.ini", shared);
+        fs::permissions(settings / "vell.ini", c.file);
+        fs::permissions(settings, c.folder);
         {
             auto d = make();
             EnvVar answer("ORVANE_UI_FOLDER", other.c_str());
@@ -641,7 +713,9 @@ TEST_F(NewDialog, TheUsersOwnSettingsFile) {
             EXPECT_EQ(tabLabels(*d), (std::vector<std::string>{"K33XX"}));
         }
         fs::permissions(settings, fs::perms::owner_all);
+        fs::permissions(settings / "vell.ini", fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(readFile(user), "[Platforms]\nSearch Directory=" + other.string() + "\n");
+        EXPECT_EQ(readFile(settings / "vell.ini"), shared);
         EXPECT_EQ(tabLabels(*make()), (std::vector<std::string>{"K33XX"}));
     }
     EXPECT_TRUE(log.lines().empty());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "as_user.h"
 #include "folderchoice.h"
 #include "platforms.h"
 #include "support.h"
@@ -125,12 +126,23 @@ TEST(Platforms, SearchStopsWhenAskedAndPassesOverUnreadableFolders) {
     int calls = 0;
     SearchForPlatforms(s.path().string(), [&](const std::string &, const std::string &) { return ++calls < 1; });
     EXPECT_EQ(calls, 1);
+}
 
-    if (geteuid() != 0) {  // root reads every folder
-        chmod((s / "c").c_str(), 0);
-        EXPECT_EQ(found(s, s.path().string()).size(), 2u);
-        chmod((s / "c").c_str(), 0755);
-    }
+// A folder this user cannot read (or enter) is passed over, and the search
+// goes on (as a user only: root reads every folder).
+TEST(PlatformsAsUser, SearchPassesOverFoldersItCannotRead) {
+    ORV_SKIP_AS_ROOT();
+    Scratch s;
+    writeFile(s / "a/platform.tci", "");
+    writeFile(s / "b/platform.tci", "");
+    writeFile(s / "c/locked/platform.tci", "");
+    writeFile(s / "d/hidden/platform.tci", "");
+    ASSERT_EQ(found(s, s.path().string()).size(), 4u);
+    chmod((s / "c").c_str(), 0);
+    chmod((s / "d").c_str(), 0644);  // readable, not enterable
+    EXPECT_EQ(found(s, s.path().string()).size(), 2u);
+    chmod((s / "c").c_str(), 0755);
+    chmod((s / "d").c_str(), 0755);
 }
 
 TEST(Platforms, FolderChoiceRules) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "as_user.h"
 #include "starter.h"
 #include "support.h"
 
@@ -42,16 +43,20 @@ TEST(Starter, ExistingScriptAndOptionsFilesAreNeverReplaced) {
     EXPECT_EQ(readFile(out / "A.tco"), "mine\n");
     EXPECT_EQ(log.only(), "Config\terror\tUnable to Create Tcf File\\n" + out.path().string() +
                               ": every name from 1.tcf to 10.tcf is taken");
+}
 
-    // A folder that cannot be written says so.
-    if (geteuid() != 0) {  // root writes everywhere
-        UiLog locked;
-        fs::permissions(out.path(), fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(CreateStarterScript(out.path().string(), "a.b", {}, "x", kNames), "");
-        fs::permissions(out.path(), fs::perms::owner_all);
-        EXPECT_EQ(locked.only(),
-                  "Config\terror\tUnable to Create Tcf File\\n" + out.path().string() + ": Permission denied");
-    }
+// A folder this user cannot write says so and gets nothing (as a user only:
+// root writes in any folder).
+TEST(StarterAsUser, AFolderThatCannotBeWrittenSaysSo) {
+    ORV_SKIP_AS_ROOT();
+    Scratch out;
+    UiLog locked;
+    fs::permissions(out.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(CreateStarterScript(out.path().string(), "a.b", {}, "x", kNames), "");
+    fs::permissions(out.path(), fs::perms::owner_all);
+    EXPECT_EQ(locked.only(),
+              "Config\terror\tUnable to Create Tcf File\\n" + out.path().string() + ": Permission denied");
+    EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
 // A text file: every line ends in a carriage return and a line feed.

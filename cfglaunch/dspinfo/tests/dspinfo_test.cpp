@@ -141,6 +141,23 @@ TEST_F(DspInfoInstalled, VellIniReplacesOnlyTheSeedFolderOfItsFamily) {
     EXPECT_EQ(r.err, "");
 }
 
+// Seed folders about as long as the settings' first buffer (261 places):
+// one that leaves its NUL no place comes whole all the same, never cut by
+// one character.
+TEST_F(DspInfoInstalled, SeedFoldersAsLongAsTheSettingsBufferAreReadWhole) {
+    auto folder = [](char fill, size_t length) { return "/" + std::string(length - 1, fill); };
+    const std::string fits = folder('a', 260), exact = folder('b', 261), over = folder('c', 262);
+    writeFile(bin / "vell.ini", "[Current seed path]\nVQ900K95XX=" + fits + "\nVQ900K36XX=" + exact +
+                                    "\nVQ900K33XX=" + over + "\n");
+    testutil::Result r = probe({"VQ900K95XX", "VQ900K36XX", "VQ900K33XX"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("seed VQ900K95XX " + fits + "\nseed VQ900K36XX " + exact + "\nseed VQ900K33XX " + over + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(record(kFamilies[1], exact)), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
 // The user's own vell.ini ($XDG_CONFIG_HOME/orvane) is read first; the
 // one beside the library serves the families it leaves out.
 TEST_F(DspInfoInstalled, TheUsersOwnVellIniComesFirst) {

@@ -6,6 +6,12 @@
 // screenshots on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,17 +195,46 @@ TEST_F(Newconfig, TheSearchFolderOfTheSettingsFolderIsUsed) {
     EXPECT_EQ(newconfig({"--settings", settings.string(), "--select", "halvik.dsk8977", "--accept"}).status, 1);
 }
 
+// Pixels of a selection's highlight (a strong blue) inside `area`.
+int highlighted(const QImage &image, const QRect &area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            QColor c = image.pixelColor(x, y);
+            n += c.blue() > 150 && c.red() < 100 && c.blue() - c.green() > 40;
+        }
+    return n;
+}
+
+int distinctColours(const QImage &image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+// The two pictures of the documentation: the dialog at its size with the
+// platform chosen highlighted in the list, and the folder dialog with its
+// first folder highlighted; both drawn (text and frames, not one colour).
 TEST_F(Newconfig, ScreenshotsOfBothDialogs) {
     fs::path shots = scratch / "shots";
     fs::create_directories(shots);
     testutil::Result r = newconfig({"--select", "halvik.dsk8977", "--screenshots", shots.string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char *png : {"newconfig.png", "folderdialog.png"}) {
-        std::string image = readFile(shots / png);
-        EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n") << png;
-        EXPECT_GT(image.size(), 2000u) << png;
-    }
     EXPECT_TRUE(r.out.empty());
+    QImage dialog((shots / "newconfig.png").c_str(), "PNG");
+    ASSERT_FALSE(dialog.isNull()) << "newconfig.png is no PNG picture";
+    EXPECT_EQ(dialog.size(), QSize(780, 460));
+    EXPECT_GT(distinctColours(dialog), 100);
+    EXPECT_GT(highlighted(dialog, QRect(20, 75, 370, 260)), 400) << "no platform is shown selected";
+    EXPECT_LT(highlighted(dialog, QRect(390, 0, 390, 460)), 400) << "a highlight outside the platform list";
+    QImage folders((shots / "folderdialog.png").c_str(), "PNG");
+    ASSERT_FALSE(folders.isNull()) << "folderdialog.png is no PNG picture";
+    EXPECT_GE(folders.width(), 400);
+    EXPECT_GE(folders.height(), 300);
+    EXPECT_NE(folders.size(), dialog.size());
+    EXPECT_GT(distinctColours(folders), 100);
+    EXPECT_GT(highlighted(folders, folders.rect()), 2000) << "no folder is shown selected";
 }
 
 }  // namespace

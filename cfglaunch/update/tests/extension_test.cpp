@@ -120,6 +120,30 @@ TEST_F(ExtensionTest, RegisteredModulesWithModuleFilesMakeTheAddList) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+// "ModFileName" and "ModDescription" are read into 256 places: a text of
+// 255 characters fits with its NUL, one of 256 has no place for it and
+// counts as absent (never cut into another file's name).
+TEST_F(ExtensionTest, ModuleValuesFitTheirBufferWithTheirNul) {
+    auto fileOfLength = [&](size_t length, const char *source) {
+        std::string folder = scratch.path().string() + "/";
+        std::string name = std::string(length - folder.size() - 5, 'm') + ".xmod";
+        return copy(kXmods / source, name);
+    };
+    registerModule("VQ900K95XX\\Extensions\\Acme\\FITS", fileOfLength(255, "acme_fir.xmod"), std::string(255, 'd').c_str());
+    registerModule("VQ900K95XX\\Extensions\\Acme\\LONGNAME", fileOfLength(256, "acme_fir.xmod"), "never listed");
+    registerModule("VQ900K95XX\\Extensions\\Zed\\LONGTEXT", copy(kXmods / "zed_link.xmod", "zed.xmod"),
+                   std::string(256, 'd').c_str());
+    Extension extension;
+    extension.FindXmodsToAdd();
+    const ECD_ModInfoList &list = extension.GetListAddXmods();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].moduleName, "FITS");
+    EXPECT_EQ(list[0].moduleFile.str().size(), 255u);
+    EXPECT_EQ(list[0].description, std::string(255, 'd'));
+    EXPECT_EQ(list[1].moduleName, "LONGTEXT");
+    EXPECT_EQ(list[1].description, "");
+}
+
 TEST_F(ExtensionTest, TheRemovalListFollowsTheCurrentDatabase) {
     Extension extension;
     EXPECT_EQ(extension.IsXmodRemovingAvailable(), 0);
@@ -138,15 +162,25 @@ TEST_F(ExtensionTest, TheRemovalListFollowsTheCurrentDatabase) {
     CDB_init();
 }
 
+// The result file is the caller's, made as a new file of theirs: 0666 less
+// the umask (under two umasks, so that a temporary's 0600 cannot pass).
 TEST_F(ExtensionTest, AddingAModuleHandsOverOneResultFile) {
     std::string target = copy(kExamples / "apps/k95xx_plain.cdb", "app.cdb");
-    ASSERT_EQ(CDB_namedLoad(target.c_str()), CDB_OK);
-    Extension extension;
-    CString result;
-    EXPECT_EQ(extension.AddExtensionModule("ZED_LINK", (kXmods / "zed_link.xmod").c_str(), target.c_str(), result, 0),
-              0);
-    EXPECT_EQ(tempFiles(), std::vector<std::string>{result.str()});
-    EXPECT_EQ(value(result.str(), "ZED_LINK_console", "baud"), "115200");
+    for (mode_t mask : {mode_t(002), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        ASSERT_EQ(CDB_namedLoad(target.c_str()), CDB_OK);
+        Extension extension;
+        CString result;
+        mode_t old = umask(mask);
+        EXPECT_EQ(extension.AddExtensionModule("ZED_LINK", (kXmods / "zed_link.xmod").c_str(), target.c_str(), result,
+                                               0),
+                  0);
+        umask(old);
+        EXPECT_EQ(tempFiles(), std::vector<std::string>{result.str()});
+        EXPECT_EQ(value(result.str(), "ZED_LINK_console", "baud"), "115200");
+        EXPECT_EQ(fs::status(result.str()).permissions() & fs::perms::all, fs::perms(0666 & ~mask));
+        fs::remove(result.str());
+    }
     EXPECT_TRUE(log.lines().empty());
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "as_user.h"
 #include "cdb.h"
 #include "scratch_install.h"
 
@@ -436,8 +437,11 @@ TEST_F(UpdateTest, FailedConversionsShowTheConverterMessageAndKeepTheApplication
     }
 }
 
-TEST_F(UpdateTest, AScriptThatCannotBeCreatedSaysWhy) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+// Folders that cannot be written: as a user only (root writes in any).
+class UpdateAsUser : public UpdateTest {};
+
+TEST_F(UpdateAsUser, AScriptThatCannotBeCreatedSaysWhy) {
+    ORV_SKIP_AS_ROOT();
     std::string app = install.app("k95xx_blinky.cdb");
     fs::permissions(install.apps, fs::perms::owner_read | fs::perms::owner_exec);
     std::vector<std::string> result = update(app);

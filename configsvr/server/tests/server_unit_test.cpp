@@ -476,6 +476,25 @@ TEST_F(Registration, KeepsOtherKeysAndReplacesForceRemoveKeys) {
                     "[HKEY_CLASSES_ROOT\\TypeLib]\n\n");
 }
 
+// Unregistering removes our version of the type library only: another
+// version registered beside it stays, and so does the library's key.
+TEST_F(Registration, UnregisteringKeepsAnotherTypeLibraryVersion) {
+    const std::string lib = "HKEY_CLASSES_ROOT\\TypeLib\\{BD0A2C8B-62D5-11D6-AE74-00B0D0A149FA}";
+    const std::string other = "[" + lib + "\\2.0]\n@=\"a later release's library\"\n\n"
+                              "[" + lib + "\\2.0\\0]\n\n"
+                              "[" + lib + "\\2.0\\0\\win32]\n@=\"/opt/later/OrvaneConfigSvrOutOfProc\"\n\n";
+    importText("Windows Registry Editor Version 5.00\n\n" + other);
+    ASSERT_EQ(server({"-RegServer"}).status, 0);
+    EXPECT_EQ(testutil::run({REGTOOL, "query", lib + "\\1.0"}).out, "OrvaneConfigSvrOutOfProc 1.0 Type Library\n");
+    testutil::Result r = server({"-UnregServer"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testutil::run({REGTOOL, "export", lib}).out,
+              "Windows Registry Editor Version 5.00\n\n[" + lib + "]\n\n" + other);
+    EXPECT_EQ(exportAll(), "Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT]\n\n"
+                           "[HKEY_CLASSES_ROOT\\AppID]\n\n[HKEY_CLASSES_ROOT\\CLSID]\n\n"
+                           "[HKEY_CLASSES_ROOT\\TypeLib]\n\n[" + lib + "]\n\n" + other);
+}
+
 TEST_F(Registration, OtherArgumentsAreIgnoredAndABrokenRegistryFails) {
     // Tokens that are no switch: the program serves, and without a client
     // it says so and ends.

@@ -47,6 +47,20 @@ Options build(const TCF_Attrs &attrs, const char *script = nullptr) {
 
 class OptionList : public ::testing::Test {
 protected:
+    // Makes a folder below `base` whose path has exactly `length` characters.
+    std::string folderOfLength(const std::string &base, size_t length) {
+        constexpr size_t kPart = 200;  // below any file system's limit for one name
+        std::string path = base;
+        while (path.size() < length) {
+            size_t room = length - path.size() - 1;
+            if (room > kPart && room < kPart + 2) room = kPart - 10;  // never leave one character alone
+            path += "/" + std::string(std::min(room, kPart), 'k');
+        }
+        std::filesystem::create_directories(path);
+        EXPECT_EQ(path.size(), length);
+        EXPECT_TRUE(std::filesystem::is_directory(path)) << path;
+        return path;
+    }
     void SetUp() override {
         TCF_init();
         environment.clear();
@@ -73,7 +87,11 @@ protected:
 // out, in their order.
 TEST_F(OptionList, OrderAndContent) {
     std::string missing = scratch / "no-such-folder";
-    std::string longKor = kor + "/" + std::string(1700, 'k');
+    // Real folders whose -Dconfig.korRoot= option has 1667 characters (it
+    // fits with its NUL) and 1668 (it does not).
+    const std::string korOption = "-Dconfig.korRoot=";
+    std::string exactKor = folderOfLength(kor + "/exact", 1667 - korOption.size());
+    std::string longKor = folderOfLength(kor + "/long", 1668 - korOption.size());
     struct Case {
         const char *what;
         std::vector<std::string> dirs = {};
@@ -179,6 +197,12 @@ TEST_F(OptionList, OrderAndContent) {
     cases.push_back(cases[8]);
     cases.back().what = tooLong.c_str();
     cases.back().env = {{"KOR_DIR", longKor}};
+    std::string exact = "KOR_DIR: an option of 1667 characters fits";
+    cases.push_back(cases[5]);
+    cases.back().what = exact.c_str();
+    cases.back().env = {{"KOR_DIR", exactKor}, {"YNKPATH", "/y1;/y2"}};
+    cases.back().expect[5] = korOption + exactKor;
+    ASSERT_EQ(cases.back().expect[5].size(), 1667u);
 
     for (const Case &c : cases) {
         std::vector<const char *> dirs, jarList, options;
@@ -260,6 +284,14 @@ TEST_F(OptionList, ConfigPathStopsAtItsLimit) {
     TCF_Attrs attrs = TCF_ATTRS;
     attrs.jars = nullptr;
     attrs.dirs = fits;
+    EXPECT_EQ(build(attrs).texts.at(4), prefix + first + ";");
+    // A folder that would make the option exactly 1667 characters is left out.
+    std::string exact = first + "x";
+    const char *atLimit[] = {exact.c_str(), "z", nullptr};
+    attrs.dirs = atLimit;
+    EXPECT_EQ(build(attrs).texts.at(4), prefix);
+    const char *afterFirst[] = {first.c_str(), "", nullptr};  // "" and its ";" make 1667
+    attrs.dirs = afterFirst;
     EXPECT_EQ(build(attrs).texts.at(4), prefix + first + ";");
     attrs.dirs = over;
     EXPECT_EQ(build(attrs).texts.at(4), prefix + first + ";");

@@ -5,6 +5,8 @@
 #ifndef ORV_GEN_H
 #define ORV_GEN_H
 
+#include "cdb.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -32,6 +34,14 @@ void GEN_exit(void);
  * generation failed otherwise. The library stays loaded until the next call
  * or GEN_exit. */
 int GEN_config(const char *path, const char *arg, char *buffer);
+
+/* Called for each instance whose "validate" reports a problem, with the
+ * line GEN_config would write for it (without its line end). */
+typedef void (*GEN_ProblemFxn)(void *data, const CDB_Elem *instance, const char *line);
+/* Runs the validation of GEN_config on the current database alone: every
+ * instance's "validate", every problem reported (no length limit). Returns
+ * how many instances reported one. Stamps nothing, loads nothing. */
+int GEN_validate(GEN_ProblemFxn fxn, void *data);
 
 /* The version stamp written into GlobalStatus.VELLVERS. */
 const char *GEN_versionStamp(void);

@@ -83,6 +83,33 @@ int UCDB_setDiagLevel(UCDB_Session *session, int level);
  * `path` (see gen.h). */
 const char *UCDB_gen(UCDB_Session *session, const char *path, const char *arg);
 
+/* For an interactive editor. */
+
+/* Called once for each change an operation keeps (the write itself and
+ * every side effect of its "Set", "Create" or "Delete"), oldest first, when
+ * the operation ends without undoing them. Elements and values are the
+ * session's; copy what must outlive the call. */
+typedef void (*UCDB_ChangeFxn)(void *data, const CDB_Elem *object, const CDB_Elem *field,
+                               const CDB_Value *oldValue, const CDB_Value *newValue);
+/* Installs (or with a null fxn removes) the session's change watcher. */
+void UCDB_watch(UCDB_Session *session, UCDB_ChangeFxn fxn, void *data);
+/* Checks what UCDB_new or UCDB_remove left recorded (the side effects of
+ * "Create" and "Delete") now, as the next write would: "ok" or the
+ * violation text, the changes undone when `error` is on. */
+const char *UCDB_check(UCDB_Session *session);
+/* Makes the session's database the engine's current one, for a caller that
+ * goes on with CDB_ calls of its own (storing values back as they were). */
+void UCDB_select(UCDB_Session *session);
+
+/* Called once for each problem found, with the object (an instance, or the
+ * module for a global field), the field and the session's message text. */
+typedef void (*UCDB_ProblemFxn)(void *data, const CDB_Elem *object, const CDB_Elem *field,
+                                const char *message);
+/* Every violation the checks would report for the database as it is: each
+ * value that fails its field's member test, and each value of an
+ * enumeration outside its range. Returns how many were found. */
+int UCDB_problems(UCDB_Session *session, UCDB_ProblemFxn fxn, void *data);
+
 #ifdef __cplusplus
 }
 #endif

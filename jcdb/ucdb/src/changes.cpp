@@ -104,6 +104,16 @@ void popChanges(UCDB_Session *s) {
     s->changeTop = 0;
 }
 
+void keepChanges(UCDB_Session *s) {
+    if (s->watcher != nullptr) {
+        for (int32_t i = 0; i < s->changeTop; i++) {
+            const UCDB_Change &c = s->changes[i];
+            s->watcher(s->watcherData, &c.object, &c.field, &c.oldValue, &c.newValue);
+        }
+    }
+    popChanges(s);
+}
+
 void dropStaleChanges(UCDB_Session *s) {
     int32_t kept = 0;
     for (int32_t i = 0; i < s->changeTop; i++) {
@@ -149,3 +159,9 @@ void sideEffect(void *data, CDB_Elem *owner, CDB_Elem *field, CDB_Value *newValu
 }
 
 }  // namespace ucdb
+
+extern "C" void UCDB_watch(UCDB_Session *s, UCDB_ChangeFxn fxn, void *data) {
+    if (s == nullptr) return;
+    s->watcher = fxn;
+    s->watcherData = fxn != nullptr ? data : nullptr;
+}

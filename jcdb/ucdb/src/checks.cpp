@@ -22,7 +22,7 @@ constexpr const char *kStringEnumType = "{21455EA1-B96A-11cf-9BFE-0000C0AC14C7}"
 constexpr const char *kVariableTypes[] = {"{7C434D01-1629-11d0-9BFE-0000C0AC14C7}",
                                           "{E91790E0-0456-11d2-B8D0-006008BDB66F}"};
 
-const char *prefix(const UCDB_Session *s) { return s->error ? "" : "Warning: "; }
+const char *prefix(const UCDB_Session *s) { return violationPrefix(s); }
 
 // Formats a violation into the message buffer (cut to fit) and traces it.
 const char *violation(UCDB_Session *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -33,22 +33,6 @@ const char *violation(UCDB_Session *s, const char *format, ...) {
     va_end(args);
     if (traceOn(kTraceChanges)) GT_trace(&gTraceUC, "%s\n", s->message);
     return s->message;
-}
-
-// A string property of a field with no arguments (owner the field, self
-// `self`); the empty text when it fails or is no string.
-const char *fieldText(const char *property, CDB_Elem *field, CDB_Elem *self) {
-    CDB_Value v{};
-    if (bindNone() != CDB_OK || CDB_prop(property, field, self, &v) != CDB_OK) return "";
-    return (v.tag == CDB_TAG_STRING && v.sval != nullptr) ? v.sval : "";
-}
-
-// Runs "MemberTest" on one value; true when it says no (the integer 0).
-bool memberTestFails(CDB_Elem *field, CDB_Elem *self, const CDB_Value &value) {
-    CDB_Value arg = value, result{};
-    if (CDB_bind(1, &arg) != CDB_OK) return false;
-    if (CDB_prop("MemberTest", field, self, &result) != CDB_OK) return false;
-    return result.tag == CDB_TAG_INTEGER && result.ival == 0;
 }
 
 // One member-test record: every value of the field must pass; null or the
@@ -62,8 +46,7 @@ const char *checkConstraint(UCDB_Session *s, UCDB_MemberTest &t) {
         CDB_Value v{};
         if (CDB_get(&t.module, &t.field, &v) != CDB_OK) return "Can't get previous value of field";
         if (!memberTestFails(&t.field, &t.module, v)) return nullptr;
-        return violation(s, "%sReference constraint violation: %s is an illegal value for %s.%s", prefix(s),
-                         text(v.sval), text(t.module.name), text(t.field.name));
+        return memberTestViolation(s, t, nullptr, v);
     }
     int n = 0;
     CDB_Elem *instances = scanAll(CDB_KIND_INSTANCE, &t.module, &n);
@@ -73,8 +56,7 @@ const char *checkConstraint(UCDB_Session *s, UCDB_MemberTest &t) {
         if (CDB_get(&instances[i], &t.field, &v) != CDB_OK) {
             result = "Can't get previous value of field";
         } else if (memberTestFails(&t.field, &instances[i], v)) {
-            result = violation(s, "%sReference constraint violation: %s::%s.%s.MemberTest(%s) failed", prefix(s),
-                               text(t.module.name), text(instances[i].name), text(t.field.name), text(v.sval));
+            result = memberTestViolation(s, t, &instances[i], v);
         }
     }
     GS_free(instances);
@@ -84,27 +66,6 @@ const char *checkConstraint(UCDB_Session *s, UCDB_MemberTest &t) {
 bool isVariableType(const char *type) {
     for (const char *t : kVariableTypes)
         if (std::strcmp(type, t) == 0) return true;
-    return false;
-}
-
-// True when `value` lies in the range text of an enumeration.
-bool inRange(const char *range, const CDB_Value &value, bool isString) {
-    if (isString ? value.tag != CDB_TAG_STRING : value.tag != CDB_TAG_INTEGER) return false;
-    if (range[0] == '\0') return true;
-    const char *p = range;
-    while (*p != '\0') {
-        while (*p == ',') p++;
-        if (*p == '\0') break;
-        const char *end = std::strchr(p, ',');
-        size_t len = end ? size_t(end - p) : std::strlen(p);
-        if (isString) {
-            const char *s = text(value.sval);
-            if (std::strlen(s) == len && std::strncmp(p, s, len) == 0) return true;
-        } else if (std::strtol(p, nullptr, 10) == value.ival) {
-            return true;   // strtol stops at the comma that ends the piece
-        }
-        p += len;
-    }
     return false;
 }
 
@@ -118,14 +79,14 @@ const char *checkRecord(UCDB_Session *s, UCDB_Change &c) {
         return violation(s, "%sIllegal type change: %s.%s changed from type %s to type %s", prefix(s),
                          text(c.object.name), text(c.field.name), tagName(o.tag), tagName(n.tag));
     }
-    bool isString = std::strcmp(type, kStringEnumType) == 0;
-    if (!isString && std::strcmp(type, kIntEnumType) != 0) return nullptr;
+    int kind = enumerationKind(type);
+    if (kind == 0) return nullptr;
+    bool isString = kind == 2;
     CDB_Value range{};
     if (bindNone() != CDB_OK || CDB_prop("Enum", &c.field, &c.type, &range) != CDB_OK) return nullptr;
     if (range.tag != CDB_TAG_STRING || range.sval == nullptr) return nullptr;
     if (inRange(range.sval, n, isString)) return nullptr;
-    return violation(s, "%sIllegal enumeration value: %s.%s set to a value outside the range \"%s\"", prefix(s),
-                     text(c.object.name), text(c.field.name), range.sval);
+    return enumerationViolation(s, c.object.name, c.field.name, range.sval);
 }
 
 // Appends one member-test record, growing the table by a step when full.
@@ -151,7 +112,7 @@ void registerFields(UCDB_Session *s, CDB_Elem &module, int kind) {
     int n = 0;
     CDB_Elem *fields = scanAll(kind, &module, &n);
     for (int i = 0; i < n; i++) {
-        if (std::strcmp(fieldText("Type", &fields[i], &module), kReferenceType) != 0) continue;
+        if (!isReferenceType(fieldText("Type", &fields[i], &module))) continue;
         CDB_Value memberType{};
         if (bindNone() != CDB_OK || CDB_prop("MemberType", &fields[i], &module, &memberType) != CDB_OK) continue;
         UCDB_MemberTest t{};
@@ -166,6 +127,63 @@ void registerFields(UCDB_Session *s, CDB_Elem &module, int kind) {
 }
 
 }  // namespace
+
+const char *violationPrefix(const UCDB_Session *s) { return s->error ? "" : "Warning: "; }
+
+const char *fieldText(const char *property, CDB_Elem *field, CDB_Elem *self) {
+    CDB_Value v{};
+    if (bindNone() != CDB_OK || CDB_prop(property, field, self, &v) != CDB_OK) return "";
+    return (v.tag == CDB_TAG_STRING && v.sval != nullptr) ? v.sval : "";
+}
+
+bool memberTestFails(CDB_Elem *field, CDB_Elem *self, const CDB_Value &value) {
+    CDB_Value arg = value, result{};
+    if (CDB_bind(1, &arg) != CDB_OK) return false;
+    if (CDB_prop("MemberTest", field, self, &result) != CDB_OK) return false;
+    return result.tag == CDB_TAG_INTEGER && result.ival == 0;
+}
+
+bool inRange(const char *range, const CDB_Value &value, bool isString) {
+    if (isString ? value.tag != CDB_TAG_STRING : value.tag != CDB_TAG_INTEGER) return false;
+    if (range[0] == '\0') return true;
+    const char *p = range;
+    while (*p != '\0') {
+        while (*p == ',') p++;
+        if (*p == '\0') break;
+        const char *end = std::strchr(p, ',');
+        size_t len = end ? size_t(end - p) : std::strlen(p);
+        if (isString) {
+            const char *s = text(value.sval);
+            if (std::strlen(s) == len && std::strncmp(p, s, len) == 0) return true;
+        } else if (std::strtol(p, nullptr, 10) == value.ival) {
+            return true;   // strtol stops at the comma that ends the piece
+        }
+        p += len;
+    }
+    return false;
+}
+
+int enumerationKind(const char *type) {
+    if (std::strcmp(type, kIntEnumType) == 0) return 1;
+    if (std::strcmp(type, kStringEnumType) == 0) return 2;
+    return 0;
+}
+
+bool isReferenceType(const char *type) { return std::strcmp(type, kReferenceType) == 0; }
+
+const char *memberTestViolation(UCDB_Session *s, const UCDB_MemberTest &t, const CDB_Elem *instance,
+                                const CDB_Value &value) {
+    if (instance == nullptr)
+        return violation(s, "%sReference constraint violation: %s is an illegal value for %s.%s", prefix(s),
+                         text(value.sval), text(t.module.name), text(t.field.name));
+    return violation(s, "%sReference constraint violation: %s::%s.%s.MemberTest(%s) failed", prefix(s),
+                     text(t.module.name), text(instance->name), text(t.field.name), text(value.sval));
+}
+
+const char *enumerationViolation(UCDB_Session *s, const char *object, const char *field, const char *range) {
+    return violation(s, "%sIllegal enumeration value: %s.%s set to a value outside the range \"%s\"", prefix(s),
+                     text(object), text(field), text(range));
+}
 
 void clearMemberTests(UCDB_Session *s) { s->memberTestEnd = 0; }
 
@@ -189,9 +207,19 @@ const char *checkChanges(UCDB_Session *s) {
         for (int32_t i = s->changeTop - 1; i >= 0 && result == nullptr; i--)
             result = checkRecord(s, s->changes[i]);
     }
-    if (result != nullptr && s->error) undoChanges(s, result);
-    popChanges(s);
+    if (result != nullptr && s->error) {
+        undoChanges(s, result);
+        popChanges(s);
+    } else {
+        keepChanges(s);
+    }
     return result != nullptr ? result : "ok";
 }
 
 }  // namespace ucdb
+
+extern "C" const char *UCDB_check(UCDB_Session *s) {
+    if (s == nullptr) return "invalid parameters passed to UCDB_check()";
+    ucdb::select(s);
+    return ucdb::checkChanges(s);
+}

@@ -83,9 +83,9 @@ bool stampGlobalStatus() {
     return !date.empty() && setStatusText(&object, &module, "DATE", date.c_str());
 }
 
-// Appends one line for a "validate" template: "%s" becomes the instance's
-// name, "%%" a percent sign, the rest is copied; cut to the buffer.
-void appendLine(char *buffer, bool first, const char *tmpl, const char *name) {
+// A "validate" template made a line: "%s" becomes the instance's name,
+// "%%" a percent sign, the rest is copied.
+std::string expandTemplate(const char *tmpl, const char *name) {
     std::string line;
     for (const char *p = tmpl; *p != '\0'; p++) {
         if (p[0] == '%' && p[1] == 's') {
@@ -98,16 +98,17 @@ void appendLine(char *buffer, bool first, const char *tmpl, const char *name) {
             line += *p;
         }
     }
-    line += '\n';
-    size_t used = first ? 0 : std::strlen(buffer);
-    std::snprintf(buffer + used, UCDB_MESSAGE_SIZE - used, "%s", line.c_str());
+    return line;
 }
 
-// Calls "validate" for every instance of every module; true when at least
-// one line was written into the buffer.
-bool validateAll(char *buffer) {
-    std::snprintf(buffer, UCDB_MESSAGE_SIZE, "ok");
-    bool wrote = false;
+// Told of each instance whose "validate" reports a problem, with its
+// module, its name and the template; false skips the rest of the module.
+using ProblemVisitor = bool (*)(void *data, const CDB_Elem &instance, const char *name, const char *tmpl);
+
+// Calls "validate" for every instance of every module (engine order,
+// hidden modules too); returns how many reported a problem.
+int visitValidation(ProblemVisitor visit, void *data) {
+    int problems = 0;
     int n = 0;
     CDB_Elem *modules = ucdb::scanAll(CDB_KIND_MODULE, nullptr, &n);
     for (int m = 0; m < n; m++) {
@@ -123,15 +124,53 @@ bool validateAll(char *buffer) {
             if (CDB_prop("validate", &modules[m], &instances[i], &result) != CDB_OK) continue;
             if (result.tag != CDB_TAG_STRING || result.sval == nullptr || std::strncmp(result.sval, "ok", 2) == 0)
                 continue;
-            if (name.size() + std::strlen(result.sval) + std::strlen(buffer) + 2 > kValidateLimit)
-                break;   // no room: the rest of this module is skipped
-            appendLine(buffer, !wrote, result.sval, name.c_str());
-            wrote = true;
+            std::string tmpl = result.sval;
+            CDB_Elem instance = instances[i];
+            instance.name = name.c_str();
+            problems++;
+            if (!visit(data, instance, name.c_str(), tmpl.c_str())) break;
         }
         GS_free(instances);
     }
     GS_free(modules);
-    return wrote;
+    return problems;
+}
+
+struct BufferLines {
+    char *buffer;
+    bool wrote = false;
+};
+
+// Appends the line of one problem to the buffer while the name, the
+// template and the text already there fit in kValidateLimit.
+bool appendProblem(void *data, const CDB_Elem &, const char *name, const char *tmpl) {
+    auto *lines = static_cast<BufferLines *>(data);
+    if (std::strlen(name) + std::strlen(tmpl) + std::strlen(lines->buffer) + 2 > kValidateLimit)
+        return false;   // no room: the rest of this module is skipped
+    std::string line = expandTemplate(tmpl, name) + "\n";
+    size_t used = lines->wrote ? std::strlen(lines->buffer) : 0;
+    std::snprintf(lines->buffer + used, UCDB_MESSAGE_SIZE - used, "%s", line.c_str());
+    lines->wrote = true;
+    return true;
+}
+
+// Validates every instance into the buffer; true when a line was written.
+bool validateAll(char *buffer) {
+    std::snprintf(buffer, UCDB_MESSAGE_SIZE, "ok");
+    BufferLines lines{buffer};
+    visitValidation(appendProblem, &lines);
+    return lines.wrote;
+}
+
+struct ValidateCallback {
+    GEN_ProblemFxn fxn;
+    void *data;
+};
+
+bool reportProblem(void *data, const CDB_Elem &instance, const char *name, const char *tmpl) {
+    auto *callback = static_cast<ValidateCallback *>(data);
+    if (callback->fxn != nullptr) callback->fxn(callback->data, &instance, expandTemplate(tmpl, name).c_str());
+    return true;
 }
 
 // Loads the generator, calls its CFG_init, and finds CFG_generate; null
@@ -174,6 +213,11 @@ std::string generatorName() {
 extern "C" {
 
 const char *GEN_versionStamp(void) { return kVersionStamp; }
+
+int GEN_validate(GEN_ProblemFxn fxn, void *data) {
+    ValidateCallback callback{fxn, data};
+    return visitValidation(reportProblem, &callback);
+}
 
 void GEN_init(void) {
     if (gUseCount++ > 0) return;

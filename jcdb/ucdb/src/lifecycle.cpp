@@ -64,19 +64,6 @@ int bindNone() {
     return CDB_bind(0, &none);
 }
 
-CDB_Elem elemOf(uint32_t desc) {
-    CDB_Elem e{};
-    e.name = "<Unknown>";
-    CDB_desc2Elem(desc, &e);
-    return e;
-}
-
-bool isLive(uint32_t desc) {
-    if (desc == 0) return false;
-    CDB_Elem e = elemOf(desc);
-    return e.name != nullptr && e.name[0] != '<';
-}
-
 }  // namespace ucdb
 
 using namespace ucdb;
@@ -120,6 +107,8 @@ UCDB_Session *UCDB_create(const UCDB_Opts *opts) {
         return nullptr;
     }
     session->changeCapacity = kFirstChanges;
+    session->watcher = nullptr;
+    session->watcherData = nullptr;
     session->memberTestCapacity = kFirstMemberTests;
     std::snprintf(session->message, sizeof session->message, "ok");
     select(session);
@@ -149,5 +138,9 @@ int UCDB_setDiagLevel(UCDB_Session *session, int level) {
 }
 
 void UCDB_free(CDB_Elem *array) { GS_free(array); }
+
+void UCDB_select(UCDB_Session *session) {
+    if (session != nullptr) select(session);
+}
 
 }  // extern "C"

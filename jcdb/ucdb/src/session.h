@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cdb.h"
+#include "elements.h"
 #include "gt.h"
 #include "ucdb.h"
 
@@ -39,6 +40,8 @@ struct UCDB_Session {
     int32_t level;
     int16_t check;
     int16_t error;
+    UCDB_ChangeFxn watcher;   // told of every change an operation keeps
+    void *watcherData;
 };
 
 namespace ucdb {
@@ -69,11 +72,6 @@ void select(UCDB_Session *session);
 
 // Binds the empty argument list; 0 on success.
 int bindNone();
-// An element made from a bare descriptor; `kind` and `name` come from the
-// engine, or stay "<Unknown>" when the descriptor names nothing.
-CDB_Elem elemOf(uint32_t desc);
-// True when the descriptor names a live element of the current database.
-bool isLive(uint32_t desc);
 // Every element a scan of `kind` in `scope` delivers, in engine order, in
 // an array from the runtime allocator, also when there are none; null with
 // *count 0 only when memory runs out.
@@ -91,6 +89,9 @@ void pushChange(UCDB_Session *session, const CDB_Elem &object, const CDB_Elem &f
                 const CDB_Value &newValue, const CDB_Value &oldValue);
 // Empties the stack without undoing anything.
 void popChanges(UCDB_Session *session);
+// Tells the watcher of every record on the stack, oldest first, then
+// empties it: the operation keeps what it changed.
+void keepChanges(UCDB_Session *session);
 // Drops the records whose object no longer exists (an instance removed by
 // the operation that recorded its change).
 void dropStaleChanges(UCDB_Session *session);
@@ -101,6 +102,27 @@ void sideEffect(void *data, CDB_Elem *owner, CDB_Elem *field, CDB_Value *newValu
                 CDB_Value *oldValue);
 // Value equality of the change stack.
 bool sameValue(const CDB_Value &a, const CDB_Value &b);
+
+// A string property of a field without arguments (owner the field, self
+// `self`); the empty text when it fails or is no string.
+const char *fieldText(const char *property, CDB_Elem *field, CDB_Elem *self);
+// Runs "MemberTest" on one value; true when it says no (the integer 0).
+bool memberTestFails(CDB_Elem *field, CDB_Elem *self, const CDB_Value &value);
+// True when `value` lies in the range text of an enumeration.
+bool inRange(const char *range, const CDB_Value &value, bool isString);
+// The kind of range a field's "Type" text gives: 0 none, 1 integer
+// enumeration, 2 string enumeration.
+int enumerationKind(const char *type);
+// True when the "Type" text names a reference field with a member test.
+bool isReferenceType(const char *type);
+// The prefix of violation texts: "Warning: " with `error` off.
+const char *violationPrefix(const UCDB_Session *session);
+// The violation texts, formatted into the message buffer: a member test
+// that fails for `value` (instance null for a global field), and an
+// enumeration value outside `range`.
+const char *memberTestViolation(UCDB_Session *session, const UCDB_MemberTest &test, const CDB_Elem *instance,
+                                const CDB_Value &value);
+const char *enumerationViolation(UCDB_Session *session, const char *object, const char *field, const char *range);
 
 // Member tests: registration at load, and emptying before a new load.
 void registerMemberTests(UCDB_Session *session);

@@ -65,7 +65,7 @@ extern "C" const char *UCDB_set(UCDB_Session *s, uint32_t objectDesc, uint32_t f
     if (std::strcmp(status, "ok") == 0) {
         status = checkChanges(s);
     } else {
-        popChanges(s);
+        keepChanges(s);   // a refusing "Set" keeps what it changed before refusing
     }
     if (warning != nullptr && std::strcmp(status, "ok") == 0) return warning;
     return status;

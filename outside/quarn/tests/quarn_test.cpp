@@ -3,6 +3,7 @@
 // script with its options file and a logical platform, the configuration
 // library's objects, and bad input. Each test that runs a script starts one
 // Java virtual machine.
+#include "as_user.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,26 @@ TEST(Quarn, RefusesWhatItCannotRun) {
         {"options file a folder", {"b.tcf"}, 2, "quarn: cannot read the options file @/b.tco: Is a directory\n" + hint},
         {"bad limit in the options file", {"c.tcf"}, 2,
          "quarn: -Dconfig.timeLimit takes a number of seconds, 0 or more (0: no limit), not 'never'\n" + hint},
+        // An options file of exactly the size limit is read (its bad limit
+        // shows it); one byte more is refused unread.
+        {"options file at the size limit", {"d.tcf"}, 2,
+         "quarn: -Dconfig.timeLimit takes a number of seconds, 0 or more (0: no limit), not 'never'\n" + hint},
+        {"options file over the size limit", {"e.tcf"}, 2,
+         "quarn: the options file @/e.tco is larger than 1048576 bytes\n" + hint},
     };
     fs::create_directories(scratch / "lib");
     writeFile(scratch / "b.tcf", "print(1);\n");
     fs::create_directories(scratch / "b.tco");
     writeFile(scratch / "c.tcf", "print(1);\n");
     writeFile(scratch / "c.tco", "# options\n\n-Dconfig.timeLimit=never\n");
+    const size_t kOptionsFileLimit = 1 << 20;  // bytes
+    std::string limited = "-Dconfig.timeLimit=never\n#";
+    limited += std::string(kOptionsFileLimit - limited.size() - 1, ' ') + "\n";
+    for (const char *name : {"d", "e"}) {
+        writeFile(scratch / (std::string(name) + ".tcf"), "print(1);\n");
+        writeFile(scratch / (std::string(name) + ".tco"), name[0] == 'd' ? limited : limited + "\n");
+    }
+    ASSERT_EQ(fs::file_size(scratch / "d.tco"), kOptionsFileLimit);
     auto place = [&](std::string text) {
         for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, scratch.path().string());
         return text;
@@ -79,6 +94,34 @@ TEST(Quarn, RefusesWhatItCannotRun) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, place(c.err));
+    }
+}
+
+// A script or options file this user cannot read is refused before any
+// virtual machine starts, with the system's reason (as a user only: root
+// reads every file).
+TEST(QuarnAsUser, FilesItCannotReadAreRefused) {
+    ORV_SKIP_AS_ROOT();
+    Scratch scratch;
+    const std::string hint = "(quarn --help shows the usage)\n";
+    writeFile(scratch / "secret.tcf", "print(1);\n");
+    fs::permissions(scratch / "secret.tcf", fs::perms::owner_write);
+    writeFile(scratch / "open.tcf", "print(1);\n");
+    writeFile(scratch / "open.tco", "-Dconfig.timeLimit=5\n");
+    fs::permissions(scratch / "open.tco", fs::perms::owner_write);
+    const UsageCase cases[] = {
+        {"unreadable script", {"secret.tcf"}, 2, "quarn: cannot read the script secret.tcf: Permission denied\n" + hint},
+        {"unreadable options file", {"open.tcf"}, 2,
+         "quarn: cannot read the options file " + (scratch / "open.tco").string() + ": Permission denied\n" + hint},
+    };
+    for (const UsageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {QUARN_PROGRAM};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(args, scratch.path(), childEnvironment(scratch), kWait);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
     }
 }
 
@@ -362,6 +405,48 @@ TEST(Quarn, LoadValuesAndLongScripts) {
                      "CDBFile.Value.ofInteger: 1.5 is no whole number from -2^31 to 2^32 - 1\n");
     EXPECT_EQ(r.err, "my own report\n"
                      "x.tcf, line 2: ReferenceError: \"nosuch\" is not defined. (called from x.tcf, line 70014)\n");
+}
+
+// exit(N): the status is N's low eight bits (ECMAScript's ToInt32 first),
+// except that a nonzero N whose low bits are 0 still fails with 1; what the
+// script printed before comes out, and nothing after.
+TEST(Quarn, ExitStatusOfExit) {
+    struct Case {
+        const char *call;
+        int status;
+    } cases[] = {
+        {"exit()", 0},     {"exit(0)", 0},      {"exit(3)", 3},     {"exit(255)", 255},
+        {"exit(256)", 1},  {"exit(-256)", 1},   {"exit(300)", 44},  {"exit(-1)", 255},
+        {"exit(4294967299)", 3},  {"exit(2.9)", 2},
+    };
+    Scratch scratch;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        Result r = quarn(scratch, "exit.tcf", std::string("print('before');\n") + c.call + ";\nprint('after');\n");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "before\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// A -D value in double quotes loses them, on the command line as in the
+// options file; blanks inside stay, and a lone quote is kept.
+TEST(Quarn, QuotedOptionValues) {
+    Scratch scratch;
+    writeFile(scratch / "props.tco", "-Dfile.quoted=\"c d\" -Dfile.plain=e\n");
+    Result r = quarn(scratch, "props.tcf",
+                     "var S = java.lang.System;\n"
+                     "['cli.quoted', 'cli.lone', 'cli.empty', 'file.quoted', 'file.plain'].forEach(function (n) {\n"
+                     "    print(n + '=[' + S.getProperty(n) + ']');\n"
+                     "});\n",
+                     {"-Dcli.quoted=\"a b\"", "-Dcli.lone=\"x", "-Dcli.empty=\"\""});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "cli.quoted=[a b]\n"
+                     "cli.lone=[\"x]\n"
+                     "cli.empty=[]\n"
+                     "file.quoted=[c d]\n"
+                     "file.plain=[e]\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(Quarn, TimeLimit) {

@@ -35,6 +35,7 @@ struct Explained {
 const std::map<std::string, std::vector<Explained>> kExplained = {
     {"changes_argssize", {{"MEM.ARGSSIZE", "ARGSSIZE is halved on 33xx and 7374 devices"}}},
     {"k33xx_audio", {{"MEM.ARGSSIZE", "ARGSSIZE is halved on 33xx and 7374 devices"}}},
+    {"k33ulka7374_stream", {{"MEM.ARGSSIZE", "ARGSSIZE is halved on 33xx and 7374 devices"}}},
     {"changes_heapseg", {{"MEM.MALLOCSEG", "heap rules: malloc() without a segment gets the objects' segment"}}},
     {"changes_nocode",
      {{"removed MEM.IPRAM", "no other code segment can take its sections, so it is not destroyed"},

@@ -1,5 +1,4 @@
-// cdbtool: .cdb constants read from the command line (the printed form
-// out is the tool set's, orvdiff.h).
+// Session layer: values as text (printed form out, .cdb constants in).
 #include "value_text.h"
 
 #include <cctype>
@@ -8,7 +7,39 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace cdbtool {
+namespace ucdbtext {
+
+std::string quoteString(const std::string &text) {
+    std::string out = "\"";
+    size_t run = 0;  // backslashes directly before the current character
+    for (char c : text) {
+        if (c == '"') out.append(run + 1, '\\');
+        out += c;
+        run = (c == '\\') ? run + 1 : 0;
+    }
+    out.append(run, '\\');
+    out += '"';
+    return out;
+}
+
+std::string printedValue(const CDB_Value &v) {
+    char buf[64];
+    switch (v.tag) {
+    case CDB_TAG_ERR: return "err";
+    case CDB_TAG_INTEGER:
+        std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(v.ival));
+        return buf;
+    case CDB_TAG_FLOAT:
+        std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v.fval));
+        return buf;
+    case CDB_TAG_EXTERN: return std::string("@") + (v.sval ? v.sval : "");
+    case CDB_TAG_NIL: return "nil";
+    case CDB_TAG_REFERENCE: return v.sval ? v.sval : "nil";
+    case CDB_TAG_SEQUENCE: return "<sequence>";
+    case CDB_TAG_STRING: return quoteString(v.sval ? v.sval : "");
+    default: return "err";
+    }
+}
 
 namespace {
 
@@ -101,4 +132,4 @@ bool parseConstant(const std::string &text, CDB_Value &v, std::string &storage, 
     return false;
 }
 
-}  // namespace cdbtool
+}  // namespace ucdbtext
