@@ -242,9 +242,10 @@ int changeFailure(int status, int own = 36) { return status == -2 || status == o
 // Tells the record a file of the current directory by its full path.
 void recordHere(const char *member, const char *name) {
     char folder[PATH_MAX];
-    if (getcwd(folder, sizeof folder) == nullptr) return UPD_recordText(member, name);
-    std::string path = std::string(folder) + "/" + name;
-    UPD_recordText(member, path.c_str());
+    char path[PATH_MAX + 256];
+    if (getcwd(folder, sizeof folder) == nullptr) return UPD_recordMember(member, name);
+    std::snprintf(path, sizeof path, "%s/%s", folder, name);
+    UPD_recordMember(member, path);
 }
 
 // Prints where the script was written: the current directory with slashes.
@@ -428,7 +429,7 @@ int UPD_convert(const char *application, const char *root, const char *input) {
         UPD_problem("CDB file %s contains an incorrect version string\n", input);
         return 26;
     }
-    UPD_recordText("versionLine", version);
+    UPD_recordMember("versionLine", version);
     UPD_recordStep("version");
     // The user's database; a copy read in its place (the update's copy
     // without extension modules, cdbupd --input) is named beside it.
@@ -474,7 +475,7 @@ int UPD_convert(const char *application, const char *root, const char *input) {
         return status;
     }
     if (!gNoApplication) {
-        UPD_recordText("backup", gJournal.backup);
+        UPD_recordMember("backup", gJournal.backup);
         UPD_recordStep("backup");
     }
     return 0;

@@ -125,4 +125,4 @@ extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *see
 
 extern "C" UPD_API void UPD_recordConversions(int on) { UPD_recordWanted(on != 0); }
 
-extern "C" UPD_API const char *UPD_conversionRecord(void) { return UPD_recordText(); }
+extern "C" UPD_API const char *UPD_conversionRecord(void) { return UPD_recordJson(); }

@@ -185,7 +185,7 @@ void UPD_recordEnd(int status) noexcept {
     record.finished = true;
 }
 
-const char *UPD_recordText() noexcept {
+const char *UPD_recordJson() noexcept {
     Record &record = state();
     return record.finished ? record.text.c_str() : nullptr;
 }
@@ -194,7 +194,7 @@ void UPD_recordStep(const char *step) noexcept {
     amend([&](Json &doc) { doc["steps"].push_back(step); });
 }
 
-void UPD_recordText(const char *member, const char *value) noexcept {
+void UPD_recordMember(const char *member, const char *value) noexcept {
     amend([&](Json &doc) {
         doc[member] = value != nullptr && std::strcmp(member, "versionLine") == 0 ? versionLine(value) : text(value);
     });

@@ -23,14 +23,13 @@ void UPD_recordBegin(const char *input, const char *application, const char *see
 // The call's status, once it returns.
 void UPD_recordEnd(int status) noexcept;
 // The record of the last call as JSON text (UTF-8); null when it kept none.
-const char *UPD_recordText() noexcept;
+const char *UPD_recordJson() noexcept;
 
 // A step of the driver that was reached (docs/report.md lists them).
 void UPD_recordStep(const char *step) noexcept;
 // A path or text of the conversion under a member name of the record
-// ("application", "script", "backup", "tcfopts", "versionLine"); null
-// records null.
-void UPD_recordText(const char *member, const char *text) noexcept;
+// ("script", "backup", "tcfopts", "versionLine"); null records null.
+void UPD_recordMember(const char *member, const char *text) noexcept;
 // A seed: `which` is "originalSeed" or "newSeed"; its version line is read.
 void UPD_recordSeed(const char *which, const char *path) noexcept;
 // The device step's outcome.
