@@ -58,11 +58,13 @@ void copyApp(Conversion &r, const fs::path &from, const std::string &name, const
 }
 
 // Runs cdbupd in the run's folder: --root ROOT [extra...] --report REPORT APP.
+// `application` names another application than the run's copy (which is
+// then the --input of `extra`).
 void convert(Conversion &r, const std::string &report, const fs::path &root = kInstall,
-             const std::vector<std::string> &extra = {}) {
+             const std::vector<std::string> &extra = {}, const std::string &application = "") {
     std::vector<std::string> argv = {"/usr/bin/env", "-C", r.folder.string(), CDBUPD, "--root", root.string()};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    argv.insert(argv.end(), {"--report", report, r.app.filename().string()});
+    argv.insert(argv.end(), {"--report", report, application.empty() ? r.app.filename().string() : application});
     r.result = testutil::run(argv, "", 60000);
     fs::path written = r.folder / report;
     if (report.size() > 5 && report.substr(report.size() - 5) == ".json" && fs::exists(written))
@@ -323,6 +325,7 @@ TEST(CdbupdReport, FailuresAreReportedWithTheirStatus) {
         std::string lastStep;                        // "" when none was reached
         const char *message;
         std::vector<std::string> extra = {};         // more arguments
+        std::string application = "";                // the application named, when not the copy
     };
     const Case cases[] = {
         {20, "old.cdb", withVersion("//# k95xx.cdb 3.10\n"), nullptr, "version", "Old seed CDB not found"},
@@ -345,6 +348,9 @@ TEST(CdbupdReport, FailuresAreReportedWithTheirStatus) {
          "version", "App CDB is ORVANE 5.x CDB"},
         {29, "k95xx_blinky.cdb", blinky, [](Conversion &r) { testutil::writeFile(r.file("k95xx_blinky.tcf").string(), "x"); },
          "originalSeed", "TCF file already exists"},
+        // The application's folder cannot be entered: its script cannot be made.
+        {30, "k95xx_blinky.cdb", blinky, nullptr, "", "Cannot open TCF file", {"--input", "k95xx_blinky.cdb"},
+         "missing-folder/k95xx_blinky.cdb"},
         {31, "k95xx_blinky.cdb", blinky, [](Conversion &r) { fs::create_directory(r.file("tcfopts.dat")); },
          "rolledBack", "Cannot open configuration file"},
         {32, "blinky", blinky, nullptr, "script", "App file doesn't have extension"},
@@ -362,14 +368,15 @@ TEST(CdbupdReport, FailuresAreReportedWithTheirStatus) {
         Conversion r;
         copyApp(r, "", c.name, c.text);
         if (c.prepare) c.prepare(r);
-        convert(r, "r.json", fs::exists(r.file("prod")) ? r.file("prod") : kInstall, c.extra);
+        convert(r, "r.json", fs::exists(r.file("prod")) ? r.file("prod") : kInstall, c.extra, c.application);
         EXPECT_EQ(r.result.status, 1);
         const Json &j = r.report;
         ASSERT_TRUE(j.is_object()) << r.result.err;
         EXPECT_EQ(j["succeeded"], false);
         EXPECT_EQ(j["status"], c.status);
         EXPECT_EQ(j["message"], c.message);
-        EXPECT_EQ(j["headline"], c.name + " was not converted: " + c.message + " (status " + std::to_string(c.status) +
+        std::string named = c.application.empty() ? c.name : fs::path(c.application).filename().string();
+        EXPECT_EQ(j["headline"], named + " was not converted: " + c.message + " (status " + std::to_string(c.status) +
                                      ")");
         EXPECT_EQ(j["script"], nullptr);  // 29: the file there is not this conversion's
         EXPECT_EQ(j["backup"], nullptr);
