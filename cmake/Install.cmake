@@ -20,15 +20,22 @@
 
 set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
-# The folders of the tree (relative to the installation root).
+# The folders of the tree (relative to the installation root): the one list
+# of the layout. platform/ makes orvlayout.h from it (ORV_LAYOUT_<same name>),
+# so the programs look where these rules install.
 set(ORV_INSTALL_BIN bin)                                            # links to every program
-set(ORV_INSTALL_ORVANE packages/kor/orvane)                         # orvane.tci
-set(ORV_INSTALL_VELL_BIN packages/kor/orvane/config/vell/bin)       # server, dialogs, engine, converter
-set(ORV_INSTALL_HELP_BIN packages/kor/orvane/help/bin)              # the help control
-set(ORV_INSTALL_HELP_DOC packages/kor/orvane/help/doc)              # help and contents files
+set(ORV_INSTALL_PACKAGES packages)                                  # platforms, Quarn's import path
+set(ORV_INSTALL_ORVANE ${ORV_INSTALL_PACKAGES}/kor/orvane)          # orvane.tci
+set(ORV_INSTALL_SEEDS ${ORV_INSTALL_ORVANE}/config/cdb)             # current seeds
+set(ORV_INSTALL_ORIGINAL_SEEDS ${ORV_INSTALL_ORVANE}/config/update) # original seeds, one folder per release
+set(ORV_INSTALL_VELL_BIN ${ORV_INSTALL_ORVANE}/config/vell/bin)     # server, dialogs, engine, converter
+set(ORV_INSTALL_HELP_BIN ${ORV_INSTALL_ORVANE}/help/bin)            # the help control
+set(ORV_INSTALL_HELP_DOC ${ORV_INSTALL_ORVANE}/help/doc)            # help and contents files
 set(ORV_INSTALL_YNKTOOLS ynktools)                                  # quarn, quarnini.tcf, jre
-set(ORV_INSTALL_SHELF_JAVA ynktools/packages/ynk/shelf/java)        # js.jar, config.jar
-set(ORV_INSTALL_SHELF_BIN ynktools/packages/ynk/shelf/bin)          # libjcdb.so, libcdb.so, liborvanecfg.so
+set(ORV_TOOLS_SHELF_JAVA packages/ynk/shelf/java)                   # below ynktools: js.jar, config.jar
+set(ORV_TOOLS_SHELF_BIN packages/ynk/shelf/bin)                     # below ynktools: libjcdb.so, libcdb.so, liborvanecfg.so
+set(ORV_INSTALL_SHELF_JAVA ${ORV_INSTALL_YNKTOOLS}/${ORV_TOOLS_SHELF_JAVA})
+set(ORV_INSTALL_SHELF_BIN ${ORV_INSTALL_YNKTOOLS}/${ORV_TOOLS_SHELF_BIN})
 
 set(ORV_RHINO_JAR /usr/share/java/js.jar CACHE FILEPATH "Rhino's jar (the script engine)")
 # An install step that makes (or remakes) a symbolic link in the tree.

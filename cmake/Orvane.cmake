@@ -8,9 +8,11 @@
 # and in its source
 #   #include "orv_version.h"
 #   if (arg == "--version") { orv_print_version(stdout, "PROGRAM"); return 0; }
-# (the header also defines ORV_VERSION and ORV_TOOLSET_NAME for other uses),
-# or with orv_cli.h, which answers --help / -h and --version and writes the
-# usage error the same way in every program:
+# (the header also defines ORV_VERSION and ORV_TOOLSET_NAME for other uses).
+# A command-line program links orvcli instead (platform/include/orvcli.h,
+# which brings orv_version.h): it answers --help / -h and --version, writes
+# the usage error and checks standard output the same way in every program:
+#   orv_cli_check_output("PROGRAM");
 #   if (orv_cli_answered(argv[i], "PROGRAM", kUsage, kHelp)) return 0;
 
 # orvversion: the header orv_version.h, configured from cmake/orv_version.h.in
@@ -18,8 +20,7 @@
 configure_file(${CMAKE_CURRENT_LIST_DIR}/orv_version.h.in
                ${CMAKE_BINARY_DIR}/generated/orv_version.h @ONLY)
 add_library(orvversion INTERFACE)
-target_include_directories(orvversion INTERFACE ${CMAKE_BINARY_DIR}/generated
-                                                 ${CMAKE_CURRENT_LIST_DIR}/cli)
+target_include_directories(orvversion INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
 # orv_shared_library(NAME SOURCES...)
 # A shared library with its own private copy of the runtime: everything is

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "orv_cli.h"
+#include "orvcli.h"
 
 namespace {
 
@@ -167,11 +167,7 @@ bool parseArgs(int argc, char **argv, Options &o) {
             }
             return argv[++i];
         };
-        if (a == "--help" || a == "-h") {
-            std::fputs(kHelp, stdout);
-            std::exit(0);
-        } else if (a == "--version") {
-            orv_print_version(stdout, "cdbgen");
+        if (orv_cli_answered(a.c_str(), "cdbgen", kHelp, nullptr)) {
             std::exit(0);
         } else if (a == "--cdb") o.cdbPath = next("--cdb");
         else if (a == "--json") o.jsonPath = next("--json");

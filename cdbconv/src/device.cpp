@@ -8,6 +8,7 @@
 
 #include "cdbconv_seeds.h"
 #include "device_gbl.h"
+#include "orvlayout.h"
 #include "problems.h"
 
 namespace {
@@ -187,6 +188,6 @@ int UPD_newSeedPath(Conversion &conv) {
         std::strcpy(conv.familySeed, seed);
         seed = conv.familySeed;
     }
-    conv.newSeed = UPD_joinText({conv.root, "packages/kor/orvane/config/cdb/", seed, ".cdb"});
+    conv.newSeed = UPD_joinText({conv.root, ORV_LAYOUT_SEEDS "/", seed, ".cdb"});
     return conv.newSeed ? 0 : -2;
 }

@@ -7,9 +7,10 @@
 #include <ctime>
 
 #include "gs.h"
+#include "orvlayout.h"
 
 namespace {
-constexpr const char kPackages[] = "packages";
+constexpr const char kPackages[] = ORV_LAYOUT_PACKAGES;
 }
 
 void UPD_slashes(char *text) {

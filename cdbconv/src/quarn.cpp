@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "orvfile.h"
+#include "orvlayout.h"
 #include "owned_text.h"
 #include "problems.h"
 #include "record.h"
@@ -30,7 +31,7 @@ volatile pid_t gQuarn = 0;
 
 int UPD_writeTcfOpts(const char *root) {
     OwnedText text = UPD_joinText({"# Add the following to the Quarn command line\n", "-Dconfig.importPath=\"", root,
-                                   "packages\"\n"});
+                                   ORV_LAYOUT_PACKAGES "\"\n"});
     if (!text) return -2;
     if (int error = orvplat::WriteWholeFile(kTcfOpts, text.get()); error != 0) {
         UPD_problem("Error: can't open %s.\n", kTcfOpts);
@@ -43,8 +44,8 @@ int UPD_writeTcfOpts(const char *root) {
 pid_t UPD_runningQuarn() { return gQuarn; }
 
 int UPD_runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t child)) {
-    OwnedText program = UPD_joinText({root, "ynktools/quarn"});
-    OwnedText importPath = UPD_joinText({"-Dconfig.importPath=", root, "packages"});
+    OwnedText program = UPD_joinText({root, ORV_LAYOUT_QUARN});
+    OwnedText importPath = UPD_joinText({"-Dconfig.importPath=", root, ORV_LAYOUT_PACKAGES});
     if (!program || !importPath) return -2;
     char *argv[] = {program.get(), importPath.get(), const_cast<char *>(scriptPath), nullptr};
 

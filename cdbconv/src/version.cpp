@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cdb.h"
+#include "orvlayout.h"
 #include "owned_text.h"
 #include "problems.h"
 
@@ -23,7 +24,7 @@ void readComparableVersion(const char *file, char *text) {
 // True when the installation's current seed of the application's seed name
 // has the application's version: a database converted already.
 bool alreadyCurrent(const Conversion &conv) {
-    OwnedText current = UPD_joinText({conv.root, "packages/kor/orvane/config/cdb/", conv.seedName, ".cdb"});
+    OwnedText current = UPD_joinText({conv.root, ORV_LAYOUT_SEEDS "/", conv.seedName, ".cdb"});
     char text[kVersionTextSize];
     char seedName[kSeedNameSize], versionWord[kVersionWordSize];
     return current && CDB_getVersion(current.get(), text) == 0 && UPD_splitVersion(text, seedName, versionWord) == 0 &&
@@ -52,7 +53,7 @@ int UPD_splitVersion(const char *text, char *seedName, char *versionWord) {
 }
 
 int UPD_findOriginalSeed(Conversion &conv) {
-    conv.originalSeed = UPD_joinText({conv.root, "packages/kor/orvane/config/update/",
+    conv.originalSeed = UPD_joinText({conv.root, ORV_LAYOUT_ORIGINAL_SEEDS "/",
                                       conv.versionWord, "/", conv.seedName, ".cdb"});
     if (!conv.originalSeed) return -2;
     FILE *seed = std::fopen(conv.originalSeed.get(), "r");
@@ -67,7 +68,7 @@ int UPD_findOriginalSeed(Conversion &conv) {
     }
     if (seed == nullptr) {
         UPD_problem("Error: Seed file %s cannot be found\nCheck if the ", conv.originalSeed.get());
-        UPD_problem("directory %spackages/kor/orvane/config/update/", conv.root);
+        UPD_problem("directory %s" ORV_LAYOUT_ORIGINAL_SEEDS "/", conv.root);
         UPD_problem("%s exists. If not, unzip the file ", conv.versionWord);
         UPD_problem("update.zip, available in 'update' directory and try again\n");
         return 20;

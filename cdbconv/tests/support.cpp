@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "cdbconv.h"
+#include "orvlayout.h"
 
 std::string readFile(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,21 +52,32 @@ Scratch::~Scratch() {
 }
 
 Install::Install(const fs::path &where) : root(where) {
-    fs::create_directories(root / "ynktools");
-    fs::copy_file(CDBCONV_QUARN, root / "ynktools/quarn");
+    fs::create_directories(root / ORV_LAYOUT_YNKTOOLS);
+    fs::copy_file(CDBCONV_QUARN, root / ORV_LAYOUT_QUARN);
 }
 
 void Install::addOriginalSeed(const std::string &version, const std::string &seed,
                               const std::string &text) const {
-    writeFile(root / "packages/kor/orvane/config/update" / version / (seed + ".cdb"), text);
+    writeFile(root / ORV_LAYOUT_ORIGINAL_SEEDS / version / (seed + ".cdb"), text);
 }
 
 void Install::addNewSeed(const std::string &seed, const std::string &text) const {
-    writeFile(root / "packages/kor/orvane/config/cdb" / (seed + ".cdb"), text);
+    writeFile(root / ORV_LAYOUT_SEEDS / (seed + ".cdb"), text);
 }
 
 std::string Install::seedArg() const {
-    return root.string() + "/packages/kor/orvane/config/cdb/";
+    return root.string() + "/" ORV_LAYOUT_SEEDS "/";
+}
+
+std::string sampleSeedArg() {
+    static const Scratch scratch;
+    static const Install sample = [] {
+        Install install(scratch.path() / "sample");
+        fs::create_directory_symlink(fs::path(CDBCONV_EXAMPLES) / "install" / ORV_LAYOUT_PACKAGES,
+                                     install.root / ORV_LAYOUT_PACKAGES);
+        return install;
+    }();
+    return sample.seedArg();
 }
 
 World::World(const std::string &installFolder)
@@ -94,10 +106,10 @@ std::string World::quarnLog() const { return fs::exists(log) ? readFile(log) : "
 std::string World::root() const { return install.root.string() + "/"; }
 
 std::string World::originalSeed(const std::string &version) const {
-    return root() + "packages/kor/orvane/config/update/" + version + "/k95xx.cdb";
+    return root() + ORV_LAYOUT_ORIGINAL_SEEDS "/" + version + "/k95xx.cdb";
 }
 
-std::string World::newSeed() const { return root() + "packages/kor/orvane/config/cdb/k95xx.cdb"; }
+std::string World::newSeed() const { return root() + ORV_LAYOUT_SEEDS "/k95xx.cdb"; }
 
 namespace {
 

@@ -30,7 +30,7 @@ private:
 };
 
 // An installation tree: root/packages/kor/orvane/config/{update/VERSION,cdb}
-// and root/ynktools/quarn (the stand-in of the sample installation).
+// and root/ynktools/quarn (the Quarn stand-in of the examples).
 struct Install {
     explicit Install(const fs::path &root);
     void addOriginalSeed(const std::string &version, const std::string &seed,
@@ -40,6 +40,12 @@ struct Install {
     std::string seedArg() const;
     fs::path root;
 };
+
+// The seed argument of a conversion against the examples' sample
+// installation: a scratch root, made once per test program, whose packages/
+// is a link to the sample installation's and whose ynktools/quarn is the
+// Quarn stand-in.
+std::string sampleSeedArg();
 
 struct ConversionCall;
 

@@ -11,9 +11,10 @@
 #include <string>
 
 #include "document.h"
+#include "generatorpath.h"
 #include "mainwindow.h"
 #include "messagebar.h"
-#include "orv_cli.h"
+#include "orvcli.h"
 #include "qtprogram.h"
 #include "runtimedir.h"
 #include "screenshots.h"
@@ -45,22 +46,10 @@ constexpr char kHelp[] =
     "1 a failure (the screenshots could not be taken), 2 usage error or no\n"
     "display.\n";
 
-// Where the generator library is looked for: this program's folder, the
-// build's lib/ beside bin/, and the installation's shelf of the Java bridge
-// (this program lives in packages/kor/orvane/config/vell/bin).
-std::string generatorPath() {
-    QDir bin(QCoreApplication::applicationDirPath());
-    QStringList folders{bin.absolutePath(), bin.absoluteFilePath("../lib"),
-                        bin.absoluteFilePath("../../../../../ynktools/packages/ynk/shelf/bin")};
-    QStringList found;
-    for (const QString &f : folders)
-        if (QFileInfo(f).isDir()) found.append(QDir::cleanPath(f));
-    return found.join(';').toStdString();
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
+    orv_cli_check_output("cfgedit");
     std::string file, screenshots;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -87,7 +76,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     QApplication::setApplicationName("cfgedit");
-    cfgedit::SetGeneratorPath(generatorPath());
+    cfgedit::SetGeneratorPath(cfgedit::GeneratorFolders(QCoreApplication::applicationDirPath()));
 
     cfgedit::MainWindow window;
     if (!file.empty() && !window.openFile(QString::fromStdString(file))) {

@@ -4,6 +4,7 @@
 #include "editor_support.h"
 
 #include "fieldtable.h"
+#include "generatorpath.h"
 #include "finddialog.h"
 #include "messagebar.h"
 #include "newinstance.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -79,6 +81,7 @@ private slots:
     void findsFields();
     void problemsListGoesToTheObject();
     void generates();
+    void generatorFolders();
     void keyboardMovesBetweenPanes();
     void openingAnother();
     void program();
@@ -531,6 +534,21 @@ void EditorTest::generates() {
                               "); a generator is named without a folder and found beside the tool set.");
     QVERIFY(!QFile::exists(s.folder() + "/pathgencfg.h"));
     cfgedit::SetGeneratorPath("");
+}
+
+// The installed editor (in vell/bin) finds the generator on the Java
+// bridge's shelf, six folders up and into ynktools; the build's editor in
+// lib/ beside bin/.
+void EditorTest::generatorFolders() {
+    QTemporaryDir scratch;
+    QDir root(scratch.path());
+    const QString vellBin = root.filePath("packages/kor/orvane/config/vell/bin");
+    const QString shelf = root.filePath("ynktools/packages/ynk/shelf/bin");
+    QVERIFY(root.mkpath(vellBin) && root.mkpath(shelf));
+    QCOMPARE(QString::fromStdString(cfgedit::GeneratorFolders(vellBin)), vellBin + ";" + shelf);
+    const QString buildBin = root.filePath("build/bin");
+    QVERIFY(root.mkpath(buildBin) && root.mkpath(root.filePath("build/lib")));
+    QCOMPARE(QString::fromStdString(cfgedit::GeneratorFolders(buildBin)), buildBin + ";" + root.filePath("build/lib"));
 }
 
 void EditorTest::keyboardMovesBetweenPanes() {

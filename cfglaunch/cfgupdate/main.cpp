@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "CfgLaunch.h"
-#include "orv_cli.h"
+#include "orvcli.h"
+#include "orvlayout.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr const char kHelp[] =
     "Updates a legacy application database to the seed installed with this\n"
     "program: the installation's seed of the same name, found through the\n"
     "device family catalogue (vell.ini beside the library, else the\n"
-    "installation's packages/kor/orvane/config/cdb).\n"
+    "installation's " ORV_LAYOUT_SEEDS ").\n"
     "\n"
     "  --check    only tell whether the application needs an update: prints\n"
     "             \"update required\" or \"up to date\"\n"

@@ -33,6 +33,7 @@
 #include "CfgLaunch.h"
 #include "application.h"
 #include "newdialog_view.h"
+#include "orvlayout.h"
 #include "paths.h"
 #include "platforms.h"
 #include "settings.h"
@@ -45,8 +46,8 @@ namespace {
 constexpr char kFeatureFile[] = "orvane.tci";
 constexpr char kCpuPattern[] = "*.tci";
 constexpr char kTemplatePattern[] = "*.tpt";
-constexpr char kFeatureFolder[] = "packages/kor/orvane/";  // below the installation root
-constexpr char kDefaultSearchFolder[] = "packages";        // below the installation root
+constexpr char kFeatureFolder[] = ORV_LAYOUT_ORVANE "/";          // below the installation root
+constexpr char kDefaultSearchFolder[] = ORV_LAYOUT_PACKAGES;  // below the installation root
 constexpr char kPlatformsSection[] = "Platforms";
 constexpr char kSearchKey[] = "Search Directory";
 constexpr char kDefaultTab[] = "K8XXX";

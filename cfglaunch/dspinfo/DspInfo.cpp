@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CfgLaunch.h"
+#include "orvlayout.h"
 #include "settings.h"
 #include "paths.h"
 #include "uiservices.h"
@@ -25,22 +26,18 @@ struct FamilyRow {
     const char *resourceFile;  // below the installation root
 };
 
-constexpr const char kSeeds[] = "/packages/kor/orvane/config/cdb";
-constexpr const char kResources[] = "/packages/kor/orvane/config/vell/bin/orvaneres.dll";
+constexpr const char kSeeds[] = "/" ORV_LAYOUT_SEEDS;
+constexpr const char kResources[] = "/" ORV_LAYOUT_VELL_BIN "/orvaneres.dll";
 
 // The families, in the order every caller sees them.
 constexpr FamilyRow kFamilies[] = {
-    {"VQ900K95XX", kSeeds, "/packages/kor/orvane/help/doc/k95xorvane.hlp", kResources},
-    {"VQ900K36XX", kSeeds, "/packages/kor/orvane/help/doc/k36xorvane.hlp", kResources},
-    {"VQ900K33XX", kSeeds, "/packages/kor/orvane/help/doc/k33xorvane.hlp", kResources},
-    {"VQ900K89XX", kSeeds, "/packages/kor/orvane/help/doc/k8xorvane.hlp", kResources},
-    {"VQ900K86XX", kSeeds, "/packages/kor/orvane/help/doc/k8xorvane.hlp", kResources},
-    {"VQ900K80XX", kSeeds, "/packages/kor/orvane/help/doc/k8xorvane.hlp", kResources},
+    {"VQ900K95XX", kSeeds, "/" ORV_LAYOUT_HELP_DOC "/k95xorvane.hlp", kResources},
+    {"VQ900K36XX", kSeeds, "/" ORV_LAYOUT_HELP_DOC "/k36xorvane.hlp", kResources},
+    {"VQ900K33XX", kSeeds, "/" ORV_LAYOUT_HELP_DOC "/k33xorvane.hlp", kResources},
+    {"VQ900K89XX", kSeeds, "/" ORV_LAYOUT_HELP_DOC "/k8xorvane.hlp", kResources},
+    {"VQ900K86XX", kSeeds, "/" ORV_LAYOUT_HELP_DOC "/k8xorvane.hlp", kResources},
+    {"VQ900K80XX", kSeeds, "/" ORV_LAYOUT_HELP_DOC "/k8xorvane.hlp", kResources},
 };
-
-// The installation root lies this many folders above the library's folder
-// (packages/kor/orvane/config/vell/bin).
-constexpr const char kUpToRoot[] = "../../../../../../";
 
 constexpr const char kSeedSection[] = "Current seed path";
 
@@ -74,7 +71,7 @@ void CDspInfo::InitInstallDirectories() {
     if (!real.empty()) library = real;
     moduleDir_ = cfgpath::FolderOf(library);
 
-    std::string up = moduleDir_.str() + kUpToRoot;
+    std::string up = moduleDir_.str() + ORV_LAYOUT_UP_TO_ROOT;
     std::string root = cfgpath::Real(up);
     if (root.empty()) {
         // A folder on the way cannot be read: normalise the text alone.

@@ -17,7 +17,7 @@
 
 #include "CfgLaunch.h"
 #include "drive.h"
-#include "orv_cli.h"
+#include "orvcli.h"
 #include "qtprogram.h"
 #include "runtimedir.h"
 

@@ -18,7 +18,7 @@
 
 #include "OrvaneConfigSvrOutOfProc.h"
 #include "orvbstr.h"
-#include "orv_cli.h"
+#include "orvcli.h"
 #include "result_text.h"
 
 namespace {
@@ -130,12 +130,7 @@ int parseArguments(int argc, char **argv, Options &o) {
             files.push_back(arg);
         } else if (arg == "--") {
             onlyFiles = true;
-        } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::fputs(kHelp, stdout);
-            return kOk;
-        } else if (arg == "--version") {
-            orv_print_version(stdout, "cfgsh");
+        } else if (orv_cli_answered(argv[i], "cfgsh", kUsage, kHelp)) {
             return kOk;
         } else if (arg == "-C" || arg == "--args" || arg == "-e") {
             if (i + 1 >= argc) return usageError(arg + " needs a value");

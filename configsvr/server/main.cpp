@@ -7,14 +7,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 
 #include "OrvaneConfigSvrOutOfProc.h"
 #include "config_object.h"
 #include "lifetime.h"
-#include "orv_version.h"
+#include "orvcli.h"
 #include "process_host.h"
 #include "registration.h"
 
@@ -112,13 +111,16 @@ int serve(int connection) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        orv_print_version(stdout, kProgram);
-        return 0;
+    // --help or --version alone, spelt out (the other words are COM's:
+    // -RegServer, -UnregServer, -Embedding); the answers are all that this
+    // program writes on standard output, so only they have it checked.
+    if (argc == 2) {
+        enum orv_cli_request request = orv_cli_request_of(argv[1], 0);
+        if (request != ORV_CLI_NONE) {
+            orv_cli_check_output(kProgram);
+            orv_cli_answer(request, kProgram, kHelp, nullptr);
+            return 0;
+        }
     }
     cfgsvr::Switch which = cfgsvr::FindSwitch(argc, argv);
     if (which != cfgsvr::Switch::Serve) return registration(which);

@@ -10,15 +10,14 @@
 #include <unistd.h>
 
 #include "OrvaneConfigSvrOutOfProc.h"
+#include "orvlayout.h"
 
 namespace cfgsvr {
 
 namespace {
 
-// Six parent steps from the server's folder packages/kor/orvane/config/vell/bin.
-constexpr const char kParentSteps[] = "/../../../../../..";
-constexpr const char kToolsFolder[] = "/ynktools";
-constexpr const char kShelfJava[] = "/packages/ynk/shelf/java";
+constexpr const char kToolsFolder[] = "/" ORV_LAYOUT_YNKTOOLS;
+constexpr const char kShelfJava[] = "/" ORV_LAYOUT_TOOLS_SHELF_JAVA;
 
 struct HostState {
     TCF_Host *host = nullptr;
@@ -53,7 +52,7 @@ std::string ExecutablePath() {
 
 std::string InstallRootFor(const std::string &exeDir) {
     if (exeDir.empty()) return "";
-    char *root = ::realpath((exeDir + kParentSteps).c_str(), nullptr);
+    char *root = ::realpath((exeDir + "/" ORV_LAYOUT_UP_TO_ROOT).c_str(), nullptr);
     if (root == nullptr) return "";
     std::string result = root;
     std::free(root);

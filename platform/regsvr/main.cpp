@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gld.h"
-#include "orv_cli.h"
+#include "orvcli.h"
 #include "orvcom.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "orv_cli.h"
+#include "orvcli.h"
 #include "regstore.h"
 #include "regtext.h"
 

@@ -4,7 +4,7 @@
 #include "commands.h"
 
 #include "cdb_limits.h"
-#include "orv_cli.h"
+#include "orvcli.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,14 +102,9 @@ int main(int argc, char **argv) {
         return cdbtool::kUsage;
     }
     const std::string &command = words[0];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kHelp, stdout);
+    if (orv_cli_answer(orv_cli_request_of(command.c_str(), ORV_CLI_HELP_SHORT | ORV_CLI_HELP_WORD), "cdbtool", kHelp,
+                       nullptr))
         return cdbtool::kSuccess;
-    }
-    if (command == "--version") {
-        orv_print_version(stdout, "cdbtool");
-        return cdbtool::kSuccess;
-    }
     cdbtool::Args args(words.begin() + 1, words.end());
     for (const Command &c : kCommands)
         if (command == c.name) return c.run(args);

@@ -29,8 +29,9 @@
 #include "cdbconv_status.h"
 #include "conversion_journal.h"
 #include "ecd.h"
-#include "orv_cli.h"
+#include "orvcli.h"
 #include "orvfile.h"
+#include "orvlayout.h"
 #include "orvreport.h"
 
 namespace {
@@ -41,8 +42,8 @@ constexpr const char kHelp[] =
     "Converts a legacy application database into a .tcf script on top of the\n"
     "current seeds of an installation, then runs Quarn on the script.\n"
     "\n"
-    "  --root INSTALL_ROOT  the installation folder (the one holding packages/\n"
-    "                       and ynktools/)\n"
+    "  --root INSTALL_ROOT  the installation folder (the one holding " ORV_LAYOUT_PACKAGES "/\n"
+    "                       and " ORV_LAYOUT_YNKTOOLS "/)\n"
     "  --input FILE         the database to read, when it is not the application\n"
     "                       database itself (for example a prepared copy)\n"
     "  --report FILE        write what the run did and decided into FILE: JSON\n"
@@ -129,8 +130,8 @@ std::string rootProblem(const std::string &root) {
     struct stat info;
     if (stat(root.c_str(), &info) != 0) return std::strerror(errno);
     if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
-    if (stat((root + "/packages").c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return "no packages folder in it; it is not an installation";
+    if (stat((root + "/" ORV_LAYOUT_PACKAGES).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return "no " ORV_LAYOUT_PACKAGES " folder in it; it is not an installation";
     return "";
 }
 
@@ -275,7 +276,7 @@ int convert(const Options &options) {
     if (root.back() != '/') root += '/';
     std::vector<char> application = writable(applicationPath);
     std::vector<char> input = writable(inputPath);
-    std::vector<char> seed = writable(root + "packages/kor/orvane/config/cdb/");
+    std::vector<char> seed = writable(root + ORV_LAYOUT_SEEDS "/");
 
     int errorFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     if (FILE *errors = errorFd >= 0 ? fdopen(errorFd, "w") : nullptr) {

@@ -42,10 +42,19 @@ has() {
 # install ROOT: a small installation built from the converter's fixtures
 install() {
     mkdir -p "$1/ynktools" "$1/packages/kor/orvane/config/update/1.00" "$1/packages/kor/orvane/config/cdb"
-    cp "$examples/install/ynktools/quarn" "$1/ynktools/quarn"
+    cp "$examples/quarn-standin.sh" "$1/ynktools/quarn"
     cp "$fx/seed_old.cdb" "$1/packages/kor/orvane/config/update/1.00/k95xx.cdb"
     cp "$fx/seed_new.cdb" "$1/packages/kor/orvane/config/cdb/k95xx.cdb"
 }
+
+# sample_install ROOT: the sample installation's packages (a link) with the
+# Quarn stand-in
+sample_install() {
+    mkdir -p "$1/ynktools"
+    ln -s "$examples/install/packages" "$1/packages"
+    cp "$examples/quarn-standin.sh" "$1/ynktools/quarn"
+}
+sample_install "$scratch/sample"
 
 # The stand-in Quarn writes the new seed as the application's new database,
 # so that a conversion has a new database to show for it.
@@ -200,7 +209,7 @@ for sample in "$examples"/apps/*.cdb; do
     dir="$scratch/samples/${name%.cdb}"
     mkdir -p "$dir"
     cp "$sample" "$dir/$name"
-    run --root "$examples/install" "$dir/$name"
+    run --root "$scratch/sample" "$dir/$name"
     # Its warnings, if any, are on standard error too: copies of progress lines.
     expect "sample-$name" 0 "*"
     unmatched=$(grep -vxFf <(printf '%s\n' "$out") <<<"$err")
@@ -211,7 +220,7 @@ done
 
 # The new seed of each sample: k8977 applications move to a family seed,
 # revisions of the ULKA 7374 board share one seed.
-seeds="$examples/install/packages/kor/orvane/config/cdb"
+seeds="$scratch/sample/packages/kor/orvane/config/cdb"
 has seed-camera "New seed: $seeds/k8xxx.cdb" "${out_k8977_camera:-}"
 has seed-gateway "New seed: $seeds/k8x7x.cdb" "${out_k8977_gateway:-}"
 has seed-codec "New seed: $seeds/k33ulka7374.cdb" "${out_k33ulka7374_codec:-}"
@@ -244,7 +253,7 @@ fi
 # and cdbupd says which tool can.
 mkdir -p "$scratch/xmods"
 cp "$examples/apps/xmods/k95xx_filtered.cdb" "$scratch/xmods/"
-run --root "$examples/install" "$scratch/xmods/k95xx_filtered.cdb"
+run --root "$scratch/sample" "$scratch/xmods/k95xx_filtered.cdb"
 expect extension-modules 1 "cdbupd: Internal error, possible bug (status 36)
 cdbupd: $scratch/xmods/k95xx_filtered.cdb holds extension modules (ACME_FIR, ZED_LINK); update it with cfgupdate, which takes them out and puts them back"
 [ "$(ls "$scratch/xmods")" = k95xx_filtered.cdb ] && ok || fail extension-modules-files "$(ls "$scratch/xmods")"
@@ -252,7 +261,7 @@ cdbupd: $scratch/xmods/k95xx_filtered.cdb holds extension modules (ACME_FIR, ZED
 # The bridge sample is refused.
 mkdir -p "$scratch/bridge"
 cp "$examples/apps/unsupported/k95xx_bridge.cdb" "$scratch/bridge/"
-run --root "$examples/install" "$scratch/bridge/k95xx_bridge.cdb"
+run --root "$scratch/sample" "$scratch/bridge/k95xx_bridge.cdb"
 expect sample-bridge 1 "
 ********
 Orvane Bridge is not supported

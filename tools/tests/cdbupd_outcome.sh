@@ -25,7 +25,7 @@ trap cleanup EXIT
 
 root="$scratch/prod"
 mkdir -p "$root/ynktools" "$root/packages/kor/orvane/config/update/1.00" "$root/packages/kor/orvane/config/cdb"
-cp "$examples/install/ynktools/quarn" "$root/ynktools/quarn.standin"
+cp "$examples/quarn-standin.sh" "$root/ynktools/quarn.standin"
 cp "$fx/seed_old.cdb" "$root/packages/kor/orvane/config/update/1.00/k95xx.cdb"
 cp "$fx/seed_new.cdb" "$root/packages/kor/orvane/config/cdb/k95xx.cdb"
 # The Quarn of a case: the stand-in (which writes $ORVANE_QUARN_WRITES as the

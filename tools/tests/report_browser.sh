@@ -21,14 +21,18 @@ if ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null;
     exit 1
 fi
 
-mkdir "$scratch/work"
+# The sample installation's packages with the tests' stand-in Quarn, which
+# "writes" the new seed as the new database.
+root="$scratch/install"
+mkdir -p "$root/ynktools" "$scratch/work"
+ln -s "$examples/install/packages" "$root/packages"
+cp "$examples/quarn-standin.sh" "$root/ynktools/quarn"
 cp "$examples/apps/k95xx_blinky.cdb" "$scratch/work/"
 cd "$scratch/work" || exit 1
-# The sample installation's stand-in Quarn "writes" the new seed as the new database.
 ORVANE_QUARN_WRITES="$examples/install/packages/kor/orvane/config/cdb/k95xx.cdb" \
-    "$tool" --root "$examples/install" --report converted.html k95xx_blinky.cdb >/dev/null 2>&1
+    "$tool" --root "$root" --report converted.html k95xx_blinky.cdb >/dev/null 2>&1
 # A second run finds the database converted already: no original seed of its version (status 20).
-"$tool" --root "$examples/install" --report failed.html k95xx_blinky.cdb >/dev/null 2>&1
+"$tool" --root "$root" --report failed.html k95xx_blinky.cdb >/dev/null 2>&1
 
 converted="k95xx_blinky.cdb was converted to the 5.20.4 seed: 70 changes written, 2 dropped, 1 warning; the new database loads"
 refused="k95xx_blinky.cdb was not converted: Old seed CDB not found (status 20)"

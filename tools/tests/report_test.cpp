@@ -2,8 +2,9 @@
 // what the script says and what `cdbtool diff` prints for the backup and the
 // new database; failures (statuses 20 to 36 as far as an installation can
 // give them, a Quarn that writes nothing or a broken database) and their
-// reports; the command line. Quarn is the sample installation's stand-in,
-// which copies ORVANE_QUARN_WRITES as the new database: no virtual machine.
+// reports; the command line. Quarn is the tests' stand-in
+// (examples/quarn-standin.sh), which copies ORVANE_QUARN_WRITES as the new
+// database: no virtual machine.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -25,9 +26,23 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 const fs::path kExamples = ORV_EXAMPLES;
-const fs::path kInstall = kExamples / "install";
-const fs::path kSeeds = kInstall / "packages/kor/orvane/config/cdb";
-const fs::path kOriginalSeeds = kInstall / "packages/kor/orvane/config/update";
+const fs::path kSamples = kExamples / "install";
+const fs::path kSeeds = kSamples / "packages/kor/orvane/config/cdb";
+const fs::path kOriginalSeeds = kSamples / "packages/kor/orvane/config/update";
+
+// The sample installation with the Quarn stand-in: a scratch root, made once,
+// whose packages/ is a link to the sample installation's.
+const fs::path &sampleInstall() {
+    static testutil::Scratch scratch;
+    static fs::path root = [] {
+        fs::path made = fs::path(scratch.dir()) / "install";
+        fs::create_directories(made / "ynktools");
+        fs::create_directory_symlink(kSamples / "packages", made / "packages");
+        fs::copy_file(kExamples / "quarn-standin.sh", made / "ynktools/quarn");
+        return made;
+    }();
+    return root;
+}
 
 std::vector<std::string> linesOf(const std::string &text) {
     std::vector<std::string> out;
@@ -60,7 +75,7 @@ void copyApp(Conversion &r, const fs::path &from, const std::string &name, const
 // Runs cdbupd in the run's folder: --root ROOT [extra...] --report REPORT APP.
 // `application` names another application than the run's copy (which is
 // then the --input of `extra`).
-void convert(Conversion &r, const std::string &report, const fs::path &root = kInstall,
+void convert(Conversion &r, const std::string &report, const fs::path &root = sampleInstall(),
              const std::vector<std::string> &extra = {}, const std::string &application = "") {
     std::vector<std::string> argv = {"/usr/bin/env", "-C", r.folder.string(), CDBUPD, "--root", root.string()};
     argv.insert(argv.end(), extra.begin(), extra.end());
@@ -158,7 +173,8 @@ TEST(CdbupdReport, BlinkyIsReportedAsTheScriptAndCdbtoolDiffSayIt) {
     EXPECT_EQ(j["pkbFiles"], pkb);
     for (const Json &f : j["pkbFiles"]) EXPECT_TRUE(fs::exists(f.get<std::string>())) << f;
     EXPECT_EQ(j["newDatabase"], (Json{{"path", app}, {"written", true}, {"loads", true}}));
-    EXPECT_EQ(j["seeds"]["original"]["path"], (kOriginalSeeds / "4.90.270/k95xx.cdb").string());
+    EXPECT_EQ(j["seeds"]["original"]["path"],
+              (sampleInstall() / "packages/kor/orvane/config/update/4.90.270/k95xx.cdb").string());
     EXPECT_EQ(j["seeds"]["original"]["versionLine"], "k95xx.cdb 4.90.270");
     EXPECT_EQ(j["seeds"]["new"]["version"], "5.20.4");
     EXPECT_EQ(j["versionLine"], "k95xx.cdb 4.90.270");
@@ -315,7 +331,7 @@ TEST(CdbupdReport, FailuresAreReportedWithTheirStatus) {
                                              : original);
         testutil::writeFile((root / "packages/kor/orvane/config/cdb/k95xx.cdb").string(),
                             current.empty() ? testutil::readFile((kSeeds / "k95xx.cdb").string()) : current);
-        if (quarn) fs::copy_file(kInstall / "ynktools/quarn", root / "ynktools/quarn");
+        if (quarn) fs::copy_file(kExamples / "quarn-standin.sh", root / "ynktools/quarn");
     };
     const std::string broken = "//# k95xx.cdb 4.90.270\ntype {{{\n";
     struct Case {
@@ -368,7 +384,7 @@ TEST(CdbupdReport, FailuresAreReportedWithTheirStatus) {
         Conversion r;
         copyApp(r, "", c.name, c.text);
         if (c.prepare) c.prepare(r);
-        convert(r, "r.json", fs::exists(r.file("prod")) ? r.file("prod") : kInstall, c.extra, c.application);
+        convert(r, "r.json", fs::exists(r.file("prod")) ? r.file("prod") : sampleInstall(), c.extra, c.application);
         EXPECT_EQ(r.result.status, 1);
         const Json &j = r.report;
         ASSERT_TRUE(j.is_object()) << r.result.err;
@@ -444,7 +460,7 @@ TEST(CdbupdReport, CommandLineAndReportFiles) {
     Conversion r;
     copyApp(r, kExamples / "apps/k95xx_blinky.cdb", "k95xx_blinky.cdb");
     // A name that asks for no format is a usage error, before anything runs.
-    testutil::Result txt = testutil::run({CDBUPD, "--root", kInstall.string(), "--report", r.file("r.txt").string(),
+    testutil::Result txt = testutil::run({CDBUPD, "--root", sampleInstall().string(), "--report", r.file("r.txt").string(),
                                           r.app.string()});
     EXPECT_EQ(txt.status, 2);
     EXPECT_EQ(txt.err, "cdbupd: --report FILE must end in .json or .html\n"
@@ -460,7 +476,7 @@ TEST(CdbupdReport, CommandLineAndReportFiles) {
     EXPECT_EQ(j["headline"], "k95xx_blinky.cdb was not converted: --root /nonexistent: No such file or directory");
     // A report that cannot be written fails the run (the conversion stays).
     QuarnWrites quarn((kSeeds / "k95xx.cdb").string());
-    testutil::Result unwritable = testutil::run({CDBUPD, "--root", kInstall.string(), "--report",
+    testutil::Result unwritable = testutil::run({CDBUPD, "--root", sampleInstall().string(), "--report",
                                                  r.file("missing/r.html").string(), r.app.string()});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("cdbupd: cannot write the report " + r.file("missing/r.html").string() +

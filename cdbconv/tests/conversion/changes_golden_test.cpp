@@ -11,7 +11,7 @@
 
 namespace {
 
-const fs::path kExamples = fs::path(CDBCONV_QUARN).parent_path().parent_path().parent_path();
+const fs::path kExamples = CDBCONV_EXAMPLES;
 const fs::path kGolden = fs::path(CDBCONV_FIXTURES).parent_path() / "golden/changes";
 
 const std::string kSectionStart = "/* applying user changes */\n";
@@ -37,8 +37,7 @@ SampleRun convertSample(const std::string &app) {
     Scratch scratch;
     fs::path copy = scratch.path() / (app + ".cdb");
     fs::copy_file(kExamples / "apps" / (app + ".cdb"), copy);
-    std::string root = (kExamples / "install").string();
-    ConversionCall call{copy.string(), copy.string(), root + "/packages/kor/orvane/config/cdb/", "", "", {}, {}};
+    ConversionCall call{copy.string(), copy.string(), sampleSeedArg(), "", "", {}, {}};
     SampleRun sample;
     sample.run = runConversion(call);
     sample.section = between(readFile(scratch.path() / (app + ".tcf")), kSectionStart, kTrailerStart);

@@ -11,8 +11,7 @@
 
 namespace {
 
-// The sample installation beside the stand-in Quarn.
-const fs::path kSampleInstall = fs::path(CDBCONV_QUARN).parent_path().parent_path();
+const fs::path kExamples = CDBCONV_EXAMPLES;
 const fs::path kGolden = fs::path(CDBCONV_FIXTURES).parent_path() / "golden/pkb";
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
@@ -20,9 +19,8 @@ bool contains(const std::string &text, const std::string &part) { return text.fi
 TEST(PkbConversion, SampleApplicationGivesItsGoldenSources) {
     Scratch scratch;
     fs::path app = scratch.path() / "pkb_audio.cdb";
-    fs::copy_file(kSampleInstall.parent_path() / "apps/pkb_audio.cdb", app);
-    std::string seed = kSampleInstall.string() + "/packages/kor/orvane/config/cdb/";
-    ConversionRun run = runConversion({app.string(), app.string(), seed, "", "", {}, {}});
+    fs::copy_file(kExamples / "apps/pkb_audio.cdb", app);
+    ConversionRun run = runConversion({app.string(), app.string(), sampleSeedArg(), "", "", {}, {}});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(contains(run.out, "\nGenerating PKB files\nUnloading the application CDB file\n")) << run.out;

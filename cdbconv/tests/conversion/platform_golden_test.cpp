@@ -13,7 +13,7 @@
 
 namespace {
 
-const fs::path kExamples = fs::path(CDBCONV_QUARN).parent_path().parent_path().parent_path();
+const fs::path kExamples = CDBCONV_EXAMPLES;
 const fs::path kGolden = fs::path(CDBCONV_FIXTURES).parent_path() / "golden" / "platform";
 const std::string kChanges = "\n/* applying user changes */\n";
 
@@ -38,9 +38,8 @@ struct SampleRun {
 SampleRun convertSample(const Scratch &scratch, const std::string &sample) {
     const fs::path app = scratch.path() / (fs::path(sample).filename().string() + ".cdb");
     fs::copy_file(kExamples / "apps" / (sample + ".cdb"), app);
-    const std::string root = (kExamples / "install").string();
     SampleRun out;
-    out.run = runConversion({app.string(), app.string(), root + "/packages/kor/orvane/config/cdb/", "", "", {}, {}});
+    out.run = runConversion({app.string(), app.string(), sampleSeedArg(), "", "", {}, {}});
     fs::path script = app;
     script.replace_extension(".tcf");
     if (fs::exists(script)) out.script = readFile(script);

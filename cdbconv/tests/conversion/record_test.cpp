@@ -14,7 +14,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const fs::path kExamples = fs::path(CDBCONV_QUARN).parent_path().parent_path().parent_path();
+const fs::path kExamples = CDBCONV_EXAMPLES;
 
 struct Converted {
     ConversionRun run;
@@ -28,8 +28,7 @@ Converted convert(const std::string &app, bool record) {
     fs::path copy = scratch.path() / (app + ".cdb");
     fs::copy_file(kExamples / "apps" / (app + ".cdb"), copy);
     fs::path recordFile = scratch.path() / "record.json";
-    std::string root = (kExamples / "install").string();
-    ConversionCall call{copy.string(), copy.string(), root + "/packages/kor/orvane/config/cdb/", "", "", {}, {}};
+    ConversionCall call{copy.string(), copy.string(), sampleSeedArg(), "", "", {}, {}};
     call.before = [record] { UPD_recordConversions(record ? 1 : 0); };
     call.after = [recordFile] {
         const char *text = UPD_conversionRecord();

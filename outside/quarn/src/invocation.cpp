@@ -190,14 +190,8 @@ bool parseArguments(const std::vector<std::string> &args, Invocation &run, std::
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string &arg = args[i];
-        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            run.help = true;
-            return true;
-        }
-        if (!optionsEnded && arg == "--version") {
-            run.version = true;
-            return true;
-        }
+        if (!optionsEnded) run.request = orv_cli_request_of(arg.c_str(), ORV_CLI_HELP_SHORT);
+        if (run.request != ORV_CLI_NONE) return true;
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg == "--time-limit") {

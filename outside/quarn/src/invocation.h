@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "orvcli.h"
 #include "tcf.h"
 
 namespace quarn {
@@ -27,8 +28,7 @@ struct Invocation {
     std::string optionsFile;            // the .tco read, or ""
     double timeLimit = kDefaultTimeLimit;
     bool writeArchive = false;          // --write-class-archive
-    bool help = false;
-    bool version = false;
+    orv_cli_request request = ORV_CLI_NONE;   // --help, -h or --version
 };
 
 // Reads the arguments (without the program name). False with a message for

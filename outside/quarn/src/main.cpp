@@ -6,7 +6,7 @@
 #include "invocation.h"
 #include "run.h"
 
-#include "orv_cli.h"
+#include "orvcli.h"
 
 #include <cstdio>
 #include <string>
@@ -55,14 +55,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "quarn: %s\n(quarn --help shows the usage)\n", error.c_str());
         return quarn::kUsage;
     }
-    if (run.help) {
-        std::fputs(kHelp, stdout);
-        return quarn::kSucceeded;
-    }
-    if (run.version) {
-        orv_print_version(stdout, "quarn");
-        return quarn::kSucceeded;
-    }
+    if (orv_cli_answer(run.request, "quarn", kHelp, nullptr)) return quarn::kSucceeded;
     std::string tools = quarn::findToolsFolder(error);
     if (tools.empty()) {
         std::fprintf(stderr, "quarn: %s\n", error.c_str());

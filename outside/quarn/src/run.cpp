@@ -4,6 +4,7 @@
 #include "run.h"
 
 #include "class_archive.h"
+#include "orvlayout.h"
 #include "tcf.h"
 
 #include <unistd.h>
@@ -24,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char kInitScript[] = "quarnini.tcf";
-constexpr const char kShelfJava[] = "/packages/ynk/shelf/java";  // js.jar, config.jar
-constexpr int kOutputChunk = 64 * 1024;                           // bytes asked for per getOutput
+constexpr const char kShelfJava[] = "/" ORV_LAYOUT_TOOLS_SHELF_JAVA;  // js.jar, config.jar
+constexpr int kOutputChunk = 64 * 1024;                                 // bytes asked for per getOutput
 
 // The shell's streams (config.Shell).
 constexpr int kScriptStream = 1;
@@ -138,7 +139,7 @@ std::string findToolsFolder(std::string &error) {
     if (hasInitScript(QUARN_BUILD_TOOLS)) return QUARN_BUILD_TOOLS;
 #endif
     error = "no " + std::string(kInitScript) + " beside the program in " + (own.empty() ? "?" : own) +
-            ": quarn runs from the ynktools folder of an installation";
+            ": quarn runs from the " ORV_LAYOUT_YNKTOOLS " folder of an installation";
     return "";
 }
 

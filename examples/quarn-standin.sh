@@ -1,6 +1,7 @@
 #!/bin/sh
 # Stand-in for Quarn, the script tool of an Orvane installation, for the
-# sample installation and the tests. It checks its arguments and the script,
+# converter's tests, which copy it into their scratch installations as
+# ynktools/quarn. It checks its arguments and the script,
 # says what the real tool would run, and exits 0. It generates nothing.
 # Messages go to standard output: the converter silences standard error.
 #
