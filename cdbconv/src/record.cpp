@@ -295,10 +295,22 @@ void UPD_recordChange(const ChangeRecord &record, const FieldChange &field, cons
             doc["kept"].push_back(std::move(entry));
             return;
         }
-        bool written = fate.outcome != ChangeOutcome::dropped;
+        bool written = fate.outcome != ChangeOutcome::dropped && fate.statement != nullptr;
         entry["outcome"] = outcomeName(fate.outcome);
         entry["line"] = written && fate.line > 0 ? Json(fate.line) : Json(nullptr);
-        entry["statement"] = written && fate.statement != nullptr ? text(fate.statement->c_str()) : Json(nullptr);
+        entry["statement"] = written ? text(fate.statement->c_str()) : Json(nullptr);
+        // The names the statement uses ("orvane.<object>.<field> = "): the
+        // new seed's, which may differ from the application's.
+        Json scriptObject = nullptr, scriptField = nullptr;
+        const std::string &statement = written ? *fate.statement : std::string();
+        size_t dot = statement.find('.', 7), equals = statement.find(" = ");
+        if (statement.rfind("orvane.", 0) == 0 && dot != std::string::npos && equals != std::string::npos &&
+            dot < equals) {
+            scriptObject = text(statement.substr(7, dot - 7).c_str());
+            scriptField = text(statement.substr(dot + 1, equals - dot - 1).c_str());
+        }
+        entry["scriptObject"] = scriptObject;
+        entry["scriptField"] = scriptField;
         entry["reason"] = reason != nullptr ? text(because.c_str()) : Json(nullptr);
         doc["changes"].push_back(std::move(entry));
     });

@@ -212,6 +212,8 @@ TEST(CdbupdReport, BlinkyIsReportedAsTheScriptAndCdbtoolDiffSayIt) {
         ASSERT_TRUE(statements.count(line)) << c;
         EXPECT_EQ(statements[line], c["statement"].get<std::string>()) << c;
         std::string statement = c["statement"];
+        std::string head = "orvane." + c["scriptObject"].get<std::string>() + "." + c["scriptField"].get<std::string>();
+        EXPECT_EQ(statement.rfind(head + " = ", 0), 0u) << c;
         std::string tail = " = " + c["value"].get<std::string>() + ";";
         EXPECT_EQ(statement.substr(statement.size() - tail.size()), tail) << c;
         accounted.insert(line);
@@ -241,7 +243,8 @@ TEST(CdbupdReport, BlinkyIsReportedAsTheScriptAndCdbtoolDiffSayIt) {
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(*timer, (Json{{"object", "CLK"}, {"module", "CLK"}, {"kind", "module"}, {"field", "TIMERSELECT"},
                             {"value", "\"Timer 1\""}, {"outcome", "dropped"}, {"line", nullptr},
-                            {"statement", nullptr}, {"reason", "the new seed has no parameter TIMERSELECT"}}));
+                            {"statement", nullptr}, {"scriptObject", nullptr}, {"scriptField", nullptr},
+                            {"reason", "the new seed has no parameter TIMERSELECT"}}));
     const Json *qlnk = findChange(j, "QLNK", "QLNKDATASEG");
     ASSERT_NE(qlnk, nullptr);
     EXPECT_EQ((*qlnk)["reason"], "the parameter is read-only in the new seed");
