@@ -23,12 +23,21 @@ size_t countFeeds(const char *text, size_t length) {
 
 }  // namespace
 
+void TextStream::keepCopy(const char *text, size_t length) {
+    try {
+        copy_->append(text, length);
+    } catch (...) {   // no memory for the copy: the file still gets everything
+        copy_->clear();
+        copy_ = nullptr;
+    }
+}
+
 void TextStream::put(const char *text, size_t length) {
     size_t written = std::fwrite(text, 1, length, file_);
     if (written != length) failed_ = true;
     column_ += static_cast<int>(written);
     feeds_ += static_cast<long>(countFeeds(text, written));
-    if (copy_ != nullptr) copy_->append(text, written);
+    if (copy_ != nullptr) keepCopy(text, written);
 }
 
 void TextStream::padToIndent() {
@@ -38,7 +47,7 @@ void TextStream::padToIndent() {
             return;
         }
         column_++;
-        if (copy_ != nullptr) copy_->push_back(' ');
+        if (copy_ != nullptr) keepCopy(" ", 1);
     }
 }
 
@@ -78,7 +87,7 @@ void TextStream::newline() {
         failed_ = true;
     } else {
         feeds_++;
-        if (copy_ != nullptr) copy_->push_back('\n');
+        if (copy_ != nullptr) keepCopy("\n", 1);
     }
     column_ = 1;
     line_++;

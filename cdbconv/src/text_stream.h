@@ -30,7 +30,8 @@ public:
     // next text starts on line feeds() + 1 of the file.
     long feeds() const { return feeds_; }
     // From now on, every character written is appended to `copy` as well
-    // (null stops it). The copy may throw std::bad_alloc.
+    // (null stops it). Without memory for it the copy is emptied and ends;
+    // the file never misses a character for it.
     void copyInto(std::string *copy) { copy_ = copy; }
     FILE *file() const { return file_; }
     // True once a write did not complete (the file then lacks text).
@@ -40,6 +41,7 @@ private:
     void padToIndent();
     // Writes `length` characters and keeps the column, the feeds and the copy.
     void put(const char *text, size_t length);
+    void keepCopy(const char *text, size_t length);
 
     FILE *file_;
     int column_ = 1;
