@@ -296,6 +296,10 @@ void UPD_recordChange(const ChangeRecord &record, const FieldChange &field, cons
             return;
         }
         bool written = fate.outcome != ChangeOutcome::dropped && fate.statement != nullptr;
+        if (written && fate.statement->empty()) {   // the script's copy ran out of memory
+            doc["complete"] = false;
+            written = false;
+        }
         entry["outcome"] = outcomeName(fate.outcome);
         entry["line"] = written && fate.line > 0 ? Json(fate.line) : Json(nullptr);
         entry["statement"] = written ? text(fate.statement->c_str()) : Json(nullptr);
