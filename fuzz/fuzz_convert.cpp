@@ -21,6 +21,7 @@
 
 #include "cdbconv.h"
 #include "gt.h"
+#include "engine.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cdb.h"
+#include "engine.h"
 #include "support.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cdb.h"
+#include "engine.h"
 #include "support.h"
 
 namespace {

@@ -1,16 +1,19 @@
-// Fuzzing: quiet streams, visible sanitizer reports, inputs as streams.
+// Fuzzing: quiet streams, visible sanitizer reports, inputs as streams and
+// scratch files, broken promises.
 #include "support.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
-#include "cdb_limits.h"
-#include "gs.h"
-#include "gt.h"
 
 // Present only in sanitizer builds; a weak reference stays null elsewhere.
 extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
@@ -20,8 +23,6 @@ namespace {
 
 int gReportFd = STDERR_FILENO;   // the original standard error
 bool gVerbose = false;
-size_t gEngineBytes = 0;         // the engine's bytes with no input's database alive
-std::vector<void *> gInputDatabases;   // alive, innermost last
 
 int silence(int fd) {
     std::fflush(fd == STDOUT_FILENO ? stdout : stderr);
@@ -64,39 +65,6 @@ FILE *openBytes(const uint8_t *data, size_t size) {
     return fmemopen(const_cast<uint8_t *>(data), size, "r");
 }
 
-int loadBytes(const uint8_t *data, size_t size, const char *name) {
-    FILE *stream = openBytes(data, size);
-    int status = CDB_load(stream, name);
-    if (stream) std::fclose(stream);
-    return status;
-}
-
-void startEngine(long stepLimit) {
-    CDB_init();
-    CDB_setStepLimit(stepLimit);
-    gEngineBytes = GS_size();
-}
-
-InputDatabase::InputDatabase() : handle_(CDB_create()) {
-    if (!handle_) violated("no database could be made");
-    gInputDatabases.push_back(handle_);
-    CDB_setHandle(static_cast<CDB_Handle>(handle_));
-    CDB_setDiagLevel(0);
-}
-
-InputDatabase::~InputDatabase() {
-    CDB_delete(static_cast<CDB_Handle>(handle_));
-    gInputDatabases.pop_back();
-    if (!gInputDatabases.empty()) {   // an inner one: the outer is current again
-        CDB_setHandle(static_cast<CDB_Handle>(gInputDatabases.back()));
-        return;
-    }
-    GT_set("*=");
-    if (GS_size() != gEngineBytes)
-        violated("the engine holds " + std::to_string(GS_size()) + " bytes after the database is gone, " +
-                 std::to_string(gEngineBytes) + " before it was made");
-}
-
 std::vector<std::string> identifiersIn(const uint8_t *data, size_t size, size_t limit) {
     std::vector<std::string> words;
     std::set<std::string> seen;
@@ -116,6 +84,46 @@ std::vector<std::string> identifiersIn(const uint8_t *data, size_t size, size_t 
     return words;
 }
 
+namespace {
+
+std::vector<std::string> &scratchFolders() {
+    static std::vector<std::string> *folders = new std::vector<std::string>;   // lives to the end
+    return *folders;
+}
+
+void removeScratchFolders() {
+    std::error_code ignored;
+    for (const std::string &folder : scratchFolders()) std::filesystem::remove_all(folder, ignored);
+}
+
+} // namespace
+
+std::string scratchFolder(const char *name) {
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    std::string pattern = base + "/orv-fuzz-" + name + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) violated("no scratch folder in " + base);
+    if (scratchFolders().empty()) std::atexit(removeScratchFolders);
+    scratchFolders().push_back(pattern);
+    return pattern;
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) violated("the scratch file " + path + " cannot be written");
+}
+
+bool fileExists(const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 void setVerbose(bool on) { gVerbose = on; }
 
 void note(const std::string &what) {
@@ -124,6 +132,7 @@ void note(const std::string &what) {
 
 void violated(const std::string &what) {
     dprintf(gReportFd, "fuzz: %s\n", what.c_str());
+    removeScratchFolders();
     std::abort();
 }
 

@@ -1,7 +1,8 @@
-// Fuzzing: what the targets share. Standard streams kept quiet during a call
-// (the engine prints load messages, the converter its progress), with the
-// sanitizers' reports still reaching the original standard error; inputs as
-// streams; and the one way a target reports a broken promise.
+// Fuzzing: what every target shares. Standard streams kept quiet during a
+// call (the engine prints load messages, the converter its progress), with
+// the sanitizers' reports still reaching the original standard error; inputs
+// as streams and scratch files; and the one way a target reports a broken
+// promise. The engine targets add engine.h.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "cdb.h"
 
 namespace fuzz {
 
@@ -35,27 +34,15 @@ void keepReportsVisible();
 // A read-only stream over the bytes (an empty input reads as an empty file).
 FILE *openBytes(const uint8_t *data, size_t size);
 
-// Loads the bytes into the current database under `name`; CDB_load's result.
-int loadBytes(const uint8_t *data, size_t size, const char *name);
+// A scratch folder of the target's own ("orv-fuzz-NAME-XXXXXX" in /dev/shm
+// when it can be written, else in the temporary folder), removed when the
+// process exits normally.
+std::string scratchFolder(const char *name);
 
-// The engine targets: starts the engine once, with a step limit on every
-// evaluation (a load computes parameters, so even a load can loop forever).
-void startEngine(long stepLimit);
-
-// A database of its own for one input, current while the object lives (an
-// inner one hands back to the outer one). Deleting the outermost must give
-// the engine back every byte the input made it take (else violated), and
-// switches off the traces a GBL.TRACE value may have switched on.
-class InputDatabase {
-public:
-    InputDatabase();
-    ~InputDatabase();
-    InputDatabase(const InputDatabase &) = delete;
-    InputDatabase &operator=(const InputDatabase &) = delete;
-
-private:
-    void *handle_;
-};
+// Files as byte strings; violated when a scratch file cannot be written.
+std::string readFile(const std::string &path);
+void writeFile(const std::string &path, const std::string &bytes);
+bool fileExists(const std::string &path);
 
 // The distinct identifiers in the bytes ([A-Za-z_][A-Za-z0-9_]*), in order
 // of first appearance, at most `limit` of them.

@@ -43,9 +43,9 @@ int CDB_find(const char *name, CDB_Elem *scope, CDB_Elem *out) {
         if (!record) return CDB_INVALID;
         where = record;
     }
-    Binding *binding = bindingFind(text, where);
-    if (!binding || elemKindOf(binding->record) < 0 || binding->record->kind == RK_EXTERN) return CDB_NOTFOUND;
-    return elemFromRecord(binding->record, out) ? CDB_OK : CDB_NOMEMORY;
+    Record *found = bindingRecord(text, where);
+    if (!found || elemKindOf(found) < 0 || found->kind == RK_EXTERN) return CDB_NOTFOUND;
+    return elemFromRecord(found, out) ? CDB_OK : CDB_NOMEMORY;
 }
 
 int CDB_getType(CDB_Elem *instance, CDB_Elem *out) {

@@ -1,19 +1,22 @@
 // Model layer: the binding table of the current database (see bindings.h).
 // Open addressing with linear probing and backward-shift removal; doubles
-// before it is half full, so lookups stay constant time.
+// before it is half full, so lookups stay constant time. A name's binding in
+// the global scope is a field of its name-table entry instead: a large file
+// binds an instance name there once for every instance.
 #include "bindings.h"
 
 #include "database.h"
 #include "memory.h"
+#include "open_table.h"
 
 namespace cdb {
 namespace {
 
 constexpr uint32_t kFirstCapacity = 256;   // power of two; doubled at half full
 
-// The two scopes of the database itself, and the extern index's two scopes.
+// The two scopes of the database itself, and the scope of the "<user>" externs.
 // Distinct addresses; nothing is stored in them.
-char gOwnScopes[4];
+char gOwnScopes[3];
 
 uint32_t hashPair(const Name *name, Scope scope) {
     uint64_t key = reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull ^
@@ -42,12 +45,17 @@ bool grow(Db *db) {
     return true;
 }
 
+// Global lookups through bindingFind answer with one of these views of the
+// name's record, used in turn.
+constexpr int kGlobalViews = 8;
+Binding gGlobalViews[kGlobalViews];
+int gNextGlobalView = 0;
+
 } // namespace
 
 Scope globalScope() { return &gOwnScopes[0]; }
 Scope classScope() { return &gOwnScopes[1]; }
-Scope externFileScope() { return &gOwnScopes[2]; }
-Scope externUserScope() { return &gOwnScopes[3]; }
+Scope externUserScope() { return &gOwnScopes[2]; }
 
 // The table is made by the first binding, so that a reset cannot fail.
 bool bindingsInit(Db *db) {
@@ -60,6 +68,11 @@ bool bindingsInit(Db *db) {
 BindResult bindingAdd(Name *name, Scope scope, Record *record) {
     Db *db = currentDb();
     if (!db || !name) return BIND_NOMEMORY;
+    if (scope == globalScope()) {
+        if (name->global) return BIND_TAKEN;
+        name->global = record;
+        return BIND_OK;
+    }
     if (!db->bindings) {
         db->bindings = static_cast<Binding *>(dbAlloc(sizeof(Binding) * kFirstCapacity));
         if (!db->bindings) return BIND_NOMEMORY;
@@ -81,28 +94,39 @@ BindResult bindingAdd(Name *name, Scope scope, Record *record) {
 
 Binding *bindingFind(const Name *name, Scope scope) {
     Db *db = currentDb();
-    if (!db || !name || !db->bindings) return nullptr;
+    if (!db || !name) return nullptr;
+    if (scope == globalScope()) {
+        if (!name->global) return nullptr;
+        Binding *view = &gGlobalViews[gNextGlobalView];
+        gNextGlobalView = (gNextGlobalView + 1) % kGlobalViews;
+        *view = Binding{const_cast<Name *>(name), scope, name->global, 0};
+        return view;
+    }
+    if (!db->bindings) return nullptr;
     Binding *b = probe(db, name, scope);
     return b->name ? b : nullptr;
 }
 
+Record *bindingRecord(const Name *name, Scope scope) {
+    if (!name) return nullptr;
+    if (scope == globalScope()) return currentDb() ? name->global : nullptr;
+    Binding *b = bindingFind(name, scope);
+    return b ? b->record : nullptr;
+}
+
 void bindingRemove(const Name *name, Scope scope) {
     Db *db = currentDb();
-    if (!db || !name || !db->bindings) return;
+    if (!db || !name) return;
+    if (scope == globalScope()) {
+        const_cast<Name *>(name)->global = nullptr;
+        return;
+    }
+    if (!db->bindings) return;
     Binding *hole = probe(db, name, scope);
     if (!hole->name) return;
-    uint32_t mask = db->bindingCapacity - 1;
-    uint32_t i = uint32_t(hole - db->bindings);
-    // Backward shift: pull later entries of the probe run into the hole.
-    for (uint32_t j = (i + 1) & mask; db->bindings[j].name; j = (j + 1) & mask) {
-        uint32_t home = hashPair(db->bindings[j].name, db->bindings[j].scope) & mask;
-        bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
-        if (movable) {
-            db->bindings[i] = db->bindings[j];
-            i = j;
-        }
-    }
-    db->bindings[i] = Binding{};
+    openTableVacate(db->bindings, db->bindingCapacity, uint32_t(hole - db->bindings),
+                    [](const Binding &b) { return b.name != nullptr; },
+                    [](const Binding &b) { return hashPair(b.name, b.scope); });
     --db->bindingCount;
 }
 

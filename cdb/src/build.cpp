@@ -29,22 +29,18 @@ void numberFields(Module *module, List *fields) {
 
 bool externNoteFileUse(const Token &name) {
     if (!name.text) return false;
-    if (bindingFind(name.text, externFileScope())) return true;
+    if (name.text->fileExtern) return true;
     auto *entry = dbNew<ExternEntry>();
     if (!entry) return false;
     entry->kind = RK_EXTERN;
     entry->name = name;
     entry->name.category = TC_IDENT;
     entry->name.origin = TO_FILE;
-    if (bindingAdd(name.text, externFileScope(), entry) != BIND_OK) {
-        dbDelete(entry);
-        return false;
-    }
     if (!listAppend(&currentDb()->externs, entry)) {
-        bindingRemove(name.text, externFileScope());
         dbDelete(entry);
         return false;
     }
+    name.text->fileExtern = 1;
     return true;
 }
 

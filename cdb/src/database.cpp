@@ -16,9 +16,11 @@
 #include "names.h"
 
 namespace cdb {
+
+Db *gCurrentDb = nullptr;
+
 namespace {
 
-Db *gCurrent = nullptr;
 std::vector<Db *> gLiveDbs;   // handles given out and not deleted (few)
 
 void clearLists(Db *db) {
@@ -38,8 +40,7 @@ bool setUpTables(Db *db) {
 
 } // namespace
 
-Db *currentDb() { return gCurrent; }
-void setCurrentDb(Db *db) { gCurrent = db; }
+void setCurrentDb(Db *db) { gCurrentDb = db; }
 
 bool dbIsLive(const Db *db) {
     for (Db *live : gLiveDbs)
@@ -56,11 +57,11 @@ Db *dbCreate() {
     db->args[0] = valInt(0);
     for (int slot = 1; slot < kArgSlots; ++slot) db->args[slot] = valNil();
 
-    Db *previous = gCurrent;
-    gCurrent = db;
+    Db *previous = gCurrentDb;
+    gCurrentDb = db;
     bool ready = setUpTables(db);
     if (ready) builtinsRegister();
-    gCurrent = previous;
+    gCurrentDb = previous;
     if (!ready) {
         memFreeAll(&db->memory);
         GS_free(db);
@@ -72,11 +73,11 @@ Db *dbCreate() {
 
 void dbDestroy(Db *db) {
     if (!db) return;
-    Db *previous = gCurrent;
-    gCurrent = db;
+    Db *previous = gCurrentDb;
+    gCurrentDb = db;
     descReleaseAll(db);
     memFreeAll(&db->memory);
-    gCurrent = previous == db ? nullptr : previous;
+    gCurrentDb = previous == db ? nullptr : previous;
     for (size_t i = 0; i < gLiveDbs.size(); ++i)
         if (gLiveDbs[i] == db) gLiveDbs.erase(gLiveDbs.begin() + long(i));
     GS_free(db);
@@ -102,11 +103,11 @@ bool dbReset(Db *db) {
             arg = valNil();
         }
     }
-    Db *previous = gCurrent;
-    gCurrent = db;
+    Db *previous = gCurrentDb;
+    gCurrentDb = db;
     descReleaseAll(db);
     memFreeAll(&db->memory);
-    db->nameBuckets = nullptr;
+    db->nameSlots = nullptr;
     db->bindings = nullptr;
     db->loaded = 0;
     db->loadError = 0;
@@ -119,7 +120,7 @@ bool dbReset(Db *db) {
         if (text) arg.text = text;
         else arg = valNil();
     }
-    gCurrent = previous;
+    gCurrentDb = previous;
     return ready;
 }
 

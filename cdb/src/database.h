@@ -11,6 +11,7 @@
 
 namespace cdb {
 struct Name;
+struct NameSlot;
 struct Binding;
 struct Record;
 }
@@ -29,9 +30,9 @@ struct ScanCursor {
 };
 
 struct CDB_Db {
-    // Name table (names.cpp): chained buckets, grows.
-    cdb::Name **nameBuckets;
-    uint32_t nameBucketCount;
+    // Name table (names.cpp): open addressing, grows.
+    cdb::NameSlot *nameSlots;
+    uint32_t nameCapacity;
     uint32_t nameCount;
 
     // Binding table (bindings.cpp): open addressing, grows.
@@ -74,7 +75,9 @@ namespace cdb {
 using Db = CDB_Db;
 
 // The current database (null when none).
-Db *currentDb();
+// (Inline: every allocation, name and binding asks for it.)
+extern Db *gCurrentDb;
+inline Db *currentDb() { return gCurrentDb; }
 void setCurrentDb(Db *db);
 
 // A new context, cleared and set up (name table, bindings, lists, argument

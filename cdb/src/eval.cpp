@@ -452,8 +452,8 @@ Value evalConst(LeafNode *leaf) {
 
 Value evalIdent(LeafNode *leaf) {
     if (!leaf->text) return gFrame->self ? valRef(gFrame->self) : valNil();
-    Binding *binding = bindingFind(leaf->text, globalScope());
-    return binding ? valRef(binding->record) : valNil();
+    Record *record = bindingRecord(leaf->text, globalScope());
+    return record ? valRef(record) : valNil();
 }
 
 } // namespace
@@ -543,8 +543,8 @@ bool frameFreeValue(Node *expr, Record *self, const Value *args, Value *out) {
         if (!leaf->text) {
             *out = self ? valRef(self) : valNil();
         } else {
-            Binding *binding = bindingFind(leaf->text, globalScope());
-            *out = binding ? valRef(binding->record) : valNil();
+            Record *record = bindingRecord(leaf->text, globalScope());
+            *out = record ? valRef(record) : valNil();
         }
         return true;
     case NK_CONST:

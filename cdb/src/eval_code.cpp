@@ -98,8 +98,8 @@ Value runArgument(const Code *c, Exec &x) { return fetch<F_ARG>(c, x); }
 Value runIdent(const Code *c, Exec &x) {
     Name *name = static_cast<LeafNode *>(c->node)->text;
     if (!name) return x.self ? valRef(x.self) : valNil();
-    Binding *binding = bindingFind(name, globalScope());
-    return binding ? valRef(binding->record) : valNil();
+    Record *record = bindingRecord(name, globalScope());
+    return record ? valRef(record) : valNil();
 }
 
 // Infix operators other than "&&" and "||".

@@ -25,12 +25,18 @@ constexpr size_t kSizeClasses = kSmallLimit / 8;
 constexpr size_t kChunkMin = 16 * 1024;    // first chunk; later chunks double
 constexpr size_t kChunkMax = 1024 * 1024;  // chunk growth stops here to keep waste small
 
+// A run of chunks carved from the front, each chunk used up before the next.
+struct ChunkRun {
+    char *next;                         // bump pointer in the current chunk
+    char *end;
+    size_t nextChunkSize;
+};
+
 struct MemoryAccount {
     BlockHeader blocks;                 // ring head of all blocks (sentinel)
     size_t bytesInUse;                  // sum of the sizes of live blocks
-    char *chunkNext;                    // bump pointer in the current chunk
-    char *chunkEnd;
-    size_t nextChunkSize;
+    ChunkRun records;                   // records, nodes, lists, cells...
+    ChunkRun texts;                     // the name table's entries, kept apart (dbAllocText)
     void *freeLists[kSizeClasses];      // one per size class, singly linked
 };
 
@@ -42,8 +48,12 @@ void memFreeAll(MemoryAccount *account);
 // (and the database's out-of-memory flag is set). Without a current database
 // the result is null.
 void *dbAlloc(size_t size);
-// Gives back memory from dbAlloc of the same database; `size` must be the
-// size asked for. Null is ignored.
+// The same for an entry of the name table: entries are carved from chunks of
+// their own, so that the texts a load looks up again and again stand close
+// together instead of among the records and nodes between them.
+void *dbAllocText(size_t size);
+// Gives back memory from dbAlloc or dbAllocText of the same database; `size`
+// must be the size asked for. Null is ignored.
 void dbFree(void *block, size_t size);
 
 // For failure-injection tests: every allocation becomes a runtime block of

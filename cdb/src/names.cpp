@@ -1,125 +1,165 @@
 // Model layer: the name table of the current database (see names.h).
-// Chained hash buckets that double when the table is as full as it is wide,
-// so entering and finding stay constant time on large files.
+// Open addressing with linear probing; each slot keeps its entry's hash and
+// length, so a probe reads the entry itself only when both match. Doubles
+// before it is three quarters full, so entering and finding stay constant time.
 #include "names.h"
-
-#include <cstring>
 
 #include "database.h"
 #include "memory.h"
+#include "open_table.h"
 #include "traces.h"
 
 namespace cdb {
+
+// A slot of the table: empty while `name` is null.
+struct NameSlot {
+    uint32_t hash;
+    uint32_t length;
+    Name *name;
+};
+
 namespace {
 
-constexpr uint32_t kFirstBuckets = 256;   // doubled whenever entries exceed buckets
+constexpr uint32_t kFirstCapacity = 256;   // power of two; doubled at three quarters full
+// A reserved table is at most this large (16 MB): a hint is an estimate.
+constexpr uint32_t kMaxReservedCapacity = 1u << 20;
+// Longer texts are refused as if memory had run out: lengths are 32 bits.
+constexpr size_t kMaxNameLength = UINT32_MAX - 64;
 
-uint32_t hashText(const char *text, size_t length) {
-    uint32_t h = 2166136261u;             // FNV-1a: spreads short similar names well
-    for (size_t i = 0; i < length; ++i) {
-        h ^= static_cast<unsigned char>(text[i]);
-        h *= 16777619u;
+size_t entrySize(size_t length) { return offsetof(Name, text) + length + 1; }
+size_t tableSize(uint32_t capacity) { return sizeof(NameSlot) * capacity; }
+
+// The slot holding the text, or the empty slot where it would go.
+NameSlot *probe(NameSlot *slots, uint32_t capacity, const char *text, size_t length, uint32_t hash) {
+    uint32_t mask = capacity - 1;
+    for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+        NameSlot *slot = &slots[i];
+        if (!slot->name) return slot;
+        if (slot->hash == hash && slot->length == length && std::memcmp(slot->name->text, text, length) == 0)
+            return slot;
     }
-    return h;
 }
 
-size_t entrySize(uint32_t length) { return offsetof(Name, text) + length + 1; }
-
-// Doubles the bucket array; on failure the table keeps working, only longer chains.
-void growBuckets(Db *db) {
-    uint32_t newCount = db->nameBucketCount * 2;
+// Doubles the table; on failure it keeps working at a higher load (and stays
+// correct: the caller grows only while a slot stays free).
+bool grow(Db *db) {
+    uint32_t capacity = db->nameCapacity * 2;
     uint8_t wasOutOfMemory = db->outOfMemory;
-    auto **fresh = static_cast<Name **>(dbAlloc(sizeof(Name *) * newCount));
+    auto *fresh = static_cast<NameSlot *>(dbAlloc(tableSize(capacity)));
     if (!fresh) {
         db->outOfMemory = wasOutOfMemory;   // not a failure of the caller's operation
-        return;
+        return false;
     }
-    for (uint32_t b = 0; b < db->nameBucketCount; ++b) {
-        Name *entry = db->nameBuckets[b];
-        while (entry) {
-            Name *next = entry->next;
-            uint32_t slot = entry->hash & (newCount - 1);
-            entry->next = fresh[slot];
-            fresh[slot] = entry;
-            entry = next;
-        }
+    uint32_t mask = capacity - 1;
+    for (uint32_t i = 0; i < db->nameCapacity; ++i) {
+        const NameSlot &old = db->nameSlots[i];
+        if (!old.name) continue;
+        uint32_t j = old.hash & mask;
+        while (fresh[j].name) j = (j + 1) & mask;
+        fresh[j] = old;
     }
-    dbFree(db->nameBuckets, sizeof(Name *) * db->nameBucketCount);
-    db->nameBuckets = fresh;
-    db->nameBucketCount = newCount;
+    dbFree(db->nameSlots, tableSize(db->nameCapacity));
+    db->nameSlots = fresh;
+    db->nameCapacity = capacity;
+    return true;
 }
 
-Name *lookup(Db *db, const char *text, size_t length, uint32_t hash) {
-    if (!db->nameBuckets) return nullptr;   // tables not made (out of memory at reset)
-    for (Name *entry = db->nameBuckets[hash & (db->nameBucketCount - 1)]; entry; entry = entry->next) {
-        if (entry->hash == hash && entry->length == length && std::memcmp(entry->text, text, length) == 0)
-            return entry;
-    }
-    return nullptr;
+// Empties a slot, keeping every other entry reachable.
+void vacate(Db *db, NameSlot *hole) {
+    openTableVacate(db->nameSlots, db->nameCapacity, uint32_t(hole - db->nameSlots),
+                    [](const NameSlot &slot) { return slot.name != nullptr; },
+                    [](const NameSlot &slot) { return slot.hash; });
+    --db->nameCount;
 }
 
 void unlinkAndFree(Db *db, Name *name) {
-    if (!db->nameBuckets) return;
-    Name **link = &db->nameBuckets[name->hash & (db->nameBucketCount - 1)];
-    while (*link && *link != name) link = &(*link)->next;
-    if (!*link) return;
-    *link = name->next;
-    --db->nameCount;
+    if (!db->nameSlots) return;
+    NameSlot *slot = probe(db->nameSlots, db->nameCapacity, name->text, name->length,
+                           nameHash(name->text, name->length));
+    if (slot->name != name) return;
+    vacate(db, slot);
     if (traceOn(gTraceYM, 1)) GT_trace(&gTraceYM, "removing '%s' ...\n", name->text);
     dbFree(name, entrySize(name->length));
+}
+
+void traceEnter(const Name *entry, bool permanent) {
+    if (traceOn(gTraceYM, 0)) GT_trace(&gTraceYM, "enter('%s', %d)\n", entry->text, permanent ? 1 : 0);
 }
 
 } // namespace
 
 // The table is made by the first entry, so that a reset cannot fail.
 bool namesInit(Db *db) {
-    db->nameBuckets = nullptr;
-    db->nameBucketCount = 0;
+    db->nameSlots = nullptr;
+    db->nameCapacity = 0;
     db->nameCount = 0;
     return true;
+}
+
+void namesReserve(size_t expected) {
+    Db *db = currentDb();
+    if (!db || db->nameCount != 0) return;
+    uint32_t capacity = kFirstCapacity;
+    while (capacity < kMaxReservedCapacity && uint64_t(capacity) * 3 < uint64_t(expected) * 4) capacity *= 2;
+    if (capacity <= db->nameCapacity) return;
+    uint8_t wasOutOfMemory = db->outOfMemory;
+    auto *slots = static_cast<NameSlot *>(dbAlloc(tableSize(capacity)));
+    if (!slots) {
+        db->outOfMemory = wasOutOfMemory;   // a hint only: the table grows as before
+        return;
+    }
+    dbFree(db->nameSlots, tableSize(db->nameCapacity));
+    db->nameSlots = slots;
+    db->nameCapacity = capacity;
 }
 
 Name *nameEnter(const char *text, long length, bool permanent) {
     Db *db = currentDb();
     if (!db || !text) return nullptr;
     size_t len = length < 0 ? std::strlen(text) : size_t(length);
-    if (len > UINT32_MAX - 64) {
+    if (len > kMaxNameLength) {
         db->outOfMemory = 1;
         return nullptr;
     }
-    uint32_t hash = hashText(text, len);
-    if (!db->nameBuckets) {
-        db->nameBuckets = static_cast<Name **>(dbAlloc(sizeof(Name *) * kFirstBuckets));
-        if (!db->nameBuckets) return nullptr;
-        db->nameBucketCount = kFirstBuckets;
+    if (!db->nameSlots) {
+        db->nameSlots = static_cast<NameSlot *>(dbAlloc(tableSize(kFirstCapacity)));
+        if (!db->nameSlots) return nullptr;
+        db->nameCapacity = kFirstCapacity;
     }
-    Name *entry = lookup(db, text, len, hash);
-    if (entry) {
-        if (traceOn(gTraceYM, 0)) GT_trace(&gTraceYM, "enter('%s', %d)\n", entry->text, permanent ? 1 : 0);
+    uint32_t hash = nameHash(text, len);
+    NameSlot *slot = probe(db->nameSlots, db->nameCapacity, text, len, hash);
+    if (Name *entry = slot->name) {
+        traceEnter(entry, permanent);
         if (!entry->permanent) ++entry->count;
         return entry;
     }
-    entry = static_cast<Name *>(dbAlloc(entrySize(uint32_t(len))));
+    // One slot always stays free, so that a probe ends: without room to
+    // grow, the last free slot is not given out.
+    if ((db->nameCount + 1) * 4 > db->nameCapacity * 3) {
+        if (grow(db)) slot = probe(db->nameSlots, db->nameCapacity, text, len, hash);
+        else if (db->nameCount + 2 > db->nameCapacity) {
+            db->outOfMemory = 1;
+            return nullptr;
+        }
+    }
+    auto *entry = static_cast<Name *>(dbAllocText(entrySize(len)));
     if (!entry) return nullptr;
     std::memcpy(entry->text, text, len);
     entry->text[len] = '\0';
-    entry->hash = hash;
     entry->length = uint32_t(len);
     entry->permanent = permanent ? 1 : 0;
     entry->count = permanent ? 0 : 1;
-    if (traceOn(gTraceYM, 0)) GT_trace(&gTraceYM, "enter('%s', %d)\n", entry->text, permanent ? 1 : 0);
-    Name **bucket = &db->nameBuckets[hash & (db->nameBucketCount - 1)];
-    entry->next = *bucket;
-    *bucket = entry;
-    if (++db->nameCount > db->nameBucketCount) growBuckets(db);
+    traceEnter(entry, permanent);
+    *slot = NameSlot{hash, uint32_t(len), entry};
+    ++db->nameCount;
     return entry;
 }
 
 Name *nameFind(const char *text) {
     Db *db = currentDb();
-    if (!db || !text) return nullptr;
+    if (!db || !text || !db->nameSlots) return nullptr;
     size_t len = std::strlen(text);
-    return lookup(db, text, len, hashText(text, len));
+    return probe(db->nameSlots, db->nameCapacity, text, len, nameHash(text, len))->name;
 }
 
 void nameRemove(Name *name) {

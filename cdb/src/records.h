@@ -68,17 +68,22 @@ struct Module : Record {
 // instance's cells are made (instanceCells, build.h); from then on the cell
 // holds expression and value. Not a record: parameters never cross the
 // programming interface, and a large database has millions.
+// The name and the line are needed only until the build has checked the
+// parameter (pass 3), so they share their room with what comes after.
 struct Param {
-    Name *name;             // the field it sets
+    union {
+        Name *name;         // the field it sets, until the build checks it
+        uint64_t valueBits; // then: the value's payload (Value::raw)
+    };
+    Node *expr;
     union {
         uint32_t line;      // where it was read, until the build checks it
         uint32_t slot;      // then: the field's slot in the instance
     };
     uint8_t kind;           // ValueKind of the value; VK_NIL: not computed
     uint8_t evaluating;     // set while the load computes it
-    Node *expr;
-    uint64_t valueBits;     // the value's payload (Value::raw)
 };
+static_assert(sizeof(Param) == 24, "a large database has millions of parameters");
 
 struct Instance : Record {
     Token moduleName;

@@ -73,8 +73,8 @@ bool constantOf(const Node *node, Value *value) {
     case NK_EXTERN: *value = valExtern(leaf->text); return true;
     case NK_IDENT: {
         if (!leaf->text) return false;   // self
-        Binding *binding = bindingFind(leaf->text, globalScope());
-        *value = binding ? valRef(binding->record) : valNil();
+        Record *record = bindingRecord(leaf->text, globalScope());
+        *value = record ? valRef(record) : valNil();
         return true;
     }
     case NK_SEQLIT: *value = valSeq(static_cast<const SeqLitNode *>(node)->elements); return true;

@@ -16,8 +16,9 @@ constexpr int kTraceEntry = 0;     // "CDB_xxx(...)" on entry
 constexpr int kTraceValues = 1;    // the value trace
 constexpr int kTraceChangeLog = 2; // the replayable change log
 
-// True when `bit` of the object is on (the runtime's test).
-inline bool traceOn(const GT_Obj &obj, int bit) { return obj.mask && GT_query(&obj, bit); }
+// True when `bit` (0 to 7) of the object is on: GT_query's test, inline,
+// since the name table asks it for every name a load enters.
+inline bool traceOn(const GT_Obj &obj, int bit) { return obj.mask && ((*obj.mask >> bit) & 1); }
 
 // The value trace of CDB_get, CDB_set and the change notification: applies a
 // string value of GBL.TRACE as a trace mask first, then prints with bit 1.

@@ -31,10 +31,15 @@ void unableToCreate(const std::string &directory, const std::string &why) {
     cfgui::MessageBox(nullptr, text.c_str(), nullptr, kErrorBox);
 }
 
-// A text inside a double-quoted script string: "\" and '"' escaped.
+// A text inside a double-quoted script string: "\" and '"' escaped, and
+// line breaks, which a string literal cannot hold, written as \r and \n.
 std::string quoted(const std::string &text) {
     std::string out;
     for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            out += c == '\r' ? "\\r" : "\\n";
+            continue;
+        }
         if (c == '\\' || c == '"') out += '\\';
         out += c;
     }

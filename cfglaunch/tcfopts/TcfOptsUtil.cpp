@@ -112,9 +112,10 @@ Option scanOption(const std::string &line, const std::string &prefix, size_t sta
 }
 
 // A value written into an options line: in double quotes when it holds a
-// space after its first character.
+// space after its first character, and also when it starts with one (only a
+// quoted value can, and without its quotes it would end right there).
 std::string optionValueText(const std::string &value) {
-    return value.find(' ', 1) != std::string::npos ? "\"" + value + "\"" : value;
+    return value.find(' ') != std::string::npos ? "\"" + value + "\"" : value;
 }
 
 std::vector<std::string> splitList(const std::string &list) {
@@ -209,10 +210,10 @@ int CTcfOptsUtil::ReadLocalOptionsFile(const char *file, CString &head, CString 
     return 1;
 }
 
-int CTcfOptsUtil::WriteLocalOptionsFile(const char *file, const char *head, const char *line,
-                                        const char *tail) {
+int CTcfOptsUtil::WriteLocalOptionsFile(const char *file, const CString &head, const CString &line,
+                                        const CString &tail) {
     std::string path = text(file);
-    if (!cfgopts::Replace(path, text(head) + text(line) + text(tail))) {
+    if (!cfgopts::Replace(path, head.str() + line.str() + tail.str())) {
         showError(kFailedToOpen, path);
         return 0;
     }
@@ -287,7 +288,7 @@ int CTcfOptsUtil::CopyLocalOptionsFile(const char *source, const char *destinati
     trimEnd(rebuilt, " ");
 
     std::string to = optionsFileOf(destination);
-    return WriteLocalOptionsFile(to.c_str(), head, rebuilt.c_str(), tail);
+    return WriteLocalOptionsFile(to.c_str(), head, rebuilt, tail);
 }
 
 CString CTcfOptsUtil::ResolveEnvironmentVariables(const char *input) {

@@ -13,8 +13,12 @@
  * lines, order, the file's line ends): the new text goes to a temporary file
  * beside the old one, which then replaces it by rename, so a failed write
  * leaves the old file whole. A missing file is created (its folder is not).
- * Texts holding a line break are refused (ERROR_INVALID_PARAMETER), since
- * they would forge lines of their own. */
+ * Each line keeps its own line end (LF, CR LF, or at the end of the file a
+ * lone CR or none); new lines get the file's first line end. Texts holding
+ * a line break are refused (ERROR_INVALID_PARAMETER), since they would forge
+ * lines of their own, and so is a value for names whose line would read
+ * as another section or key, or as none: a section name holding "]", a key
+ * name holding "=" or starting with ";" or "[". */
 #ifndef ORV_INI_H
 #define ORV_INI_H
 

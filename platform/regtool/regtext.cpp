@@ -2,6 +2,7 @@
 // inside a registry store transaction that the caller holds.
 #include "regtext.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -57,7 +58,8 @@ std::string trim(const std::string &s) {
     return s.substr(b, e - b + 1);
 }
 
-// UTF-16LE text (after its mark) as UTF-8; false on a broken surrogate pair.
+// UTF-16LE text (after its mark) as UTF-8; false on a broken surrogate pair
+// or an odd last byte, with `out` holding the text before it.
 bool fromUtf16(const std::string &in, std::string &out) {
     out.clear();
     for (size_t i = 2; i + 1 < in.size(); i += 2) {
@@ -75,6 +77,13 @@ bool fromUtf16(const std::string &in, std::string &out) {
     }
     return in.size() % 2 == 0;
 }
+
+// The line of `text` that its end lies on (1-based).
+int lineAtEnd(const std::string &text) { return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// HKEY_CLASSES_ROOT lies this many levels below HKEY_LOCAL_MACHINE
+// (SOFTWARE\Classes); the registry's depth counts from HKEY_LOCAL_MACHINE.
+constexpr size_t kClassesRootDepth = 2;
 
 // Reads one value line into `change`; false with `problem` set otherwise.
 bool parseValueLine(const std::string &line, Change &change, std::string &problem) {
@@ -142,6 +151,11 @@ bool parseKeyPath(const std::string &text, KeyPath &out, std::string &problem) {
     }
     if (cut == std::string::npos) return true;
     std::string rest = text.substr(cut + 1);
+    size_t names = std::count(rest.begin(), rest.end(), '\\') + 1 - (!rest.empty() && rest.back() == '\\');
+    if (names + (out.classesRoot ? kClassesRootDepth : 0) > ORV_REG_MAX_DEPTH) {
+        problem = "a key more than " + std::to_string(ORV_REG_MAX_DEPTH) + " levels below HKEY_LOCAL_MACHINE";
+        return false;
+    }
     LONG rc = orvreg::splitPath(rest.c_str(), out.names);
     if (rc != ERROR_SUCCESS || (rest.empty() && cut + 1 < text.size())) {
         problem = "\"" + text + "\" is not a valid key path";
@@ -223,6 +237,7 @@ bool parseRegText(const std::string &raw, std::vector<Change> &changes, int &lin
     if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF &&
         static_cast<unsigned char>(raw[1]) == 0xFE) {
         if (!fromUtf16(raw, text)) {
+            lineNo = lineAtEnd(text);
             problem = "malformed UTF-16 text";
             return false;
         }

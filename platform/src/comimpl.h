@@ -24,6 +24,11 @@ bool threadInitialised();
 // Server side: takes the connection a local-server process was started with
 // (once per process); the thread that registers class objects serves it.
 void takeOverConnection();
+// For a harness that serves many connections in one process (the fuzz
+// target of the frames): serves `fd`, one end of a connected socket, as the
+// connection the process was started with, ready for a new activation.
+// Call it on the serving thread once the previous connection has ended.
+void adoptConnection(int fd);
 // The connection the calling thread serves, or -1.
 int servedConnection();
 // Serves one request that has arrived on the connection.

@@ -18,11 +18,17 @@ namespace {
 
 constexpr const char kUtf8Bom[] = "\xEF\xBB\xBF";  // a file may begin with it; it is no part of the first line
 
+// One line: its text and its own line end, written back as it was read:
+// "\n", "\r\n", or for the last line of a file also "\r" or nothing.
+struct Line {
+    std::string text;
+    std::string end;
+};
+
 struct IniFile {
-    std::vector<std::string> lines;  // without their line ends
-    std::string eol = "\n";          // the file's line end, kept when writing
-    bool endsWithEol = true;
-    bool bom = false;                // began with a UTF-8 byte-order mark, kept when writing
+    std::vector<Line> lines;
+    std::string eol = "\n";  // the file's line end (its first line's), for new lines
+    bool bom = false;        // began with a UTF-8 byte-order mark, kept when writing
 };
 
 std::string trim(const std::string &s) {
@@ -62,14 +68,14 @@ DWORD readFile(const char *path, IniFile &ini) {
     }
     size_t firstEol = text.find('\n');
     if (firstEol != std::string::npos && firstEol > 0 && text[firstEol - 1] == '\r') ini.eol = "\r\n";
-    ini.endsWithEol = text.empty() || text.back() == '\n';
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ini.lines.push_back(std::move(line));
-        pos = end == std::string::npos ? text.size() : end + 1;
+        size_t feed = text.find('\n', pos);
+        size_t stop = feed == std::string::npos ? text.size() : feed + 1;
+        size_t textEnd = feed == std::string::npos ? text.size() : feed;
+        if (textEnd > pos && text[textEnd - 1] == '\r') textEnd--;  // one CR belongs to the line end
+        ini.lines.push_back({text.substr(pos, textEnd - pos), text.substr(textEnd, stop - textEnd)});
+        pos = stop;
     }
     return ERROR_SUCCESS;
 }
@@ -100,9 +106,9 @@ bool findSection(const IniFile &ini, const std::string &section, size_t &begin, 
     std::string want = orvplat::foldName(trim(section));
     std::string name;
     for (size_t i = 0; i < ini.lines.size(); i++) {
-        if (!sectionOf(ini.lines[i], name) || orvplat::foldName(name) != want) continue;
+        if (!sectionOf(ini.lines[i].text, name) || orvplat::foldName(name) != want) continue;
         begin = i;
-        for (end = i + 1; end < ini.lines.size() && !sectionOf(ini.lines[end], name); end++) {}
+        for (end = i + 1; end < ini.lines.size() && !sectionOf(ini.lines[end].text, name); end++) {}
         return true;
     }
     return false;
@@ -113,7 +119,7 @@ bool findKey(const IniFile &ini, size_t begin, size_t end, const std::string &ke
     std::string want = orvplat::foldName(trim(key));
     std::string k;
     for (size_t i = begin + 1; i < end; i++) {
-        if (keyOf(ini.lines[i], k, value) && orvplat::foldName(k) == want) {
+        if (keyOf(ini.lines[i].text, k, value) && orvplat::foldName(k) == want) {
             at = i;
             return true;
         }
@@ -165,15 +171,49 @@ DWORD copyList(const std::vector<std::string> &names, LPSTR out, DWORD size) {
 
 bool hasLineBreak(const char *s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
 
+// Names whose line would read as another section or key, or as none: a
+// section name with "]", a key name with "=" or starting as a comment or a
+// section does.
+bool unwritableSection(const char *app) { return std::strchr(app, ']') != nullptr; }
+bool unwritableKey(const char *key) {
+    std::string k = trim(key);
+    return k.find('=') != std::string::npos || (!k.empty() && (k[0] == ';' || k[0] == '['));
+}
+
+// Makes the last line of the file end in a line feed before lines follow it:
+// nothing becomes the file's line end, a lone CR becomes CR LF.
+void endLastLine(IniFile &ini) {
+    if (ini.lines.empty()) return;
+    std::string &end = ini.lines.back().end;
+    if (end.empty()) end = ini.eol;
+    else if (end == "\r") end = "\r\n";
+}
+
+// Puts a line in after line `at`; after the last line it becomes the last,
+// with that line's old ending (a file that ended without a line feed still
+// does).
+void insertAfter(IniFile &ini, size_t at, const std::string &text) {
+    Line line{text, ini.eol};
+    if (at + 1 == ini.lines.size()) {
+        line.end = ini.lines[at].end;
+        endLastLine(ini);
+        if (line.end == "\r\n" || line.end == "\n") line.end = ini.eol;
+        else line.end.clear();
+    }
+    ini.lines.insert(ini.lines.begin() + static_cast<long>(at + 1), std::move(line));
+}
+
+std::string textOf(const IniFile &ini) {
+    std::string text;
+    for (const Line &line : ini.lines) text += line.text + line.end;
+    return text;
+}
+
 // Writes the lines as the whole new file (orvfile.h: beside it, then renamed
 // over it; a link stays a link, the file keeps its mode, a read-only file is
 // refused). The old file stays whole when anything fails.
 DWORD writeFile(const char *path, const IniFile &ini) {
-    std::string text = ini.bom ? kUtf8Bom : "";
-    for (size_t i = 0; i < ini.lines.size(); i++) {
-        text += ini.lines[i];
-        if (i + 1 < ini.lines.size() || ini.endsWithEol) text += ini.eol;
-    }
+    std::string text = (ini.bom ? kUtf8Bom : "") + textOf(ini);
     int error = orvplat::WriteWholeFile(path, text);
     if (error == ENOENT || error == ENOTDIR) return ERROR_PATH_NOT_FOUND;
     return error == 0 ? ERROR_SUCCESS : fileError(error, ERROR_WRITE_FAULT);
@@ -183,6 +223,7 @@ DWORD writeProfile(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file) {
     if (!app && !key && !value) return ERROR_SUCCESS;  // the flush request: nothing is cached
     if (!app || !file || !*file) return ERROR_INVALID_PARAMETER;
     if (hasLineBreak(app) || hasLineBreak(key) || hasLineBreak(value)) return ERROR_INVALID_PARAMETER;
+    if (key && value && (unwritableSection(app) || unwritableKey(key))) return ERROR_INVALID_PARAMETER;
     IniFile ini;
     DWORD rc = readFile(file, ini);
     if (rc == ERROR_FILE_NOT_FOUND) {
@@ -208,20 +249,21 @@ DWORD writeProfile(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR file) {
     }
     if (haveKey) {
         std::string k;
-        keyOf(ini.lines[at], k, old);
-        ini.lines[at] = k + "=" + value;  // the key keeps its spelling
+        keyOf(ini.lines[at].text, k, old);
+        ini.lines[at].text = k + "=" + value;  // the key keeps its spelling and its line end
     } else if (haveSection) {
         size_t last = begin;  // after the section's last key, else right after its header
         std::string k, v;
         for (size_t i = begin + 1; i < end; i++) {
-            if (keyOf(ini.lines[i], k, v)) last = i;
+            if (keyOf(ini.lines[i].text, k, v)) last = i;
         }
-        ini.lines.insert(ini.lines.begin() + static_cast<long>(last + 1), trim(key) + "=" + value);
+        insertAfter(ini, last, trim(key) + "=" + value);
     } else {
-        if (!ini.lines.empty() && !trim(ini.lines.back()).empty()) ini.lines.push_back("");
-        ini.lines.push_back("[" + trim(app) + "]");
-        ini.lines.push_back(trim(key) + "=" + value);
-        ini.endsWithEol = true;
+        bool blankBefore = ini.lines.empty() || trim(ini.lines.back().text).empty();
+        endLastLine(ini);
+        if (!blankBefore) ini.lines.push_back({"", ini.eol});
+        ini.lines.push_back({"[" + trim(app) + "]", ini.eol});
+        ini.lines.push_back({trim(key) + "=" + value, ini.eol});
     }
     return writeFile(file, ini);
 }
@@ -240,7 +282,7 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
             std::vector<std::string> names;
             std::string name;
             for (const auto &line : ini.lines) {
-                if (sectionOf(line, name)) names.push_back(name);
+                if (sectionOf(line.text, name)) names.push_back(name);
             }
             return copyList(names, lpReturnedString, nSize);
         }
@@ -250,7 +292,7 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
             std::vector<std::string> names;
             std::string k, v;
             for (size_t i = begin + 1; haveSection && i < end; i++) {
-                if (keyOf(ini.lines[i], k, v)) names.push_back(k);
+                if (keyOf(ini.lines[i].text, k, v)) names.push_back(k);
             }
             return copyList(names, lpReturnedString, nSize);
         }

@@ -161,6 +161,13 @@ LONG openOrCreate(HKEY hKey, LPCSTR lpSubKey, bool make, PHKEY phkResult, LPDWOR
         if (r != ERROR_SUCCESS) return r;
         opened.file = store.path();
         opened.identity = store.identity();
+        if (make && !names.empty()) {
+            // The limit counts from HKEY_LOCAL_MACHINE, as an export writes the
+            // keys, also for a path below HKEY_CLASSES_ROOT or an open key.
+            size_t below = 0;
+            if ((r = store.depth(base, below)) != ERROR_SUCCESS) return r;
+            if (below + names.size() > ORV_REG_MAX_DEPTH) return static_cast<LONG>(ERROR_BAD_PATHNAME);
+        }
         return walk(store, base, names, make, opened.key, created);
     });
     if (rc != ERROR_SUCCESS) return rc;

@@ -612,6 +612,19 @@ LONG Store::deleteTree(KeyId key, bool keepKey) {
     return touch(keepKey ? key : parent);
 }
 
+LONG Store::depth(KeyId key, size_t &out) {
+    out = 0;
+    // Bounded: the keys of a damaged file may form a loop.
+    for (KeyId at = key; at != kMachineRoot; out++) {
+        if (out > ORV_REG_MAX_DEPTH) return ERROR_REGISTRY_CORRUPT;
+        Stmt st(*this, Sql::Parent);
+        int rc = st.bind(1, at).step();
+        if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ERROR_KEY_DELETED : st.status();
+        at = st.integer(0);
+    }
+    return ERROR_SUCCESS;
+}
+
 LONG Store::written(KeyId key, int64_t &out) {
     Stmt st(*this, Sql::Written);
     int rc = st.bind(1, key).step();

@@ -68,6 +68,9 @@ public:
     LONG child(KeyId parent, std::string_view name, KeyId &out);
     // Finds or makes a child; `created` tells which.
     LONG makeChild(KeyId parent, std::string_view name, KeyId &out, bool &created);
+    // How many levels `key` lies below HKEY_LOCAL_MACHINE (HKEY_CLASSES_ROOT
+    // is two), the measure of the depth limit whichever root a path names.
+    LONG depth(KeyId key, size_t &out);
     // The key of HKEY_CLASSES_ROOT (SOFTWARE\Classes), made when `make`.
     LONG classesRoot(bool make, KeyId &out);
     LONG subKeys(KeyId key, std::vector<SubKey> &out);  // case-insensitive order

@@ -211,6 +211,15 @@ void takeOverConnection() {
     s.connection = static_cast<int>(fd);
 }
 
+void adoptConnection(int fd) {
+    ServerState &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.tookOver = true;
+    s.connection = fd;
+    s.activated = false;
+    for (ClassObject &c : s.classes) c.used = false;
+}
+
 int servedConnection() {
     ServerState &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);

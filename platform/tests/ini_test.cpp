@@ -143,6 +143,12 @@ TEST(Ini, WritesKeepTheRestOfTheFile) {
         // A byte-order mark is no part of the first section's name, and stays.
         {"\xEF\xBB\xBF[S]\na=1\n", "S", "b", "2", "\xEF\xBB\xBF[S]\na=1\nb=2\n"},
         {"\xEF\xBB\xBF[S]\r\na=1\r\n", "s", "a", "3", "\xEF\xBB\xBF[S]\r\na=3\r\n"},
+        {"[S]\na=1\n", "S", "a=1", nullptr, "[S]\na=1\n"},  // a name no line can hold: nothing to remove
+        // Every line keeps its own line end, whatever the others use.
+        {"[S]\na=1\r\nb=2\n", "S", "b", "3", "[S]\na=1\r\nb=3\n"},
+        {"[S]\nx=1\nb=1\r\r\n", "S", "a", "2", "[S]\nx=1\nb=1\r\r\na=2\n"},
+        {"[S]\na=1\r", "S", "b", "2", "[S]\na=1\r\nb=2"},
+        {"[S]\na=1\r", "T", "b", "2", "[S]\na=1\r\n\n[T]\nb=2\n"},
     };
     int i = 0;
     for (const Case &c : cases) {
@@ -165,6 +171,14 @@ TEST(Ini, RefusedWritesLeaveTheOldFileWhole) {
     EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "two\nlines", file.c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "a", "x", file.c_str()));
+    // Names whose line would read as another section or key, or as none.
+    const char *names[][2] = {{"a]b", "k"}, {"S", "k=v"}, {"S", " ;k"}, {"S", "[k"}};
+    for (const auto &name : names) {
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileStringA(name[0], name[1], "x", file.c_str())) << name[0] << "/" << name[1];
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(testutil::readFile(file), before);
     EXPECT_FALSE(WritePrivateProfileStringA("S", "a", "x", s.path("no/such/folder/x.ini").c_str()));
 
     // A write the file system stops half way (files above 64 bytes refused).

@@ -187,6 +187,37 @@ TEST(Registry, QueryAndEnumerationFollowTheBufferRules) {
     RegCloseKey(key);
 }
 
+// The depth limit counts from HKEY_LOCAL_MACHINE whichever root or open key
+// a path starts from, as an export writes the keys: what can be made can be
+// exported.
+TEST(Registry, TheDepthLimitCountsFromTheMachineRoot) {
+    Scratch s;
+    auto deep = [](size_t levels) {
+        std::string path = "k";
+        for (size_t i = 1; i < levels; i++) path += "\\k";
+        return path;
+    };
+    HKEY key = nullptr;
+    // HKEY_CLASSES_ROOT is SOFTWARE\Classes, two levels down.
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, deep(ORV_REG_MAX_DEPTH - 1).c_str(), 0, nullptr, 0, 0, nullptr,
+                              &key, nullptr),
+              ERROR_BAD_PATHNAME);
+    EXPECT_EQ(key, nullptr);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, deep(ORV_REG_MAX_DEPTH - 2).c_str(), 0, nullptr, 0, 0, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    HKEY open = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Deep");
+    EXPECT_EQ(RegCreateKeyExA(open, deep(ORV_REG_MAX_DEPTH - 1).c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              ERROR_BAD_PATHNAME);
+    ASSERT_EQ(RegCreateKeyExA(open, deep(ORV_REG_MAX_DEPTH - 2).c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    RegCloseKey(open);
+    testutil::Result r = testutil::run({REGTOOL, "export"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(Registry, BadPathsAndHandlesGetAStatus) {
     Scratch s;
     HKEY key = nullptr;

@@ -134,6 +134,35 @@ TEST(Regtool, DeleteRemovesTheWholeTree) {
                                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\PARVO\\Trellon]\n\n");
 }
 
+// "\k" repeated: a key path `levels` levels deep.
+std::string deep(int levels) {
+    std::string path;
+    for (int i = 0; i < levels; i++) path += "\\k";
+    return path;
+}
+
+// As a Windows editor saves a text: UTF-16LE after its mark (`mark` false:
+// a piece to append, without one).
+std::string utf16(const std::string &text, bool mark = true) {
+    std::string out = mark ? "\xFF\xFE" : "";
+    for (char c : text) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+TEST(Regtool, ImportCountsDepthFromTheMachineRootAsTheExportDoes) {
+    Scratch s;
+    testutil::writeFile(s.path("deep.reg"), kHeader + std::string("[HKCR") + deep(510) + "]\n@=\"deepest\"\n");
+    Result r = regtool({"import", s.path("deep.reg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Result all = regtool({"export"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes" + deep(510) + "]\n@=\"deepest\"\n"),
+              std::string::npos);
+}
+
 TEST(Regtool, ImportReadsDeletionsAndWindowsText) {
     Scratch s;
     ASSERT_EQ(regtool({"import", kFixtures + "/sample.reg"}).status, 0);
@@ -142,13 +171,7 @@ TEST(Regtool, ImportReadsDeletionsAndWindowsText) {
         "[-HKEY_CLASSES_ROOT\\CLSID]\r\n\r\n"
         "[HKLM\\SOFTWARE\\PARVO\\Trellon\\VQ900K95XX\\Extensions\\Acme\\ModB]\r\n"
         "\"Count\"=-\r\n@ = \"new\"\r\n";
-    // As a Windows editor saves it: UTF-16LE with its mark.
-    std::string utf16 = "\xFF\xFE";
-    for (char c : changes) {
-        utf16 += c;
-        utf16 += '\0';
-    }
-    testutil::writeFile(s.path("win.reg"), utf16);
+    testutil::writeFile(s.path("win.reg"), utf16(changes));
     Result r = regtool({"import", s.path("win.reg")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(regtool({"export", "HKCR"}).out, std::string(kHeader) + "[HKEY_CLASSES_ROOT]\n\n");
@@ -200,6 +223,12 @@ TEST(Regtool, ABadFileNamesItsLineAndChangesNothing) {
         {head + "[-HKLM]\n", "5: a root key cannot be deleted"},
         {"Windows Registry Editor Version 5.00\n\"a\"=\"1\"\n", "2: a value line outside a key"},
         {head + "stray\n", "5: a key line, a value line or a comment expected"},
+        {head + "[HKCR" + deep(511) + "]\n", "5: a key more than 512 levels below HKEY_LOCAL_MACHINE"},
+        {head + "[HKLM" + deep(513) + "]\n", "5: a key more than 512 levels below HKEY_LOCAL_MACHINE"},
+        {utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\A]\r\n") + std::string("\x00\xDC", 2) +
+             utf16("\"x\"=\"y\"\r\n", false),
+         "4: malformed UTF-16 text"},
+        {utf16(head) + "\x41", "5: malformed UTF-16 text"},
     };
     for (const Case &c : cases) {
         testutil::writeFile(s.path("bad.reg"), c.text);

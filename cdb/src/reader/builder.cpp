@@ -117,6 +117,11 @@ void keepLeaf(SharedLeaf *slot, uint64_t key, uint32_t tag, Node *node) {
 } // namespace
 
 Node *builderLeaf(ReaderState *rs, NodeKind kind, const Token &token) {
+    // The name keeps the first leaf made for it; a leaf of another kind for
+    // the same text (an identifier also used as an extern name) is looked
+    // for among the recent ones.
+    Name *text = token.text;
+    if (text && text->leaf && text->leafKind == kind) return text->leaf;
     uint64_t key = reinterpret_cast<uintptr_t>(token.text);
     uint32_t tag = kNamedLeaf | kind | uint32_t(uint16_t(token.code)) << 8;
     SharedLeaf *slot = nullptr;
@@ -124,6 +129,10 @@ Node *builderLeaf(ReaderState *rs, NodeKind kind, const Token &token) {
         if (Node *kept = sharedLeaf(rs, key, tag, &slot)) return kept;
     Node *node = kind == NK_IDENT ? mkIdent(token) : kind == NK_EXTERN ? mkExtern(token) : mkString(token);
     keepLeaf(slot, key, tag, node);
+    if (text && node && !text->leaf) {
+        text->leaf = node;
+        text->leafKind = kind;
+    }
     return node;
 }
 
@@ -136,45 +145,10 @@ Node *builderInteger(ReaderState *rs, int32_t value) {
     return node;
 }
 
-bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth) {
-    if (!node) {
-        builderFailed(rs);
-        return false;
-    }
-    if (depth > kMaxExpressionDepth) {
-        reportSyntax(rs, "parser stack overflow");
-        return false;
-    }
-    out->node = node;
-    out->depth = depth;
-    return true;
-}
-
 void builderFailed(ReaderState *rs) {
     rs->db->outOfMemory = 1;
     reportSyntax(rs, "parse error");
 }
 
-void parserError(ReaderState *rs, const char *message) {
-    if (std::strcmp(message, "memory exhausted") == 0)
-        reportSyntax(rs, "parser stack overflow");
-    else
-        reportSyntax(rs, "parse error");
-}
-
-void *parserStackAlloc(ReaderState *rs, size_t size) {
-    void *block = GS_alloc(size);
-    if (!block) {
-        rs->db->outOfMemory = 1;
-        return nullptr;
-    }
-    rs->parserStack = block;
-    return block;
-}
-
-void parserStackFree(ReaderState *rs, void *block) {
-    if (block == rs->parserStack) rs->parserStack = nullptr;
-    GS_free(block);
-}
 
 } // namespace cdb

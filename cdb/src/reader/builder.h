@@ -26,23 +26,29 @@ bool builderEndInstance(ReaderState *rs);
 
 // Leaves are never changed once made, so a load makes each one once and
 // shares it between the trees that hold it: a large database repeats the
-// same numbers and names many times. `kind` is NK_IDENT, NK_EXTERN or
+// same numbers and names many times (a name keeps its leaf, Name::leaf;
+// numbers are shared among recent ones). `kind` is NK_IDENT, NK_EXTERN or
 // NK_STRING. Null when memory runs out.
 Node *builderLeaf(ReaderState *rs, NodeKind kind, const Token &token);
 Node *builderInteger(ReaderState *rs, int32_t value);
 
-// Accepts a node just made with the depth of its tree; false (after the
-// message) when it could not be made or is nested too deeply.
-bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth);
 // Reports a record, list entry or node that could not be made.
 void builderFailed(ReaderState *rs);
-
-// The parser's error callback: "syntax error" becomes "parse error", and
-// "memory exhausted" (the stack limit, or no memory to grow it) becomes
-// "parser stack overflow".
-void parserError(ReaderState *rs, const char *message);
-// The parser's stack blocks, tracked so that an interrupted parse frees them.
-void *parserStackAlloc(ReaderState *rs, size_t size);
-void parserStackFree(ReaderState *rs, void *block);
+// Accepts a node just made with the depth of its tree; false (after the
+// message) when it could not be made or is nested too deeply. (Inline: the
+// parser accepts every node through it.)
+inline bool builderNode(ReaderState *rs, ExprValue *out, Node *node, uint32_t depth) {
+    if (!node) {
+        builderFailed(rs);
+        return false;
+    }
+    if (depth > kMaxExpressionDepth) {
+        reportSyntax(rs, "parser stack overflow");
+        return false;
+    }
+    out->node = node;
+    out->depth = depth;
+    return true;
+}
 
 } // namespace cdb

@@ -1,9 +1,12 @@
 // Reader layer: the load messages on standard error.
 // Every message sets the current database's load-error flag; the load then
-// fails. Touches only that flag and the standard error stream.
+// fails. Touches only that flag, the messages the load holds back and the
+// standard error stream.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "reader_state.h"
 
@@ -51,18 +54,24 @@ size_t formatCapped(char *out, size_t room, const char *format, va_list args) {
     return used;
 }
 
-} // namespace
-
-void reportAt(ReaderState *rs, uint32_t line, const char *format, ...) {
+// Writes the message line, or appends it to `held` when that is given (and
+// there is memory for it); false when it was written.
+bool writeReport(ReaderState *rs, uint32_t line, std::string *held, const char *format, va_list args) {
     char prefix[kLineRoom];
     int prefixLength = std::snprintf(prefix, sizeof prefix, " *** ERR %s, line %u: ", rs->fileName,
                                      unsigned(line));
     char message[kLineRoom];
-    va_list args;
-    va_start(args, format);
     size_t length = formatCapped(message, sizeof message - 1, format, args);
-    va_end(args);
     message[length++] = '\n';
+    if (held) {
+        try {
+            held->append(" *** ERR ").append(rs->fileName).append(", line ").append(std::to_string(line));
+            held->append(": ").append(message, length);
+            return true;
+        } catch (const std::bad_alloc &) {
+            // Without memory to hold it, the message is written now.
+        }
+    }
     if (prefixLength >= 0 && size_t(prefixLength) + length < sizeof prefix) {
         std::memcpy(prefix + prefixLength, message, length);
         std::fwrite(prefix, 1, size_t(prefixLength) + length, stderr);
@@ -70,7 +79,34 @@ void reportAt(ReaderState *rs, uint32_t line, const char *format, ...) {
         std::fprintf(stderr, " *** ERR %s, line %u: ", rs->fileName, unsigned(line));
         std::fwrite(message, 1, length, stderr);
     }
+    return false;
+}
+
+} // namespace
+
+void reportAt(ReaderState *rs, uint32_t line, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    writeReport(rs, line, nullptr, format, args);
+    va_end(args);
     rs->db->loadError = 1;
+}
+
+void reportLater(ReaderState *rs, uint32_t line, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    writeReport(rs, line, &rs->heldMessages, format, args);
+    va_end(args);
+    rs->heldCount++;
+}
+
+bool reportHeld(ReaderState *rs) {
+    if (rs->heldCount == 0) return false;
+    std::fwrite(rs->heldMessages.data(), 1, rs->heldMessages.size(), stderr);
+    rs->heldMessages.clear();
+    rs->heldCount = 0;
+    rs->db->loadError = 1;
+    return true;
 }
 
 void reportBare(ReaderState *rs, const char *message) {
@@ -80,11 +116,18 @@ void reportBare(ReaderState *rs, const char *message) {
 
 void reportSyntax(ReaderState *rs, const char *message) {
     if (rs->inputFailed)
-        reportBare(rs, "input in flex scanner failed");
+        reportBare(rs, kInputFailedMessage);
     else if (rs->atEnd && std::strcmp(message, "parse error") == 0)
         reportAt(rs, rs->line, "unexpected end of file");
-    else
-        reportAt(rs, rs->line, "%s (\"%s\")", message, rs->lastText);
+    else {
+        // The token's text as a C string (as far as a message quotes it, and
+        // up to a NUL it holds).
+        char quoted[kMaxQuoted + 2];
+        size_t length = rs->lastLength < kMaxQuoted + 1 ? rs->lastLength : kMaxQuoted + 1;
+        std::memcpy(quoted, rs->lastText, length);
+        quoted[length] = '\0';
+        reportAt(rs, rs->line, "%s (\"%s\")", message, quoted);
+    }
 }
 
 } // namespace cdb

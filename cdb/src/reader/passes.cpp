@@ -1,7 +1,8 @@
-// Reader layer: the four build passes (see passes.h).
-// Binds names, copies classes into modules, gives instances their cells and
-// computes parameter values early; calls the model's build helpers (build.h)
-// and the evaluator's cell computation (eval.h).
+// Reader layer: the build passes after the parse (see passes.h).
+// Copies classes into modules, gives instances their cells and computes
+// parameter values early; calls the model's build helpers (build.h) and the
+// evaluator's cell computation (eval.h). Names were bound as the parser read
+// them (declare.h).
 #include "passes.h"
 
 #include <algorithm>
@@ -12,57 +13,6 @@ namespace cdb {
 namespace {
 
 const char *text(const Token &token) { return tokenText(token); }
-
-// Binds one record, reporting a taken name with `takenFormat` (which receives
-// `owner` and the record's name when `owner` is given, else only the name).
-bool bindReported(ReaderState *rs, Record *record, Scope scope, const char *takenFormat,
-                  const char *owner) {
-    BindResult result = bindingAdd(record->name.text, scope, record);
-    if (result == BIND_OK) return true;
-    const Token &name = record->name;
-    if (result == BIND_NOMEMORY)
-        reportAt(rs, name.line, "can't create binding (\"%s\"); out of memory", text(name));
-    else if (owner)
-        reportAt(rs, name.line, takenFormat, owner, text(name));
-    else
-        reportAt(rs, name.line, takenFormat, text(name));
-    return false;
-}
-
-void bindProperties(ReaderState *rs, List &properties, Scope scope, const char *owner) {
-    for (ListNode *node = properties.head; node; node = node->next)
-        bindReported(rs, static_cast<Record *>(node->item), scope,
-                     "multiple property declaration (\"%s.%s\")", owner);
-}
-
-void bindFields(ReaderState *rs, List &fields, Module *module) {
-    for (ListNode *node = fields.head; node; node = node->next) {
-        auto *field = static_cast<Field *>(node->item);
-        if (bindReported(rs, field, module, "multiple field declaration (\"%s.%s\")",
-                         text(module->name)))
-            bindProperties(rs, field->properties, field, text(field->name));
-    }
-}
-
-// Pass 1: instances and modules in the global scope, classes in the class
-// scope, then each module's or class's members in its own scope.
-void passDeclarations(ReaderState *rs) {
-    for (ListNode *node = rs->db->declarations.head; node; node = node->next) {
-        auto *record = static_cast<Record *>(node->item);
-        if (record->kind == RK_INSTANCE) {
-            bindReported(rs, record, globalScope(), "multiple object declaration (\"%s\")", nullptr);
-            continue;
-        }
-        auto *module = static_cast<Module *>(record);
-        Scope scope = module->isClass ? classScope() : globalScope();
-        if (!bindReported(rs, module, scope, "multiple type declaration (\"%s\")", nullptr))
-            continue;
-        const char *owner = text(module->name);
-        bindProperties(rs, module->properties, module, owner);
-        bindFields(rs, module->globalFields, module);
-        bindFields(rs, module->instanceFields, module);
-    }
-}
 
 void reportClassMemory(ReaderState *rs, const Module *cls) {
     reportAt(rs, cls->name.line, "ran out of memory; class (\"%s\")", text(cls->name));
@@ -155,16 +105,39 @@ void passModules(ReaderState *rs) {
     }
 }
 
+// The bindings parameters' names have in their modules, found again for the
+// next parameter of the same module and name without the binding table (a
+// large file names the same dozen fields in every instance). Pass 3 changes
+// no binding, so the pointers stay valid while it runs.
+class FieldLookup {
+public:
+    Binding *find(const Name *name, Module *module) {
+        uintptr_t key = (reinterpret_cast<uintptr_t>(name) >> 3) ^ (reinterpret_cast<uintptr_t>(module) >> 5);
+        Entry &entry = entries_[key % kEntries];
+        if (entry.module != module || entry.name != name) entry = {module, name, bindingFind(name, module)};
+        return entry.binding;
+    }
+
+private:
+    static constexpr size_t kEntries = 64;
+    struct Entry {
+        const Module *module;
+        const Name *name;
+        Binding *binding;
+    };
+    Entry entries_[kEntries] = {};
+};
+
 // Pass 3, for one instance: its module and its parameters, each checked
 // and given its field's slot. `seen` marks the slots set so far.
-void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &seen) {
+void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &seen, FieldLookup &fields) {
     const Token &moduleName = instance->moduleName;
-    Binding *binding = bindingFind(moduleName.text, globalScope());
-    if (!binding || binding->record->kind != RK_MODULE) {
+    Record *bound = bindingRecord(moduleName.text, globalScope());
+    if (!bound || bound->kind != RK_MODULE) {
         reportAt(rs, moduleName.line, "undefined type (\"%s\")", text(moduleName));
         return;
     }
-    auto *module = static_cast<Module *>(binding->record);
+    auto *module = static_cast<Module *>(bound);
     bool attached = instanceAttach(instance, module);
     if (attached) {
         try {
@@ -180,7 +153,7 @@ void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &se
     }
     for (uint32_t i = 0; i < instance->paramCount; ++i) {
         Param *param = &instance->params[i];
-        Binding *fieldBinding = bindingFind(param->name, module);
+        Binding *fieldBinding = fields.find(param->name, module);
         auto *field = fieldBinding && fieldBinding->record->kind == RK_FIELD
                           ? static_cast<Field *>(fieldBinding->record) : nullptr;
         if (!field || field->isGlobal || fieldBinding->slot >= instance->cellCount) {
@@ -195,14 +168,16 @@ void buildInstance(ReaderState *rs, Instance *instance, std::vector<uint8_t> &se
         }
         seen[fieldBinding->slot] = 1;
         param->slot = fieldBinding->slot;
+        param->valueBits = 0;   // no value yet (the name is not needed any more)
     }
 }
 
 void passInstances(ReaderState *rs) {
     std::vector<uint8_t> seen;
+    FieldLookup fields;
     for (ListNode *node = rs->db->declarations.head; node; node = node->next) {
         auto *record = static_cast<Record *>(node->item);
-        if (record->kind == RK_INSTANCE) buildInstance(rs, static_cast<Instance *>(record), seen);
+        if (record->kind == RK_INSTANCE) buildInstance(rs, static_cast<Instance *>(record), seen, fields);
     }
 }
 
@@ -242,8 +217,9 @@ void passEarlyValues(ReaderState *rs) {
 } // namespace
 
 bool runBuildPasses(ReaderState *rs) {
-    passDeclarations(rs);
-    if (rs->db->loadError) return false;
+    // Pass 1 ran as the parser read each declaration (declare.h): its
+    // messages come now, and end the load.
+    if (reportHeld(rs)) return false;
     passModules(rs);
     if (rs->db->loadError) return false;
     passInstances(rs);

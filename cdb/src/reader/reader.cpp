@@ -1,21 +1,33 @@
 // Reader layer: one load from reset to the loaded flag (see reader.h).
-// Runs the generated scanner and parser over the stream, then the passes;
-// frees what the scanner and parser held whatever way the parse ends.
+// Runs the scanner and the parser over the stream, then the passes; frees
+// what they held whatever way the parse ends.
 #include "reader.h"
 
 #include <cstring>
 
 #include "eval.h"
 #include "gs.h"
+#include "parser.h"
 #include "passes.h"
-#include "scan_support.h"
-
-int cdbr_lex_init_extra(cdb::ReaderState *extra, yyscan_t *scanner);
-int cdbr_lex_destroy(yyscan_t scanner);
-void cdbr_set_in(FILE *stream, yyscan_t scanner);
+#include "scanner.h"
 
 namespace cdb {
 namespace {
+
+// Large files hold a name (an instance, a string) every 140 to 190 bytes;
+// the name table is made ready for one per this many bytes of the input. A
+// slot costs 16 bytes; growing the table instead moves every entry again.
+constexpr long kBytesPerName = 128;
+
+// The bytes left in a stream that can tell (a file, a text in memory), or 0;
+// the stream's position is as it was.
+long bytesLeft(FILE *stream) {
+    long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return 0;
+    long end = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0) return 0;
+    return end > here ? end - here : 0;
+}
 
 // A load runs property scripts (pass 4), and a script's change hook may call
 // back into the host; a load started from there would reset the database
@@ -35,25 +47,13 @@ const char *keepFileName(const char *name) {
 }
 
 void parseStream(ReaderState *rs) {
-    yyscan_t scanner = nullptr;
-    if (cdbr_lex_init_extra(rs, &scanner) != 0) {
-        scanReleaseAll();
-        reportBare(rs, "input in flex scanner failed");
+    if (!scanOpen(rs)) {
+        reportBare(rs, kInputFailedMessage);
         return;
     }
-    cdbr_set_in(rs->input, scanner);
-    int result = 0;
-    try {
-        result = cdbr_parse(rs, scanner);
-    } catch (const ScanFailure &) {
-        result = 1;
-        if (rs->parserStack) GS_free(rs->parserStack);
-        rs->parserStack = nullptr;
-        if (!rs->db->loadError) reportBare(rs, "input in flex scanner failed");
-    }
-    cdbr_lex_destroy(scanner);
-    scanReleaseAll();
-    if (result != 0 && !rs->db->loadError) reportSyntax(rs, "parse error");
+    bool parsed = parseDatabase(rs);
+    scanClose(rs);
+    if (!parsed && !rs->db->loadError) reportSyntax(rs, "parse error");
 }
 
 } // namespace
@@ -81,6 +81,7 @@ int readerLoad(Db *db, FILE *stream, const char *name) {
     if (ready) {
         db->loadError = 0;
         db->fileName = keepFileName(name);
+        namesReserve(size_t(bytesLeft(stream) / kBytesPerName));
         ReaderState rs;
         rs.db = db;
         rs.input = stream;

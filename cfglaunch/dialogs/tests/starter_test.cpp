@@ -70,6 +70,22 @@ TEST(Starter, ScriptText) {
               "if (config.hasReportedError == false) {\r\n    prog.gen();\r\n}\r\n\r\n");
 }
 
+// The platform's name stands in one string literal on its line, whatever
+// it holds (a name comes from a platform.tci line and matches a folder).
+TEST(Starter, ThePlatformNameIsOneStringLiteral) {
+    const struct {
+        const char *name, *literal;
+    } cases[] = {
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"a\rb", "\"a\\rb\""},
+        {"a\nb", "\"a\\nb\""},
+    };
+    for (const auto &c : cases) {
+        std::string text = StarterScriptText(c.name, {});
+        EXPECT_EQ(text.substr(0, text.find("\r\n")), std::string("utils.loadPlatform(") + c.literal + ");") << c.name;
+    }
+}
+
 TEST(Starter, TheCurrentFolderServesForAnEmptyFolderName) {
     Scratch out;
     UiLog log;

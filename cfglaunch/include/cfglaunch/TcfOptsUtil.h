@@ -2,8 +2,8 @@
  * file of a configuration script. The options file of X.tcf is X.tco (every
  * ".tcf" of the path becomes ".tco"); its first line that is not empty, not
  * a "#" comment and holds "-D" is the options line, options written as
- * -Dname=value separated by single spaces (a value with a space after its
- * first character in double quotes), path lists separated by ";" and
+ * -Dname=value separated by single spaces (a value with a space in double
+ * quotes), path lists separated by ";" and
  * written with "/". Backslashes arriving in paths are turned into "/".
  *
  * Failures are shown in task-modal message boxes titled "Config" (error
@@ -52,8 +52,9 @@ public:
 private:
     int HasPath(const char *optionsFile, const char *list);
     int ReadLocalOptionsFile(const char *file, CString &head, CString &line, CString &tail);
-    int WriteLocalOptionsFile(const char *file, const char *head, const char *line,
-                              const char *tail);
+    /* The texts are written whole (NUL bytes included). */
+    int WriteLocalOptionsFile(const char *file, const CString &head, const CString &line,
+                              const CString &tail);
     void MemoryError(const char *file);
 };
 

@@ -241,6 +241,8 @@ TEST_F(TcfOpts, CopyRebuildsTheOptionsLineAndKeepsEveryOtherLine) {
         {"-Da=1 junk   ", "-Da=1"},
         // an option without a value is kept, and so are the ones after it
         {"-Dempty= -Dconfig.importPath=../lib", "-Dempty= -Dconfig.importPath=" + s() + "/lib"},
+        // a value that starts with a space keeps its quotes, or it would end there
+        {"-Dy=\" lead\" -Dz=1", "-Dy=\" lead\" -Dz=1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options);
@@ -252,6 +254,13 @@ TEST_F(TcfOpts, CopyRebuildsTheOptionsLineAndKeepsEveryOtherLine) {
     writeFile(scratch / "w/a.tco", "# first\r\n-Dconfig.importPath=../lib;\r\n# after\r\n");
     EXPECT_EQ(util.CopyLocalOptionsFile(at("w/a.tcf").c_str(), at("v/b.tcf").c_str()), 1);
     EXPECT_EQ(readFile(scratch / "v/b.tco"), "# first\r\n-Dconfig.importPath=" + s() + "/lib\r\n# after\r\n");
+    // NUL bytes are copied like any other, and the options line stays on a
+    // line of its own after the comment that holds one.
+    const std::string withNuls("# GENERATED\0 FILE\n-Dconfig.importPath=../lib;\n# tail\0x\n", 55);
+    writeFile(scratch / "w/n.tco", withNuls);
+    EXPECT_EQ(util.CopyLocalOptionsFile(at("w/n.tcf").c_str(), at("v/n.tcf").c_str()), 1);
+    EXPECT_EQ(readFile(scratch / "v/n.tco"), std::string("# GENERATED\0 FILE\n", 18) + "-Dconfig.importPath=" + s() +
+                                                 "/lib\n" + std::string("# tail\0x\n", 9));
     // A copy onto itself rewrites the file in place.
     EXPECT_EQ(util.CopyLocalOptionsFile(at("w/a.tcf").c_str(), at("w/a.tcf").c_str()), 1);
     EXPECT_EQ(readFile(scratch / "w/a.tco"), "# first\r\n-Dconfig.importPath=" + s() + "/lib\r\n# after\r\n");

@@ -271,29 +271,47 @@ TEST_F(ExtensionTest, RemovingAModuleKeepsItsData) {
     EXPECT_EQ(tempFiles(), std::vector<std::string>{result.str()});
 }
 
+// As shipped, and with declarations the engine reads but a module file's
+// simple reading could trip over: a version marker that is an expression, a
+// comment line inside a type that looks like a module file's head line.
 TEST_F(ExtensionTest, EveryModuleTakenOutBeforeASeedUpdateComesBack) {
-    std::string old = copy(kExamples / "apps/xmods/k95xx_filtered.cdb", "app.cdb");
-    std::string stripped = (scratch / "stripped.cdb").string();
-    ASSERT_EQ(CDB_namedLoad(old.c_str()), CDB_OK);
-    CString result;
-    {
-        Extension extension;
-        ASSERT_EQ(extension.UpdateXmodRemList(), 0);
-        ASSERT_EQ(extension.PreSeedUpdate(old.c_str(), stripped.c_str()), 0);
-        ASSERT_EQ(tempFiles().size(), 1u) << "the module data";
-        EXPECT_EQ(value(stripped, "ACME_FIR", "ENABLE"), "(missing)");
-        EXPECT_EQ(value(stripped, "ZED_LINK", "PORTS"), "(missing)");
-        // The update writes a new database on the new seed.
-        std::string updated = copy(kNewSeed, "updated.cdb");
-        ASSERT_EQ(extension.PostSeedUpdate(updated.c_str(), result), 0);
-        EXPECT_EQ(tempFiles(), std::vector<std::string>{result.str()});
+    const std::string shipped = testutil::readFile((kExamples / "apps/xmods/k95xx_filtered.cdb").string());
+    std::string tricky = shipped;
+    auto replace = [&](const std::string &what, const std::string &with) {
+        size_t at = tricky.find(what);
+        ASSERT_NE(at, std::string::npos) << what;
+        tricky.replace(at, what.size(), with);
+    };
+    replace("    prop XmodVersion :: \"1.2.0\"", "    prop XmodVersion :: 1 ? \"1.2.0\" : \"0\"");
+    replace("type ZED_LINK {\n", "type ZED_LINK {\n//@ module ZED_LINK 0.9.3 (kept with the type)\n");
+    for (const std::string *text : {&shipped, static_cast<const std::string *>(&tricky)}) {
+        SCOPED_TRACE(text == &shipped ? "as shipped" : "tricky declarations");
+        std::string old = (scratch / "app.cdb").string();
+        testutil::writeFile(old, *text);
+        std::string stripped = (scratch / "stripped.cdb").string();
+        ASSERT_EQ(CDB_namedLoad(old.c_str()), CDB_OK);
+        CString result;
+        {
+            Extension extension;
+            ASSERT_EQ(extension.UpdateXmodRemList(), 0);
+            ASSERT_EQ(extension.PreSeedUpdate(old.c_str(), stripped.c_str()), 0);
+            ASSERT_EQ(tempFiles().size(), 1u) << "the module data";
+            EXPECT_EQ(value(stripped, "ACME_FIR", "ENABLE"), "(missing)");
+            EXPECT_EQ(value(stripped, "ZED_LINK", "PORTS"), "(missing)");
+            // The update writes a new database on the new seed.
+            std::string updated = (scratch / "updated.cdb").string();
+            testutil::writeFile(updated, testutil::readFile(kNewSeed.string()));
+            ASSERT_EQ(extension.PostSeedUpdate(updated.c_str(), result), 0);
+            EXPECT_EQ(tempFiles(), std::vector<std::string>{result.str()});
+        }
+        EXPECT_EQ(value(result.str(), "ACME_FIR_lowpass", "taps"), "48");
+        EXPECT_EQ(value(result.str(), "ACME_FIR_notch", "taps"), "128");
+        EXPECT_EQ(value(result.str(), "ZED_LINK_console", "baud"), "57600");
+        EXPECT_EQ(value(result.str(), "ZED_LINK_console", "port"), "1");
+        EXPECT_EQ(value(result.str(), "MEM", "SEGZERO"), "M0SARAM") << "on the new seed";
+        EXPECT_TRUE(log.lines().empty());
+        fs::remove(result.str());
     }
-    EXPECT_EQ(value(result.str(), "ACME_FIR_lowpass", "taps"), "48");
-    EXPECT_EQ(value(result.str(), "ACME_FIR_notch", "taps"), "128");
-    EXPECT_EQ(value(result.str(), "ZED_LINK_console", "baud"), "57600");
-    EXPECT_EQ(value(result.str(), "ZED_LINK_console", "port"), "1");
-    EXPECT_EQ(value(result.str(), "MEM", "SEGZERO"), "M0SARAM") << "on the new seed";
-    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(ExtensionTest, FailedSeedUpdateStepsShowWhyAndLeaveNoFile) {

@@ -29,7 +29,7 @@ enum {
     ECD_EREAD = 103,      /* a file cannot be read (or is too large) */
     ECD_EWRITE = 104,     /* an output file cannot be written */
     ECD_EFORMAT = 105,    /* the module file is not a valid module file */
-    ECD_EDATABASE = 106,  /* the database file's declarations cannot be read */
+    ECD_EDATABASE = 106,  /* the database file's declarations cannot be read (ECD_rem: or the module's would not add back) */
     ECD_ENOMODULE = 107,  /* the module is not in the module file, or not in the database */
     ECD_EEXISTS = 108,    /* the database already declares a name the module declares */
     ECD_ENOMEM = 109,     /* memory ran out */

@@ -75,7 +75,9 @@ void removalSpan(const std::string &text, const Decl &decl, size_t &from, size_t
     from = decl.begin;
     while (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t')) --from;
     if (from == 0 || text[from - 1] == '\n') {
-        if (from >= 2 && text[from - 1] == '\n' && text[from - 2] == '\n') --from;
+        // The blank line before it: between two line ends, or at the very
+        // start of the file (where ECD_add puts one on an empty database).
+        if ((from >= 2 && text[from - 2] == '\n') || from == 1) --from;
     } else {
         from = decl.begin;
     }
@@ -83,6 +85,22 @@ void removalSpan(const std::string &text, const Decl &decl, size_t &from, size_t
     while (to < text.size() && (text[to] == ' ' || text[to] == '\t' || text[to] == '\r')) ++to;
     if (to < text.size() && text[to] == '\n') ++to;
     else if (to < text.size()) to = decl.end;
+}
+
+// Whether the cut declarations, as the section of a module data file, add
+// back to what the database keeps: a valid section (one type at least,
+// each name once) whose names the kept declarations do not use.
+bool addsBack(const Database &db, const std::vector<const Decl *> &removed, const std::string &section) {
+    ModuleText module;
+    std::string why;
+    if (parseModuleText(section, module, why) != ECD_OK || module.sections.size() != 1) return false;
+    std::set<const Decl *> cut(removed.begin(), removed.end());
+    std::set<std::string> globals, classes;
+    for (const Decl &decl : db.decls)
+        if (!cut.count(&decl)) (decl.kind == DeclKind::Class ? classes : globals).insert(decl.name);
+    for (const Decl *gone : removed)
+        if ((gone->kind == DeclKind::Class ? classes : globals).count(gone->name)) return false;
+    return true;
 }
 
 char *copyText(const std::string &text) {
@@ -167,6 +185,7 @@ int removeModule(const char *moduleName, const char *input, const char *output, 
         section += db.text.substr(decl->begin, decl->end - decl->begin) + "\n";
     }
     rest.append(db.text, kept, std::string::npos);
+    if (!addsBack(db, removed, section)) return ECD_EDATABASE;
 
     // The data file gets the section appended; it must be a module file
     // (or empty) and must not hold the module already.

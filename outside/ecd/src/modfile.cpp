@@ -77,12 +77,30 @@ bool checkSection(const ModuleText &module, const Section &section, std::string 
             why = decl.name + " is marked as part of another module than " + section.name;
             return false;
         }
-        if (findMarker(module.text, module.lexed, decl, kVersionMarker, value) == Marker::Other) {
-            why = decl.name + " has a " + std::string(kVersionMarker) + " that is no plain text";
-            return false;
-        }
+        // A version marker may be any expression the engine reads (ECD_rem
+        // copies it as the database holds it); the head line says the version.
     }
     return true;
+}
+
+// The head lines that begin sections: those where a declaration may begin
+// (before the first token, or after a closing brace that ends one). A "//@"
+// line inside a declaration is an ordinary comment, as the reader takes it.
+std::vector<HeadLine> sectionHeads(const std::string &text, const Lexed &lexed) {
+    std::vector<bool> between(lexed.tokens.size() + 1, false);   // a declaration may begin before token k
+    between[0] = true;
+    int depth = 0;
+    for (size_t k = 0; k < lexed.tokens.size(); ++k) {
+        const Token &token = lexed.tokens[k];
+        bool open = text.compare(token.begin, token.end - token.begin, "{") == 0;
+        bool close = text.compare(token.begin, token.end - token.begin, "}") == 0;
+        depth += open ? 1 : close ? -1 : 0;
+        between[k + 1] = close && depth == 0;
+    }
+    std::vector<HeadLine> heads;
+    for (const HeadLine &head : lexed.heads)
+        if (between[head.nextToken]) heads.push_back(head);
+    return heads;
 }
 
 }  // namespace
@@ -103,7 +121,7 @@ int parseModuleText(std::string text, ModuleText &out, std::string &why) {
     out = ModuleText();
     out.text = std::move(text);
     if (!lex(out.text, out.lexed, why)) return ECD_EFORMAT;
-    const std::vector<HeadLine> &heads = out.lexed.heads;
+    const std::vector<HeadLine> heads = sectionHeads(out.text, out.lexed);
     size_t firstSectionToken = heads.empty() ? out.lexed.tokens.size() : heads[0].nextToken;
     if (firstSectionToken != 0) {
         why = "declarations before the first \"//@ module\" line";

@@ -113,6 +113,13 @@ TEST_F(Ecd, VersionTellsModuleFilesFromEverythingElse) {
         {"a string that never ends", "//@ module T 1\ntype T { prop P :: \"x }\n", ECD_EFORMAT, ""},
         {"a stray character", "//@ module T 1\ntype T { prop P :: `x` }\n", ECD_EFORMAT, ""},
         {"marked for another module", "//@ module T 1\ntype T { prop XmodName :: \"U\" }\n", ECD_EFORMAT, ""},
+        {"marked as another module by an expression", "//@ module T 1\ntype T { prop XmodName :: \"T\" + \"\" }\n",
+         ECD_EFORMAT, ""},
+        {"a version marker that is an expression",
+         "//@ module T 1\ntype T { prop XmodVersion :: 1 ? \"2\" : \"3\" inst x :: 1 }\n", ECD_OK, "1"},
+        {"a head line inside a declaration is a comment",
+         "//@ module T 1\ntype T {\n//@ module U 2\n    inst x :: 1\n}\n//@ module V 3\ntype V { inst y :: 1 }\n", ECD_OK,
+         "1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,6 +185,48 @@ TEST_F(Ecd, AddThenRemoveGivesTheDatabaseBackByteForByte) {
     ASSERT_EQ(ECD_add("ACME_FIR", app.c_str(), path("data.xmod").c_str(), path("b1.cdb").c_str()), ECD_OK);
     ASSERT_EQ(ECD_add("ZED_LINK", path("b1.cdb").c_str(), path("data.xmod").c_str(), path("b2.cdb").c_str()), ECD_OK);
     EXPECT_EQ(readFile(path("b2.cdb")), readFile(path("a2.cdb")));
+
+    // An empty database too: the blank line before the module goes with it.
+    std::string empty = write("empty.cdb", "");
+    ASSERT_EQ(ECD_add("ZED_LINK", empty.c_str(), sample("zed_link").c_str(), path("e1.cdb").c_str()), ECD_OK);
+    fs::remove(path("data.xmod"));
+    ASSERT_EQ(ECD_rem("ZED_LINK", path("e1.cdb").c_str(), path("e2.cdb").c_str(), path("data.xmod").c_str()), ECD_OK);
+    EXPECT_EQ(readFile(path("e2.cdb")), "");
+}
+
+// Whatever a marked declaration holds that the engine reads, its module
+// data adds it back: an XmodVersion that is an expression, a comment line
+// that looks like a module file's head line.
+TEST_F(Ecd, RemovedModulesAddBackWhateverTheirDeclarationsHold) {
+    const std::string base = "type GBL { global X :: 1 }\n";
+    struct Case {
+        const char *what;
+        std::string declarations;
+        const char *version;   // of the module data
+    } cases[] = {
+        {"a version that is an expression",
+         "type T {\n    prop XmodName :: \"T\"\n    prop XmodVersion :: 1 ? \"0.9.3\" : \"0\"\n    inst a :: 1\n}\n"
+         "\nobject T_a :: T { param a :: 2 }\n",
+         "0"},
+        {"a head line inside a type",
+         "type T {\n    prop XmodName :: \"T\"\n    prop XmodVersion :: \"1.0\"\n//@ module U 2\n    inst a :: 1\n}\n",
+         "1.0"},
+        {"a head line between a type's name and its body",
+         "type T\n//@ module U 2\n{ prop XmodName :: \"T\" prop XmodVersion :: \"1.0\" inst a :: 1 }\n", "1.0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string original = base + "\n" + c.declarations;
+        std::string db = write("app.cdb", original);
+        fs::remove(path("data.xmod"));
+        ASSERT_EQ(ECD_rem("T", db.c_str(), path("without.cdb").c_str(), path("data.xmod").c_str()), ECD_OK);
+        EXPECT_EQ(readFile(path("without.cdb")), base);
+        EXPECT_EQ(version(path("data.xmod")), c.version);
+        ASSERT_EQ(ECD_add("T", path("without.cdb").c_str(), path("data.xmod").c_str(), path("again.cdb").c_str()),
+                  ECD_OK);
+        EXPECT_EQ(readFile(path("again.cdb")), original);
+        ASSERT_EQ(CDB_namedLoad(path("again.cdb").c_str()), CDB_OK);
+    }
 }
 
 TEST_F(Ecd, RemoveTakesObjectsWithTheirCurrentValues) {
@@ -283,6 +332,28 @@ TEST_F(Ecd, WhatCannotBeRemovedChangesNoFile) {
         }
     }
     EXPECT_EQ(readFile(app), readFile(kFilteredApp));
+}
+
+// ECD_rem refuses (106) what its module data could not add back, and
+// writes nothing.
+TEST_F(Ecd, ModulesWhoseDataWouldNotAddBackAreNotRemoved) {
+    const std::string marked = "prop XmodName :: \"T\" prop XmodVersion :: \"1\"";
+    const struct {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"a type declared twice", "type T { " + marked + " inst a :: 1 }\ntype T { " + marked + " inst b :: 2 }\n"},
+        {"a module without a type", "class C { " + marked + " inst a :: 1 }\n"},
+        {"a name another declaration keeps", "type T { " + marked + " inst a :: 1 }\nobject T :: MEM { }\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string db = write("app.cdb", c.text);
+        EXPECT_EQ(ECD_rem("T", db.c_str(), path("out.cdb").c_str(), path("data.xmod").c_str()), ECD_EDATABASE);
+        EXPECT_FALSE(fs::exists(path("out.cdb")));
+        EXPECT_FALSE(fs::exists(path("data.xmod")));
+        EXPECT_EQ(readFile(db), c.text);
+    }
 }
 
 TEST_F(Ecd, AddEndsAnOpenLastLineOrCommentFirst) {
