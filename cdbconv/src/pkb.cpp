@@ -16,6 +16,7 @@
 
 #include "orvfile.h"
 #include "problems.h"
+#include "record.h"
 
 #include "cdb.h"
 #include "owned_text.h"
@@ -142,6 +143,7 @@ int UPD_placePkbSources(const char *stamp) {
             } else {
                 UPD_problem("Warning: %s differs from what the conversion generates; your version is saved in %s\n",
                             target.c_str(), copy.c_str());
+                UPD_recordPkbUserCopy(copy.c_str());
             }
         }
         if (status == 0) {
@@ -150,6 +152,8 @@ int UPD_placePkbSources(const char *stamp) {
                 UPD_problem("Error: can't write %s.\n", target.c_str());
                 UPD_reason(target.c_str(), error);
                 status = 3;
+            } else {
+                UPD_recordPkbFile(target.c_str());
             }
         }
         file.reset();

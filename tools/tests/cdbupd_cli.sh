@@ -60,7 +60,7 @@ sample_install "$scratch/sample"
 # so that a conversion has a new database to show for it.
 export ORVANE_QUARN_WRITES="$fx/seed_new.cdb"
 
-usage="usage: cdbupd --root INSTALL_ROOT [--input FILE] APPLICATION.cdb"
+usage="usage: cdbupd --root INSTALL_ROOT [--input FILE] [--report FILE] APPLICATION.cdb"
 # The converter's warning for the fixture application (no GBL.PLLCR in it):
 # on standard output with the progress, and on standard error.
 pll="Warning: GBL.PLLCR not found in the application database. Its value is set to 10."

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char kUsage[] = "usage: cfgupdate [--check] APPLICATION.cdb\n";
+constexpr const char kUsage[] = "usage: cfgupdate [--check] [--report FILE] APPLICATION.cdb\n";
 
 class CfgUpdate : public ::testing::Test {
 protected:
