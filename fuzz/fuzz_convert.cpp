@@ -20,6 +20,7 @@
 #include <string>
 
 #include "cdbconv.h"
+#include "cdbconv_status.h"
 #include "gt.h"
 #include "engine.h"
 #include "support.h"
@@ -35,7 +36,7 @@ const std::string kTrailer =
     "    prog.gen();\n}\n";
 
 // Statuses that come after the script is finished: it stays, and so may the backup.
-const std::set<int> kAfterTheScript = {0, 31, 33};
+const std::set<int> kAfterTheScript = {UPD_OK, UPD_TCFOPTS_NOT_WRITTEN, UPD_QUARN_NOT_STARTED};
 
 fs::path gScratch, gWork, gApp, gScript;
 std::string gSeedArg;
@@ -55,10 +56,6 @@ void writeFile(const fs::path &path, const std::string &text) {
 
 bool endsWith(const std::string &text, const std::string &tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool knownStatus(int status) {
-    return status == 0 || status == -2 || status == 1 || status == 3 || status == 4 || (status >= 20 && status <= 36);
 }
 
 void removeScratch() {
@@ -110,7 +107,7 @@ void checkWorkFolder(int status, const std::string &input) {
         if (scriptThere) fuzz::violated("a failed conversion left its script" + why);
         if (!appThere) fuzz::violated("a failed conversion renamed the application database" + why);
     }
-    if (status == 0 && !scriptThere) fuzz::violated("a conversion succeeded without a script");
+    if (status == UPD_OK && !scriptThere) fuzz::violated("a conversion succeeded without a script");
 }
 
 } // namespace
@@ -135,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (gStartFolder >= 0 && fchdir(gStartFolder) != 0) fuzz::violated("cannot return to the start folder");
     GT_set("*=");   // a GBL.TRACE value may have switched the converter's engine traces on
-    if (!knownStatus(status)) fuzz::violated("UPD_cdbupd2 returned " + std::to_string(status));
+    if (!UPD_isStatus(status)) fuzz::violated("UPD_cdbupd2 returned " + std::to_string(status));
     checkWorkFolder(status, input);
     const char *record = UPD_conversionRecord();
     if (record == nullptr) fuzz::violated("no record of the conversion");

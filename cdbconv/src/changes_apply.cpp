@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "cdbconv.h"
 #include "changes.h"
 #include "changes_engine.h"
 #include "changes_names.h"
@@ -101,7 +102,7 @@ int applyField(TextStream &script, const ChangeRecord &record, FieldChange &fiel
     OwnedText currentText;
     if (status == CDB_OK && current.sval != nullptr) {
         currentText = UPD_copyText(current.sval);
-        if (!currentText) return -2;
+        if (!currentText) return UPD_NO_MEMORY;
         current.sval = currentText.get();
     }
     if (status == CDB_OK) {
@@ -127,7 +128,7 @@ int applyField(TextStream &script, const ChangeRecord &record, FieldChange &fiel
             UPD_recordChange(record, field, fate, nullptr);
         return 0;
     }
-    if (status == -2) return -2;
+    if (status == CDB_NOMEMORY) return UPD_NO_MEMORY;
     if (pass <= kLastRetryPass) return 1;
     if (why.empty())
         UPD_recordChange(record, field, {ChangeOutcome::dropped}, "the new seed refused it (status %d)", status);
@@ -147,7 +148,7 @@ int UPD_resolveReference(FieldChange &change) {
     if (CDB_find(value.sval, nullptr, &found) != CDB_OK) {
         const char *newName = UPD_mapName(value.sval);
         if (newName == value.sval || CDB_find(newName, nullptr, &found) != CDB_OK) return 0;
-        if (!change.setText(newName)) return -2;
+        if (!change.setText(newName)) return UPD_NO_MEMORY;
     }
     value.desc = found.desc;
     return 1;
@@ -216,7 +217,7 @@ int findOrCreateInstance(TextStream &script, ChangeSet &changes, ChangeRecord *r
     std::string why;
     int status = UPD_createInstance(script, record->name(), module, target, &why);
     changes.progress = 1;
-    if (status == -2) return -2;
+    if (status == CDB_NOMEMORY) return UPD_NO_MEMORY;
     if (status != 0) {
         UPD_problem("Warning: Object %s::%s cannot be created; its changes are dropped.\n",
                     record->moduleName(), record->name());
@@ -304,7 +305,7 @@ int UPD_applyChanges(ChangeSet &changes) {
     try {
         status = applyChanges(*script, changes);
     } catch (const std::bad_alloc &) {
-        status = -2;
+        status = UPD_NO_MEMORY;
     }
     if (status != 0) recordLeftOver(changes, status);
     return status;

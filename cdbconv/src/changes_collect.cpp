@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "cdbconv.h"
 #include "changes.h"
 #include "changes_engine.h"
 #include "changes_rules.h"
@@ -24,7 +25,7 @@ int collectFields(ChangeRecord &record, CDB_Elem &module, CDB_Elem &owner, int k
         }
         const char *typeName = UPD_propText("Type", param, owner);
         FieldChange *field = UPD_newFieldChange(param.name, value, typeName);
-        if (field == nullptr) return -2;
+        if (field == nullptr) return UPD_NO_MEMORY;
         record.addField(field);
     }
     return 0;
@@ -32,15 +33,15 @@ int collectFields(ChangeRecord &record, CDB_Elem &module, CDB_Elem &owner, int k
 
 int collectModule(ChangeSet &changes, CDB_Elem &module) {
     ModuleChange *record = ModuleChange::make(module.name);
-    if (record == nullptr) return -2;
+    if (record == nullptr) return UPD_NO_MEMORY;
     changes.records.pushFront(record);
-    if (collectFields(*record, module, module, CDB_KIND_GLOBAL) != 0) return -2;
+    if (collectFields(*record, module, module, CDB_KIND_GLOBAL) != 0) return UPD_NO_MEMORY;
 
     for (CDB_Elem instance : UPD_scanAll(CDB_KIND_INSTANCE, &module)) {
         InstanceChange *object = InstanceChange::make(instance.name, module.name);
-        if (object == nullptr) return -2;
+        if (object == nullptr) return UPD_NO_MEMORY;
         changes.records.pushFront(object);
-        if (collectFields(*object, module, instance, CDB_KIND_INSTFIELD) != 0) return -2;
+        if (collectFields(*object, module, instance, CDB_KIND_INSTFIELD) != 0) return UPD_NO_MEMORY;
     }
     return 0;
 }
@@ -57,7 +58,7 @@ int collect(ChangeSet &changes) {
     if (status == CDB_NOTFOUND)
         changes.taskModuleMissing = 1;
     else if (status != CDB_OK)
-        return 35;
+        return UPD_MISSING_VALUE;
     return 0;
 }
 
@@ -67,6 +68,6 @@ int UPD_collectChanges(ChangeSet &changes) {
     try {
         return collect(changes);
     } catch (const std::bad_alloc &) {
-        return -2;
+        return UPD_NO_MEMORY;
     }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "cdbconv.h"
 #include "changes.h"
 #include "changes_engine.h"
 #include "changes_rules.h"
@@ -76,7 +77,7 @@ int findDeletions(ChangeSet &changes, RecordIndex &index, CDB_Elem &module) {
             continue;
         }
         InstanceChange *deletion = InstanceChange::make(instance.name, module.name);
-        if (deletion == nullptr) return -2;
+        if (deletion == nullptr) return UPD_NO_MEMORY;
         changes.deletions.pushFront(deletion);
     }
     return 0;
@@ -125,6 +126,6 @@ int UPD_findChanges(ChangeSet &changes, const char *deviceName) {
     try {
         return findChanges(changes, deviceName);
     } catch (const std::bad_alloc &) {
-        return -2;
+        return UPD_NO_MEMORY;
     }
 }

@@ -21,6 +21,7 @@
 
 #include "cdb.h"
 #include "cdb_limits.h"
+#include "cdbconv.h"
 #include "changes.h"
 #include "conversion.h"
 #include "conversion_journal.h"
@@ -133,7 +134,7 @@ void disarm() {
 // when that is taken (the rename refuses a taken name all the same).
 int freeBackupName(const char *application, const char *stamp, int first, OwnedText &backup) {
     for (int i = first; i < kMaxBackupNames; i++) {
-        if (UPD_stampedName(application, stamp, i, backup) != 0) return -2;
+        if (UPD_stampedName(application, stamp, i, backup) != 0) return UPD_NO_MEMORY;
         struct stat info;
         if (lstat(backup.get(), &info) != 0 && errno == ENOENT) return i;
     }
@@ -166,10 +167,10 @@ int commitConversion(Conversion &conv) {
     UPD_timeStamp(gStamp);
     OwnedText backup;
     gBackupNumber = freeBackupName(conv.application, gStamp, 0, backup);
-    if (gBackupNumber == -2) return -2;
+    if (gBackupNumber == UPD_NO_MEMORY) return UPD_NO_MEMORY;
     if (gBackupNumber < 0) {
         UPD_problem("Error: Could not save a backup of %s: every backup name is taken\n", conv.application);
-        return 3;
+        return UPD_FILE_FAILED;
     }
     std::printf("Saving original %s in %s\n", conv.application, backup.get());
     struct stat info;
@@ -181,14 +182,14 @@ int commitConversion(Conversion &conv) {
     if (!convjournal::Prepare(journal, conv.application, nameOnly(backup.get()), UPD_scriptFileName()) ||
         !UPD_scriptIdentity(script)) {
         UPD_problem("Error: Could not save a backup of %s\n", conv.application);
-        return 3;
+        return UPD_FILE_FAILED;
     }
     convjournal::SetScript(journal, script);
     journal.claimed = gClaimed;
     if (int error = convjournal::Write(journal); error != 0) {
         UPD_problem("Error: Could not save a backup of %s\n", conv.application);
         UPD_reason(journal.journal, error);
-        return 3;
+        return UPD_FILE_FAILED;
     }
     if (int status = UPD_placeScript(); status != 0) {
         convjournal::Remove(journal);
@@ -231,13 +232,15 @@ int renameApplication(const char *application) {
         }
         UPD_problem("Error: Could not save a backup of %s\n", application);
         UPD_reason(application, error);
-        return 3;
+        return UPD_FILE_FAILED;
     }
 }
 
 // The driver's status for a failed change phase: 36, or the phase's own
 // status when memory ran out (-2) or it is the one the phase may give (`own`).
-int changeFailure(int status, int own = 36) { return status == -2 || status == own ? status : 36; }
+int changeFailure(int status, int own = UPD_CHANGES_FAILED) {
+    return status == UPD_NO_MEMORY || status == own ? status : UPD_CHANGES_FAILED;
+}
 
 // Tells the record a file of the current directory by its full path.
 void recordHere(const char *member, const char *name) {
@@ -270,14 +273,14 @@ int writeScript(Conversion &conv, EngineSession &engine) {
 
     if (int status = UPD_appBaseName(conv.application, conv.baseName); status != 0) return status;
     conv.configName = UPD_joinText({conv.baseName.get(), "cfg"});
-    if (!conv.configName) return -2;
+    if (!conv.configName) return UPD_NO_MEMORY;
 
     std::printf("Loading application CDB file\n");
-    if (UPD_loadShowingMessages(conv.input) != 0) return 23;
+    if (UPD_loadShowingMessages(conv.input) != 0) return UPD_INPUT_NOT_LOADED;
     UPD_recordStep("application");
     if (loadedHasBridge()) {
         UPD_problem("\n********\nOrvane Bridge is not supported\n********\n\n");
-        return 34;
+        return UPD_NOT_SUPPORTED;
     }
     if (int status = UPD_deviceName(conv); status != 0) return status;
     std::printf("Device name: %s\n", conv.deviceName);
@@ -294,14 +297,14 @@ int writeScript(Conversion &conv, EngineSession &engine) {
     UPD_recordStep("pkb");
 
     ChangeSet changes;
-    if (int status = UPD_collectChanges(changes); status != 0) return changeFailure(status, 35);
+    if (int status = UPD_collectChanges(changes); status != 0) return changeFailure(status, UPD_MISSING_VALUE);
     UPD_recordStep("collect");
 
     std::printf("Unloading the application CDB file\n");
     engine.stop();
     engine.start();
     std::printf("Loading original seed: %s\n", conv.originalSeed.get());
-    if (UPD_loadShowingMessages(conv.originalSeed.get()) != 0) return 21;
+    if (UPD_loadShowingMessages(conv.originalSeed.get()) != 0) return UPD_ORIGINAL_SEED_NOT_LOADED;
     std::printf("Finding user changes\n");
     if (int status = UPD_findChanges(changes, conv.deviceName); status != 0) return changeFailure(status);
     UPD_recordStep("find");
@@ -312,7 +315,7 @@ int writeScript(Conversion &conv, EngineSession &engine) {
     std::printf("New seed: %s\n", conv.newSeed.get());
     if (UPD_loadShowingMessages(conv.newSeed.get()) != 0) {
         UPD_problem("Couldn't open %s\n", conv.newSeed.get());
-        return 25;
+        return UPD_NEW_SEED_NOT_LOADED;
     }
     UPD_recordStep("newSeed");
     std::printf("Applying changes\n");
@@ -416,7 +419,7 @@ void UPD_recoverInterrupted(const char *application) {
 
 int UPD_convert(const char *application, const char *root, const char *input) {
     disarm();
-    if (UPD_rememberApplication(application) != 0) return -2;
+    if (UPD_rememberApplication(application) != 0) return UPD_NO_MEMORY;
     EngineSession engine;
     Conversion conv;
     conv.application = application;
@@ -427,7 +430,7 @@ int UPD_convert(const char *application, const char *root, const char *input) {
     if (CDB_getVersion(input, version) != 0 ||
         UPD_splitVersion(version, conv.seedName, conv.versionWord) != 0) {
         UPD_problem("CDB file %s contains an incorrect version string\n", input);
-        return 26;
+        return UPD_BAD_VERSION_LINE;
     }
     UPD_recordMember("versionLine", version);
     UPD_recordStep("version");
@@ -440,10 +443,10 @@ int UPD_convert(const char *application, const char *root, const char *input) {
     if (conv.originalSeed) UPD_recordSeed("originalSeed", conv.originalSeed.get());
     if (status == 0) status = UPD_compareVersions(input, conv.originalSeed.get());
     if (status != 0) {
-        if (status == 20 && CDB_namedLoad(input) == 0 && loadedHasBridge()) {
+        if (status == UPD_ORIGINAL_SEED_NOT_FOUND && CDB_namedLoad(input) == 0 && loadedHasBridge()) {
             UPD_problem("\n********\nOrvane Bridge is not supported");
             UPD_problem("\n********\n\n");
-            status = 34;
+            status = UPD_NOT_SUPPORTED;
         }
         return status;
     }

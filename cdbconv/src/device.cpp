@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cdbconv.h"
 #include "cdbconv_seeds.h"
 #include "device_gbl.h"
 #include "orvlayout.h"
@@ -15,8 +16,6 @@ namespace {
 
 using DeviceText = char[kDeviceNameSize];
 static_assert(kGblTextSize == kDeviceNameSize, "a chip type that fits GBL's buffer fits the device name");
-
-constexpr int kUnsupported = 34;
 
 void setDevice(DeviceText &device, const char *text) {
     std::snprintf(device, kDeviceNameSize, "%s", text);
@@ -43,7 +42,7 @@ ChipType takeChipType(DeviceText &device, bool refusesEB874) {
     return kind;
 }
 
-// One device rule per seed family; 0, or kUnsupported after a refusal.
+// One device rule per seed family; 0, or UPD_NOT_SUPPORTED after a refusal.
 using DeviceRule = int (*)(Conversion &conv);
 
 int fixedDevice(Conversion &conv, const char *device) {
@@ -61,7 +60,7 @@ int device33xx(Conversion &conv) {
         {"3374PG2_1", "3374v2_1"}, {"3374PG2_2", "3374v2_2"},
     };
     ChipType chip = takeChipType(conv.deviceName, false);
-    if (chip == ChipType::tooLong) return kUnsupported;
+    if (chip == ChipType::tooLong) return UPD_NOT_SUPPORTED;
     if (chip == ChipType::counts) {
         for (const auto &rename : kRenamed)
             if (std::strcmp(conv.deviceName, rename[0]) == 0) setDevice(conv.deviceName, rename[1]);
@@ -83,7 +82,7 @@ int device33xx(Conversion &conv) {
 // chip type apart, for the platform section to set again.
 int device8xxx(Conversion &conv) {
     ChipType chip = takeChipType(conv.deviceName, false);
-    if (chip == ChipType::tooLong) return kUnsupported;
+    if (chip == ChipType::tooLong) return UPD_NOT_SUPPORTED;
     if (chip != ChipType::counts) {
         int32_t subtype;
         if (!UPD_readGblInteger("DSPSUBTYPE", subtype)) {
@@ -104,7 +103,7 @@ int device8xxx(Conversion &conv) {
         base = "8047";
     if (base == nullptr) return 0;
     conv.originalChipType = UPD_copyText(conv.deviceName);
-    if (!conv.originalChipType) return -2;
+    if (!conv.originalChipType) return UPD_NO_MEMORY;
     conv.keptOriginalChipType = true;
     return fixedDevice(conv, base);
 }
@@ -112,7 +111,7 @@ int device8xxx(Conversion &conv) {
 // "k86xx" and "k36xx": the chip type, or the family's device.
 int deviceByChipType(Conversion &conv, const char *familyDevice) {
     ChipType chip = takeChipType(conv.deviceName, false);
-    if (chip == ChipType::tooLong) return kUnsupported;
+    if (chip == ChipType::tooLong) return UPD_NOT_SUPPORTED;
     if (chip == ChipType::missing) UPD_warnNoChipType();
     if (chip != ChipType::counts) setDevice(conv.deviceName, familyDevice);
     return 0;
@@ -125,7 +124,7 @@ int device36xx(Conversion &conv) { return deviceByChipType(conv, "3647"); }
 // board seed also maps two subtypes to its devices.
 int deviceBy8x7xSubtype(Conversion &conv, bool boardSeed) {
     ChipType chip = takeChipType(conv.deviceName, true);
-    if (chip == ChipType::tooLong) return kUnsupported;
+    if (chip == ChipType::tooLong) return UPD_NOT_SUPPORTED;
     if (chip == ChipType::counts) return 0;
     int32_t subtype;
     if (!UPD_readGblInteger("DSPSUBTYPE", subtype)) {
@@ -173,11 +172,11 @@ int UPD_deviceName(Conversion &conv) {
                                   : std::strcmp(conv.seedName, row.seed) == 0;
         if (!matches) continue;
         int status = row.rule(conv);
-        if (status == kUnsupported) break;
+        if (status == UPD_NOT_SUPPORTED) break;
         return status;
     }
     UPD_problem("Error: %s CDB is not supported.\n", conv.seedName);
-    return kUnsupported;
+    return UPD_NOT_SUPPORTED;
 }
 
 int UPD_newSeedPath(Conversion &conv) {
@@ -189,5 +188,5 @@ int UPD_newSeedPath(Conversion &conv) {
         seed = conv.familySeed;
     }
     conv.newSeed = UPD_joinText({conv.root, ORV_LAYOUT_SEEDS "/", seed, ".cdb"});
-    return conv.newSeed ? 0 : -2;
+    return conv.newSeed ? 0 : UPD_NO_MEMORY;
 }

@@ -34,7 +34,7 @@ int anchor(const char *folder, const char *path, OwnedText &own, const char *&us
     use = path;
     if (path[0] == '/') return 0;
     own = UPD_joinText({folder, "/", path});
-    if (!own) return -2;
+    if (!own) return UPD_NO_MEMORY;
     use = own.get();
     return 0;
 }
@@ -47,13 +47,13 @@ int anchorRelativePaths(CallPaths &paths) {
     if (anchor(here, paths.application, paths.ownApplication, paths.application) != 0 ||
         anchor(here, paths.input, paths.ownInput, paths.input) != 0 ||
         anchor(here, paths.root, paths.ownRoot, paths.root) != 0)
-        return -2;
+        return UPD_NO_MEMORY;
     return 0;
 }
 
 int outOfMemory() {
     UPD_problem("Memory allocation failed in UPD_cdbupd2!\n");
-    return -2;
+    return UPD_NO_MEMORY;
 }
 
 int32_t convertAndRunQuarn(char *input, char *application, char *seed) {
@@ -63,9 +63,9 @@ int32_t convertAndRunQuarn(char *input, char *application, char *seed) {
 
     OwnedText root;
     int status = UPD_installationRoot(seed ? seed : "", root);
-    if (status == 24) {
+    if (status == UPD_NEW_SEED_NOT_FOUND) {
         std::fputs("A new CDB seed cannot be found\n", stderr);
-        return 24;
+        return UPD_NEW_SEED_NOT_FOUND;
     }
     if (status != 0) return outOfMemory();
     paths.root = root.get();
@@ -81,7 +81,7 @@ int32_t convertAndRunQuarn(char *input, char *application, char *seed) {
     FILE *file = std::fopen(paths.input, "r");
     if (file == nullptr) {
         UPD_problem("Error: %s cannot be found\n", paths.input);
-        return 22;
+        return UPD_INPUT_NOT_FOUND;
     }
     std::fclose(file);
 
@@ -92,12 +92,12 @@ int32_t convertAndRunQuarn(char *input, char *application, char *seed) {
         // The script must be written beside the application; elsewhere it would
         // be a script nobody asked for.
         UPD_problem("Error: can't open %s.\n", folder.get());
-        return 30;
+        return UPD_SCRIPT_NOT_WRITTEN;
     }
 
     status = UPD_convert(paths.application, paths.root, paths.input);
     if (status != 0) {
-        if (status == -2) UPD_problem("Memory allocation failed in update!\n");
+        if (status == UPD_NO_MEMORY) UPD_problem("Memory allocation failed in update!\n");
         return status;
     }
 
@@ -105,13 +105,13 @@ int32_t convertAndRunQuarn(char *input, char *application, char *seed) {
     // goes back under its name, so the conversion can simply be run again.
     OwnedText scriptPath;
     status = UPD_replaceLastThree(paths.application, scriptPath) != 0
-                 ? -2 : UPD_runQuarn(paths.root, scriptPath.get(), UPD_recordQuarn);
+                 ? UPD_NO_MEMORY : UPD_runQuarn(paths.root, scriptPath.get(), UPD_recordQuarn);
     if (status == 0) {
         UPD_recordStep("quarn");
         UPD_recordOutcome();
     }
     UPD_endConversion(status);
-    return status == -2 ? outOfMemory() : status;
+    return status == UPD_NO_MEMORY ? outOfMemory() : status;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "cdbconv.h"
 #include "changes_engine.h"
 #include "changes_rules.h"
 #include "changes_text.h"
@@ -49,7 +50,7 @@ int markDhlChannels(ChangeSet &changes) {
             continue;
         }
         FieldChange *field = UPD_newFieldChange("iDHLAvailable", available, nullptr);
-        if (field == nullptr) return -2;
+        if (field == nullptr) return UPD_NO_MEMORY;
         record->addField(field);
     }
     return 0;
@@ -86,7 +87,7 @@ int UPD_deviceFixups(ChangeSet &changes, const char *deviceName) {
     try {
         return markDhlChannels(changes);
     } catch (const std::bad_alloc &) {
-        return -2;
+        return UPD_NO_MEMORY;
     }
 }
 
@@ -133,14 +134,14 @@ int UPD_memoryNameFixup(ChangeSet &changes) {
     const char *newName = "M0SARAM";
     // A removed M1SARAM is a removed M0SARAM too.
     for (ChangeRecord *record = changes.deletions.head(); record != nullptr; record = record->next)
-        if (UPD_sameText(record->name(), oldName) && !record->rename(newName)) return -2;
+        if (UPD_sameText(record->name(), oldName) && !record->rename(newName)) return UPD_NO_MEMORY;
     for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
-        if (UPD_sameText(record->name(), oldName) && !record->rename(newName)) return -2;
+        if (UPD_sameText(record->name(), oldName) && !record->rename(newName)) return UPD_NO_MEMORY;
         for (FieldChange *field = record->fields(); field != nullptr; field = field->next) {
             if (field->value.tag != CDB_TAG_REFERENCE || field->value.sval == nullptr) continue;
             if (!UPD_sameText(field->value.sval, oldName)) continue;
-            if (!field->setText(newName)) return -2;
-            if (UPD_resolveReference(*field) < 0) return -2;
+            if (!field->setText(newName)) return UPD_NO_MEMORY;
+            if (UPD_resolveReference(*field) < 0) return UPD_NO_MEMORY;
         }
     }
     return 0;

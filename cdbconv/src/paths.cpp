@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cdbconv.h"
 #include "gs.h"
 #include "orvlayout.h"
 
@@ -23,9 +24,9 @@ int UPD_installationRoot(const char *seed, OwnedText &root) {
     for (const char *at = std::strstr(seed, kPackages); at != nullptr;
          at = std::strstr(at + 1, kPackages))
         last = at;
-    if (last == nullptr) return 24;
+    if (last == nullptr) return UPD_NEW_SEED_NOT_FOUND;
     root = UPD_copyText(seed);
-    if (!root) return -2;
+    if (!root) return UPD_NO_MEMORY;
     root.get()[last - seed] = '\0';
     return 0;
 }
@@ -42,7 +43,7 @@ int UPD_folderOf(const char *path, OwnedText &folder) {
     folder.reset();
     if (slash == nullptr) return 0;
     folder = slash == path ? UPD_copyText("/") : UPD_copyText(path);
-    if (!folder) return -2;
+    if (!folder) return UPD_NO_MEMORY;
     if (slash != path) folder.get()[slash - path] = '\0';
     return 0;
 }
@@ -51,18 +52,18 @@ int UPD_replaceLastThree(const char *name, OwnedText &out) {
     size_t length = std::strlen(name);
     size_t keep = length >= 3 ? length - 3 : 0;
     out = UPD_joinText({name, "tcf"});
-    if (!out) return -2;
+    if (!out) return UPD_NO_MEMORY;
     std::memcpy(out.get() + keep, "tcf", 4);
     return 0;
 }
 
 int UPD_appBaseName(const char *path, OwnedText &base) {
-    if (path == nullptr) return 32;
+    if (path == nullptr) return UPD_NO_EXTENSION;
     const char *name = UPD_lastComponent(path);
     const char *dot = std::strrchr(name, '.');
-    if (dot == nullptr) return 32;
+    if (dot == nullptr) return UPD_NO_EXTENSION;
     base = UPD_copyText(name);
-    if (!base) return -2;
+    if (!base) return UPD_NO_MEMORY;
     base.get()[dot - name] = '\0';
     return 0;
 }
@@ -85,12 +86,12 @@ int UPD_backupName(const char *application, OwnedText &backup) {
     char stamp[kTimeStampMax + 1];
     UPD_timeStamp(stamp);
     backup = UPD_joinText({application, ".", stamp});
-    return backup ? 0 : -2;
+    return backup ? 0 : UPD_NO_MEMORY;
 }
 
 int UPD_stampedName(const char *path, const char *stamp, int number, OwnedText &name) {
     char suffix[16] = "";
     if (number != 0) std::snprintf(suffix, sizeof suffix, ".%d", number);
     name = UPD_joinText({path, ".", stamp, suffix});
-    return name ? 0 : -2;
+    return name ? 0 : UPD_NO_MEMORY;
 }

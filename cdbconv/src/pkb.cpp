@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "cdbconv.h"
 #include "orvfile.h"
 #include "problems.h"
 #include "record.h"
@@ -79,24 +80,24 @@ int UPD_writePkbSources(const char *application, const char *configName) {
     int dspType = readDspType();
 
     OwnedText copy = UPD_copyText(application);
-    if (!copy) return -2;
+    if (!copy) return UPD_NO_MEMORY;
     UPD_slashes(copy.get());
     char *slash = std::strrchr(copy.get(), '/');
     const char *fileName = slash != nullptr ? slash + 1 : copy.get();
     OwnedText folder = slash != nullptr ? UPD_copyText(copy.get()) : UPD_copyText("./");
-    if (!folder) return -2;
+    if (!folder) return UPD_NO_MEMORY;
     if (slash != nullptr) folder.get()[slash - copy.get() + 1] = '\0';
 
     OwnedText paths[2] = {UPD_joinText({folder.get(), configName, "_pkb.c"}),
                           UPD_joinText({folder.get(), configName, "_pkb.h"})};
-    if (!paths[0] || !paths[1]) return -2;
+    if (!paths[0] || !paths[1]) return UPD_NO_MEMORY;
     for (int i = 0; i < 2; i++) {
         gPkbFiles[i].emplace(paths[i].get());
         if (int error = gPkbFiles[i]->Open(); error != 0) {
             UPD_problem("Error: can't open %s.\n", paths[i].get());
             UPD_reason(paths[i].get(), error);
             UPD_discardPkbSources();
-            return 3;
+            return UPD_FILE_FAILED;
         }
     }
 
@@ -110,15 +111,15 @@ int UPD_writePkbSources(const char *application, const char *configName) {
     int status = UPD_generatePkb(gen);
     // A write that failed (a full disk) is named with the system's reason,
     // whether the generation or the last flush found it.
-    for (int i = 0; i < 2 && (status == 0 || status == 3); i++) {
+    for (int i = 0; i < 2 && (status == 0 || status == UPD_FILE_FAILED); i++) {
         if (std::fflush(gPkbFiles[i]->Stream()) == 0 && !std::ferror(gPkbFiles[i]->Stream())) continue;
         UPD_problem("Error: can't write %s.\n", paths[i].get());
         UPD_reason(paths[i].get(), gPkbFiles[i]->WriteError());
-        status = 3;
+        status = UPD_FILE_FAILED;
     }
     // A template that failed after something was generated: the sources
     // stay for the user to see, at once, since the conversion ends here.
-    if (status == 4 && gen.generated) {
+    if (status == UPD_PKB_TEMPLATE_FAILED && gen.generated) {
         char stamp[kTimeStampMax + 1];
         UPD_timeStamp(stamp);
         UPD_placePkbSources(stamp);
@@ -139,7 +140,7 @@ int UPD_placePkbSources(const char *stamp) {
             if (int error = keepUserCopy(target, stamp, copy); error != 0) {
                 UPD_problem("Error: can't keep a copy of %s.\n", target.c_str());
                 UPD_reason(target.c_str(), error);
-                status = 3;
+                status = UPD_FILE_FAILED;
             } else {
                 UPD_problem("Warning: %s differs from what the conversion generates; your version is saved in %s\n",
                             target.c_str(), copy.c_str());
@@ -151,7 +152,7 @@ int UPD_placePkbSources(const char *stamp) {
             if (int error = file->Commit(); error != 0) {
                 UPD_problem("Error: can't write %s.\n", target.c_str());
                 UPD_reason(target.c_str(), error);
-                status = 3;
+                status = UPD_FILE_FAILED;
             } else {
                 UPD_recordPkbFile(target.c_str());
             }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cdbconv.h"
 #include "gs.h"
 #include "pkb_elements.h"
 #include "pkb_module_set.h"
@@ -70,10 +71,10 @@ private:
 // The modules of the chip-support set in database order.
 int collectModules(const PkbModuleSet &set, PkbElemList &modules) {
     PkbElemList all;
-    if (!all.collect(CDB_KIND_MODULE, nullptr)) return -2;
+    if (!all.collect(CDB_KIND_MODULE, nullptr)) return UPD_NO_MEMORY;
     CDB_Elem module;
     for (int i = 0; i < all.size(); i++)
-        if (all.at(i, module) && set.contains(module.name) && !modules.append(module)) return -2;
+        if (all.at(i, module) && set.contains(module.name) && !modules.append(module)) return UPD_NO_MEMORY;
     return 0;
 }
 
@@ -223,7 +224,7 @@ int UPD_generatePkb(PkbGeneration &gen) {
         h.newline();
         h.write("/*  Include files may be incorrect  */");
         h.newline();
-        return 1;
+        return UPD_PKB_NO_MEMORY;
     }
     writeChipDefine(h);
     if (int status = writeIncludes(h, modules, headers); status != 0) return status;
@@ -231,5 +232,5 @@ int UPD_generatePkb(PkbGeneration &gen) {
     writeExternCOpening(h);
     if (int status = writeModuleParts(gen, modules); status != 0) return status;
     writeHeaderClosing(h, gen.dspType);
-    return streamsWritten(gen) ? 0 : 3;
+    return streamsWritten(gen) ? 0 : UPD_FILE_FAILED;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cdbconv.h"
 #include "pkb_elements.h"
 #include "pkb_props.h"
 #include "pkb_template.h"
@@ -30,7 +31,7 @@ const char *nameOf(const char *property, CDB_Elem &module, CDB_Elem &instance) {
 // separated by "," and the previous member's label.
 int writeMembers(TextStream &c, CDB_Elem &module, CDB_Elem &instance) {
     PkbElemList fields;
-    if (!fields.collect(CDB_KIND_INSTFIELD, &module)) return -2;
+    if (!fields.collect(CDB_KIND_INSTFIELD, &module)) return UPD_NO_MEMORY;
     bool first = true;
     const char *label = nullptr;  // the label of the member written last
     CDB_Elem field;
@@ -172,7 +173,7 @@ int UPD_writeStructComment(PkbGeneration &gen, CDB_Elem &module, CDB_Elem &insta
     else
         c.write("/*\n");
     PkbElemList fields;
-    if (!fields.collect(CDB_KIND_INSTFIELD, &module)) return -2;
+    if (!fields.collect(CDB_KIND_INSTFIELD, &module)) return UPD_NO_MEMORY;
     CDB_Elem field;
     for (int i = 0; i < fields.size(); i++) {
         CDB_Value visible{}, value{}, format{};

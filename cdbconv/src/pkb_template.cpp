@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cdbconv.h"
 #include "pkb_props.h"
 #include "pkb_values.h"
 #include "text_stream.h"
@@ -41,7 +42,7 @@ int setObjectEntry(CDB_Elem &object, TemplateArgs &args) {
     entry.sval = object.name;
     if (object.name != nullptr && object.name[0] == '_') {
         args.objectName = UPD_copyText(object.name);
-        if (!args.objectName) return -2;
+        if (!args.objectName) return UPD_NO_MEMORY;
         args.objectName.get()[0] = ' ';
         entry.sval = args.objectName.get();
     }
@@ -158,11 +159,11 @@ int UPD_evalTemplateArgs(CDB_Elem &module, CDB_Elem &object, const char *text, T
     for (const char *p = skipToName(list); *p != '\0' && args.count < kMaxTemplateArgs; p = skipToName(p)) {
         size_t length = 0;
         for (; isNamePart(*p); p++) {
-            if (length == kMaxTemplateArgName) return 4;
+            if (length == kMaxTemplateArgName) return UPD_PKB_TEMPLATE_FAILED;
             name[length++] = *p;
         }
         name[length] = '\0';
-        if (!UPD_pkbProp(name, module, object, args.values[args.count])) return 4;
+        if (!UPD_pkbProp(name, module, object, args.values[args.count])) return UPD_PKB_TEMPLATE_FAILED;
         args.count++;
     }
     return 0;

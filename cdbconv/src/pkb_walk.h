@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cdb.h"
+#include "cdbconv.h"
 #include "pkb_elements.h"
 
 // Runs `step` for every live instance of `module`: 0 or the first failure
@@ -11,7 +12,7 @@
 template <typename Step>
 int UPD_forEachPkbInstance(CDB_Elem &module, Step step) {
     PkbElemList instances;
-    if (!instances.collect(CDB_KIND_INSTANCE, &module)) return -2;
+    if (!instances.collect(CDB_KIND_INSTANCE, &module)) return UPD_NO_MEMORY;
     CDB_Elem instance;
     for (int i = 0; i < instances.size(); i++) {
         if (!instances.at(i, instance)) continue;

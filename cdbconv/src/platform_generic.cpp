@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cdbconv.h"
 #include "device.h"
 #include "device_gbl.h"
 #include "platform_parts.h"
@@ -14,8 +15,6 @@
 #include "text_stream.h"
 
 namespace {
-
-constexpr int kNoClockRate = 35;
 
 // One off-chip memory entry of the platform's "params.mem".
 struct ExternalMemory {
@@ -96,7 +95,7 @@ int UPD_writePlatform(TextStream &script, Conversion &conv) {
     script.write("var params = {};\n");
     if (!writeClockRate(script)) {
         UPD_problem("Error: cannot determine the clock rate\n");
-        return kNoClockRate;
+        return UPD_MISSING_VALUE;
     }
     script.write("params.deviceName = \"");
     UPD_writeScriptString(script, conv.deviceName);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cdbconv.h"
 #include "orvfile.h"
 #include "orvlayout.h"
 #include "owned_text.h"
@@ -32,11 +33,11 @@ volatile pid_t gQuarn = 0;
 int UPD_writeTcfOpts(const char *root) {
     OwnedText text = UPD_joinText({"# Add the following to the Quarn command line\n", "-Dconfig.importPath=\"", root,
                                    ORV_LAYOUT_PACKAGES "\"\n"});
-    if (!text) return -2;
+    if (!text) return UPD_NO_MEMORY;
     if (int error = orvplat::WriteWholeFile(kTcfOpts, text.get()); error != 0) {
         UPD_problem("Error: can't open %s.\n", kTcfOpts);
         UPD_reason(kTcfOpts, error);
-        return 31;
+        return UPD_TCFOPTS_NOT_WRITTEN;
     }
     return 0;
 }
@@ -46,7 +47,7 @@ pid_t UPD_runningQuarn() { return gQuarn; }
 int UPD_runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t child)) {
     OwnedText program = UPD_joinText({root, ORV_LAYOUT_QUARN});
     OwnedText importPath = UPD_joinText({"-Dconfig.importPath=", root, ORV_LAYOUT_PACKAGES});
-    if (!program || !importPath) return -2;
+    if (!program || !importPath) return UPD_NO_MEMORY;
     char *argv[] = {program.get(), importPath.get(), const_cast<char *>(scriptPath), nullptr};
 
     // Quarn gets no console input and none of the caller's other descriptors;
@@ -54,7 +55,7 @@ int UPD_runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t
     // script's file and line) reach the standard error the caller had, not
     // the null device the converter silenced.
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return 33;
+    if (posix_spawn_file_actions_init(&actions) != 0) return UPD_QUARN_NOT_STARTED;
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (UPD_keptStandardError() >= 0)
         posix_spawn_file_actions_adddup2(&actions, UPD_keptStandardError(), STDERR_FILENO);
@@ -84,7 +85,7 @@ int UPD_runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t
     if (failed != 0) {
         UPD_problem("Error: can't start Quarn %s: %s\n", program.get(), std::strerror(failed));
         UPD_recordQuarnRun(false, -1, -1);
-        return 33;
+        return UPD_QUARN_NOT_STARTED;
     }
 
     int status;

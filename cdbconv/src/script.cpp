@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 
+#include "cdbconv.h"
 #include "orvfile.h"
 
 #include "gs.h"
@@ -42,18 +43,18 @@ void releaseStream() {
 int scriptFailure(int error, const char *what) {
     if (error == EEXIST) {
         UPD_problem("Error: The file %s already exists.\n", scriptName.get());
-        return 29;
+        return UPD_SCRIPT_EXISTS;
     }
     UPD_problem("Error: can't %s %s.\n", what, scriptName.get());
     UPD_reason(scriptName.get(), error);
-    return 30;
+    return UPD_SCRIPT_NOT_WRITTEN;
 }
 
 }  // namespace
 
 int UPD_rememberApplication(const char *path) {
     OwnedText copy = UPD_copyText(path);
-    if (!copy) return -2;
+    if (!copy) return UPD_NO_MEMORY;
     rememberedApplication = std::move(copy);
     return 0;
 }
@@ -65,16 +66,16 @@ const char *UPD_rememberedApplication() {
 int UPD_openScript() {
     OwnedText name;
     if (UPD_replaceLastThree(UPD_lastComponent(UPD_rememberedApplication()), name) != 0)
-        return -2;
+        return UPD_NO_MEMORY;
     scriptName = std::move(name);
     void *place = GS_alloc(sizeof(TextStream));
-    if (place == nullptr) return -2;
+    if (place == nullptr) return UPD_NO_MEMORY;
 
     if (FILE *existing = std::fopen(scriptName.get(), "rb")) {
         std::fclose(existing);
         GS_free(place);
         UPD_problem("Error: The file %s already exists.\n", scriptName.get());
-        return 29;
+        return UPD_SCRIPT_EXISTS;
     }
     // Exclusive: the script is never put in place over a file that appeared
     // (or that exists without being readable) since the check above.
@@ -101,7 +102,7 @@ int UPD_finishScript() {
     if (std::fflush(script.file()) != 0 || script.failed()) {
         UPD_problem("Error: can't write %s.\n", scriptName.get());
         UPD_reason(scriptName.get(), scriptFile->WriteError());
-        return 30;
+        return UPD_SCRIPT_NOT_WRITTEN;
     }
     return 0;
 }

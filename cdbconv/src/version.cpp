@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cdb.h"
+#include "cdbconv.h"
 #include "orvlayout.h"
 #include "owned_text.h"
 #include "problems.h"
@@ -36,9 +37,9 @@ bool alreadyCurrent(const Conversion &conv) {
 int UPD_splitVersion(const char *text, char *seedName, char *versionWord) {
     const char *dot = std::strchr(text, '.');
     const char *space = std::strchr(text, ' ');
-    if (dot == nullptr || space == nullptr) return 26;
+    if (dot == nullptr || space == nullptr) return UPD_BAD_VERSION_LINE;
     size_t seedLength = static_cast<size_t>(dot - text);
-    if (seedLength >= kSeedNameSize) return 26;  // no seed has so long a name
+    if (seedLength >= kSeedNameSize) return UPD_BAD_VERSION_LINE;  // no seed has so long a name
     std::memcpy(seedName, text, seedLength);
     seedName[seedLength] = '\0';
 
@@ -55,7 +56,7 @@ int UPD_splitVersion(const char *text, char *seedName, char *versionWord) {
 int UPD_findOriginalSeed(Conversion &conv) {
     conv.originalSeed = UPD_joinText({conv.root, ORV_LAYOUT_ORIGINAL_SEEDS "/",
                                       conv.versionWord, "/", conv.seedName, ".cdb"});
-    if (!conv.originalSeed) return -2;
+    if (!conv.originalSeed) return UPD_NO_MEMORY;
     FILE *seed = std::fopen(conv.originalSeed.get(), "r");
     if (seed == nullptr && alreadyCurrent(conv)) {
         // Converted before: no original seed has this version, and no
@@ -64,14 +65,14 @@ int UPD_findOriginalSeed(Conversion &conv) {
         UPD_problem("The application is already at the version of the current seed %s.cdb (%s): it needs no "
                     "conversion.\n",
                     conv.seedName, conv.versionWord);
-        return 20;
+        return UPD_ORIGINAL_SEED_NOT_FOUND;
     }
     if (seed == nullptr) {
         UPD_problem("Error: Seed file %s cannot be found\nCheck if the ", conv.originalSeed.get());
         UPD_problem("directory %s" ORV_LAYOUT_ORIGINAL_SEEDS "/", conv.root);
         UPD_problem("%s exists. If not, unzip the file ", conv.versionWord);
         UPD_problem("update.zip, available in 'update' directory and try again\n");
-        return 20;
+        return UPD_ORIGINAL_SEED_NOT_FOUND;
     }
     std::fclose(seed);
     return 0;
@@ -84,6 +85,6 @@ int UPD_compareVersions(const char *applicationFile, const char *seedFile) {
     readComparableVersion(seedFile, seed);
     if (std::strcmp(application, seed) == 0) return 0;
     const char *cdb = std::strstr(application, "cdb");
-    if (cdb != nullptr && std::strlen(cdb) >= 6 && cdb[4] == '5' && cdb[5] == '.') return 28;
-    return 27;
+    if (cdb != nullptr && std::strlen(cdb) >= 6 && cdb[4] == '5' && cdb[5] == '.') return UPD_VERSION_5X;
+    return UPD_VERSIONS_DIFFER;
 }

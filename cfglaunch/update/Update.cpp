@@ -87,18 +87,14 @@ private:
     int folder_;
 };
 
-// The converter's statuses for a script it cannot make.
-constexpr long kScriptExists = 29;
-constexpr long kScriptUnwritable = 30;
-
 // Why the converter could not make the script beside `application` (the
 // product's status text says only that it could not): the script's name,
 // and that it exists, or the system's reason, found by trying the same
 // exclusive creation once more (what it makes is removed at once).
 std::string scriptProblem(long status, const std::string &application) {
-    if (status != kScriptExists && status != kScriptUnwritable) return "";
+    if (status != UPD_SCRIPT_EXISTS && status != UPD_SCRIPT_NOT_WRITTEN) return "";
     std::string script = application.size() >= 3 ? application.substr(0, application.size() - 3) + "tcf" : application;
-    if (status == kScriptExists) return script + " exists already";
+    if (status == UPD_SCRIPT_EXISTS) return script + " exists already";
     int fd = open(script.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return script + ": " + std::strerror(errno);
     close(fd);
@@ -140,7 +136,7 @@ long Update::Updated(char *path) {
         journal.Claim();
         status = conversionStatus_ = OrvaneUpdate(inputBuffer.data());
         if (const char *record = UPD_conversionRecord()) conversionRecord_ = record;
-        if (status == 0) {
+        if (status == UPD_OK) {
             journal.Arm();   // what the conversion made, for Finish
             quarnWroteDatabase_ = journal.QuarnWroteDatabase();
         }
@@ -263,7 +259,7 @@ long Update::OrvaneUpdate(char *input) {
         status = UPD_cdbupd2(input, appPath_.data(), converterSeedPath_.data());
     }
     cursor.Restore();
-    if (status != 0) {
+    if (status != UPD_OK) {
         std::string text = GetCdbconvErrorString(status).str();
         if (std::string why = scriptProblem(status, appPath_); !why.empty()) text += "\n" + why;
         cfgui::MessageBox(cfgui::ForegroundWindow(), text.c_str(), nullptr,

@@ -7,6 +7,7 @@
 
 #include "CfgLaunch.h"
 #include "boxes.h"
+#include "cdbconv.h"
 #include "files.h"
 #include "orvreport.h"
 
@@ -43,7 +44,7 @@ int Update::WriteReport(const char *path) {
         facts.newDatabaseLoads = updateStatus_ == 0;
         // A failure the converter's status does not tell: before it ran,
         // or after it succeeded (no new database, modules not put back).
-        bool converterFailed = !conversionRecord_.empty() && conversionStatus_ != 0;
+        bool converterFailed = !conversionRecord_.empty() && conversionStatus_ != UPD_OK;
         if (updateStatus_ != 0 && !converterFailed) {
             std::string why = joined(boxTexts_, firstUpdateBox_);
             facts.failure = why.empty() ? cfgupd::Format("the update ended with %ld", updateStatus_) : why;

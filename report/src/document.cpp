@@ -95,7 +95,7 @@ Document MakeDocument(const Facts &facts) {
     Document record = readRecord(facts, notes);
     Document status = member(record, "status");
     std::string message;
-    if (status.is_number_integer() && status.get<long>() != 0) message = UPD_statusText(status.get<long>());
+    if (status.is_number_integer() && status.get<long>() != UPD_OK) message = UPD_statusText(status.get<long>());
     Document diffs = differences(facts);
 
     Document report{

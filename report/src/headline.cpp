@@ -3,6 +3,7 @@
 // changes written, 2 dropped, 1 warning; the new database loads"). Pure.
 #include <string>
 
+#include "cdbconv.h"
 #include "document.h"
 
 namespace orv::report {
@@ -42,7 +43,7 @@ std::string HeadlineOf(const Document &report) {
         return name + " was not converted: " + why;
     }
     long code = status.get<long>();
-    if (code != 0)
+    if (code != UPD_OK)
         return name + " was not converted: " + report["message"].get<std::string>() + " (status " +
                std::to_string(code) + ")";
 

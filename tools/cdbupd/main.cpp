@@ -308,7 +308,7 @@ int convert(const Options &options) {
     int status = UPD_cdbupd2(input.data(), application.data(), seed.data());
     if (const char *record = UPD_conversionRecord()) gFacts.converterRecord = record;
     std::fflush(stdout);
-    if (status == 0) return judgeOutcome(applicationPath);
+    if (status == UPD_OK) return judgeOutcome(applicationPath);
     convjournal::RemoveClaim(gClaimPath);
     say("%s (status %d)", UPD_statusText(status), status);
     // The converter knows only the kernel's modules: a database with
