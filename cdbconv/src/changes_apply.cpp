@@ -21,6 +21,8 @@
 #include "script.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // Above this pass, values that still cannot be applied are given up.
@@ -40,21 +42,21 @@ const char *fieldText(const ChangeRecord &record, const char *name) {
 
 bool hasIntegerField(const ChangeRecord &record, const char *name, int32_t number) {
     FieldChange *field = record.findField(name);
-    return field != nullptr && UPD_isInteger(field->value, number);
+    return field != nullptr && isInteger(field->value, number);
 }
 
 // Which records pass `pass` applies; the others wait for a later pass.
 bool appliesInPass(const ChangeRecord &record, const CDB_Elem &target, bool created, int pass) {
     bool heapOff = !created && hasIntegerField(record, "iAllocHeap", 0);
     switch (pass) {
-    case 0: return created && !record.isModule() && UPD_sameText(record.moduleName(), "MEM");
-    case 1: return UPD_isListed(kSystemObjects, target.name) || hasIntegerField(record, "iAllocHeap", 1);
+    case 0: return created && !record.isModule() && sameText(record.moduleName(), "MEM");
+    case 1: return isListed(kSystemObjects, target.name) || hasIntegerField(record, "iAllocHeap", 1);
     case 2: {
-        if (!record.isModule() || !UPD_sameText(record.name(), "MEM")) return false;
+        if (!record.isModule() || !sameText(record.name(), "MEM")) return false;
         const char *space = created ? nullptr : fieldText(record, "space");
-        return space == nullptr || (!UPD_sameText(space, "code") && !UPD_sameText(space, "data"));
+        return space == nullptr || (!sameText(space, "code") && !sameText(space, "data"));
     }
-    case 3: return !UPD_isListed(kLateModules, record.moduleName()) && !heapOff;
+    case 3: return !isListed(kLateModules, record.moduleName()) && !heapOff;
     case 4: return !heapOff;
     default: return true;
     }
@@ -64,27 +66,27 @@ bool appliesInPass(const ChangeRecord &record, const CDB_Elem &target, bool crea
 // statement is written into memory first, since it is a problem (problems.h).
 void reportUnapplicable(const ChangeRecord &record, FieldChange &field, CDB_Elem &module, CDB_Elem &target) {
     if (field.value.tag == CDB_TAG_SEQUENCE)
-        UPD_recordChange(record, field, {ChangeOutcome::dropped}, "a sequence value has no form in a script");
+        recordChange(record, field, {ChangeOutcome::dropped}, "a sequence value has no form in a script");
     else
-        UPD_recordChange(record, field, {ChangeOutcome::dropped}, "it refers to %s, which the new seed does not have",
-                         field.value.sval != nullptr ? field.value.sval : "nothing");
-    UPD_problem("Error in cdb file\n");
-    UPD_problem("Cannot apply:  ");
+        recordChange(record, field, {ChangeOutcome::dropped}, "it refers to %s, which the new seed does not have",
+                     field.value.sval != nullptr ? field.value.sval : "nothing");
+    problem("Error in cdb file\n");
+    problem("Cannot apply:  ");
     CDB_Elem param;
-    bool found = CDB_find(UPD_mapName(field.name.get()), &module, &param) == CDB_OK;
+    bool found = CDB_find(mapName(field.name.get()), &module, &param) == CDB_OK;
     char *text = nullptr;
     size_t size = 0;
     FILE *memory = open_memstream(&text, &size);
     if (memory == nullptr) return;
     {
         TextStream statement(memory);
-        UPD_writeStatementHead(statement, module, target,
-                               found ? UPD_scriptName(param, target) : field.name.get());
-        UPD_writeValue(statement, field.value, nullptr);
+        writeStatementHead(statement, module, target,
+                           found ? scriptName(param, target) : field.name.get());
+        writeValue(statement, field.value, nullptr);
         statement.write(";\n\n");
     }
     std::fclose(memory);
-    UPD_problem("%s", text);
+    problem("%s", text);
     std::free(text);
 }
 
@@ -92,7 +94,7 @@ void reportUnapplicable(const ChangeRecord &record, FieldChange &field, CDB_Elem
 // gone), 1 when it stays for the next pass, or a failure status.
 int applyField(TextStream &script, const ChangeRecord &record, FieldChange &field, CDB_Elem &module,
                CDB_Elem &target, int pass) {
-    const char *name = UPD_mapName(field.name.get());
+    const char *name = mapName(field.name.get());
     CDB_Elem param;
     CDB_Value current;
     int status = CDB_find(name, &module, &param);
@@ -101,7 +103,7 @@ int applyField(TextStream &script, const ChangeRecord &record, FieldChange &fiel
     // release the engine's text.
     OwnedText currentText;
     if (status == CDB_OK && current.sval != nullptr) {
-        currentText = UPD_copyText(current.sval);
+        currentText = copyText(current.sval);
         if (!currentText) return UPD_NO_MEMORY;
         current.sval = currentText.get();
     }
@@ -110,43 +112,43 @@ int applyField(TextStream &script, const ChangeRecord &record, FieldChange &fiel
         status = CDB_bind(1, &bound);
     }
     std::string why;
-    if (status == CDB_OK) status = UPD_setField(name, module, target, field.value, &why);
+    if (status == CDB_OK) status = setField(name, module, target, field.value, &why);
 
     if (status == CDB_NOTFOUND) {
-        UPD_problem("Warning: Field %s no longer ", field.name.get());
-        UPD_problem("exists in cdb file.\n");
-        UPD_recordChange(record, field, {ChangeOutcome::dropped}, "the new seed has no parameter %s", name);
+        problem("Warning: Field %s no longer ", field.name.get());
+        problem("exists in cdb file.\n");
+        recordChange(record, field, {ChangeOutcome::dropped}, "the new seed has no parameter %s", name);
         return 0;
     }
     if (status == 0) {
         Emitted emitted;
-        UPD_emitValue(script, field, module, target, param, current, &emitted);
+        emitValue(script, field, module, target, param, current, &emitted);
         ChangeFate fate{emitted.outcome, emitted.format, emitted.line, &emitted.statement};
         if (emitted.outcome == ChangeOutcome::warned)
-            UPD_recordChange(record, field, fate, "%s", emitted.reason.c_str());
+            recordChange(record, field, fate, "%s", emitted.reason.c_str());
         else
-            UPD_recordChange(record, field, fate, nullptr);
+            recordChange(record, field, fate, nullptr);
         return 0;
     }
     if (status == CDB_NOMEMORY) return UPD_NO_MEMORY;
     if (pass <= kLastRetryPass) return 1;
     if (why.empty())
-        UPD_recordChange(record, field, {ChangeOutcome::dropped}, "the new seed refused it (status %d)", status);
+        recordChange(record, field, {ChangeOutcome::dropped}, "the new seed refused it (status %d)", status);
     else
-        UPD_recordChange(record, field, {ChangeOutcome::dropped}, "%s", why.c_str());
+        recordChange(record, field, {ChangeOutcome::dropped}, "%s", why.c_str());
     return 0;
 }
 
 }  // namespace
 
-int UPD_resolveReference(FieldChange &change) {
+int resolveReference(FieldChange &change) {
     CDB_Value &value = change.value;
     if (value.tag == CDB_TAG_SEQUENCE) return 0;
     if (value.tag != CDB_TAG_REFERENCE) return 1;
     if (value.sval == nullptr) return 0;
     CDB_Elem found;
     if (CDB_find(value.sval, nullptr, &found) != CDB_OK) {
-        const char *newName = UPD_mapName(value.sval);
+        const char *newName = mapName(value.sval);
         if (newName == value.sval || CDB_find(newName, nullptr, &found) != CDB_OK) return 0;
         if (!change.setText(newName)) return UPD_NO_MEMORY;
     }
@@ -154,12 +156,12 @@ int UPD_resolveReference(FieldChange &change) {
     return 1;
 }
 
-int UPD_applyFields(TextStream &script, ChangeSet &changes, CDB_Elem &module, CDB_Elem &target,
-                    ChangeRecord &record, int pass) {
+int applyFields(TextStream &script, ChangeSet &changes, CDB_Elem &module, CDB_Elem &target,
+                ChangeRecord &record, int pass) {
     FieldChange *next;
     for (FieldChange *field = record.fields(); field != nullptr; field = next) {
         next = field->next;
-        int applicable = UPD_resolveReference(*field);
+        int applicable = resolveReference(*field);
         if (applicable < 0) return applicable;
         if (applicable == 0) {
             if (pass > kLastRetryPass && next == nullptr) {
@@ -173,7 +175,7 @@ int UPD_applyFields(TextStream &script, ChangeSet &changes, CDB_Elem &module, CD
         if (status == 0) record.dropField(field);
     }
     RuleLines lines(script, "idle calibration", target.name);
-    return UPD_idleCalibration(script, changes, module, target, record);
+    return idleCalibration(script, changes, module, target, record);
 }
 
 namespace {
@@ -184,15 +186,15 @@ int applyRecord(TextStream &script, ChangeSet &changes, CDB_Elem &module, CDB_El
     if (!appliesInPass(*record, target, changes.created != 0, pass)) return 0;
     const char *space = fieldText(*record, "space");
     if (pass != 2 && space != nullptr) {
-        if (UPD_sameText(space, "data")) {
+        if (sameText(space, "data")) {
             RuleLines lines(script, "data segment", target.name);
-            UPD_dataSegmentHandler(script, target.name);
-        } else if (UPD_sameText(space, "code")) {
+            dataSegmentHandler(script, target.name);
+        } else if (sameText(space, "code")) {
             RuleLines lines(script, "code segment", target.name);
-            UPD_codeSegmentHandler(script, target.name);
+            codeSegmentHandler(script, target.name);
         }
     }
-    if (int status = UPD_applyFields(script, changes, module, target, *record, pass); status != 0)
+    if (int status = applyFields(script, changes, module, target, *record, pass); status != 0)
         return status;
     if (record->fields() == nullptr) changes.records.drop(record);
     return 0;
@@ -201,34 +203,34 @@ int applyRecord(TextStream &script, ChangeSet &changes, CDB_Elem &module, CDB_El
 // The new seed's module for a record; modules that were renamed are found
 // under their new name.
 bool findRecordModule(const ChangeRecord &record, CDB_Elem &module) {
-    return UPD_findModule(record.moduleName(), module) ||
-           UPD_findModule(UPD_mapName(record.moduleName()), module);
+    return findModule(record.moduleName(), module) ||
+           findModule(mapName(record.moduleName()), module);
 }
 
 // The target of an instance record, created when the new seed lacks it:
 // 1 found, 0 the record is done with (it could not be created), or a status.
 int findOrCreateInstance(TextStream &script, ChangeSet &changes, ChangeRecord *record, CDB_Elem &module,
                          CDB_Elem &target) {
-    if (UPD_findInstance(record->name(), target) || UPD_findInstance(UPD_mapName(record->name()), target)) {
+    if (findInstance(record->name(), target) || findInstance(mapName(record->name()), target)) {
         // Values are applied through the module the instance really has.
         return CDB_getType(&target, &module) == CDB_OK ? 1 : -1;
     }
     long line = script.feeds() + 1;
     std::string why;
-    int status = UPD_createInstance(script, record->name(), module, target, &why);
+    int status = createInstance(script, record->name(), module, target, &why);
     changes.progress = 1;
     if (status == CDB_NOMEMORY) return UPD_NO_MEMORY;
     if (status != 0) {
-        UPD_problem("Warning: Object %s::%s cannot be created; its changes are dropped.\n",
-                    record->moduleName(), record->name());
-        UPD_recordCreated(record->name(), record->moduleName(), 0, why.empty() ? "the new seed refused it" : why.c_str());
+        problem("Warning: Object %s::%s cannot be created; its changes are dropped.\n",
+                record->moduleName(), record->name());
+        recordCreated(record->name(), record->moduleName(), 0, why.empty() ? "the new seed refused it" : why.c_str());
         for (FieldChange *field = record->fields(); field != nullptr; field = field->next)
-            UPD_recordChange(*record, *field, {ChangeOutcome::dropped}, "the object %s could not be created: %s",
-                             record->name(), why.empty() ? "the new seed refused it" : why.c_str());
+            recordChange(*record, *field, {ChangeOutcome::dropped}, "the object %s could not be created: %s",
+                         record->name(), why.empty() ? "the new seed refused it" : why.c_str());
         changes.records.drop(record);
         return 0;
     }
-    UPD_recordCreated(record->name(), record->moduleName(), line, nullptr);
+    recordCreated(record->name(), record->moduleName(), line, nullptr);
     changes.created = 1;
     return 1;
 }
@@ -263,22 +265,22 @@ void recordLeftOver(ChangeSet &changes, int status) {
         bool moduleMissing = !findRecordModule(*record, module);
         for (FieldChange *field = record->fields(); field != nullptr; field = field->next) {
             if (moduleMissing)
-                UPD_recordChange(*record, *field, {ChangeOutcome::dropped}, "the new seed has no module %s",
-                                 record->moduleName());
+                recordChange(*record, *field, {ChangeOutcome::dropped}, "the new seed has no module %s",
+                             record->moduleName());
             else
-                UPD_recordChange(*record, *field, {ChangeOutcome::dropped},
-                                 "the conversion stopped before it was applied (status %d)", status);
+                recordChange(*record, *field, {ChangeOutcome::dropped},
+                             "the conversion stopped before it was applied (status %d)", status);
         }
     }
 }
 
-int applyChanges(TextStream &script, ChangeSet &changes) {
-    UPD_applyComponents();
+int applyAll(TextStream &script, ChangeSet &changes) {
+    applyComponents();
     {
         RuleLines lines(script, "task defaults");
-        if (int status = UPD_taskDefaults(script, changes); status != 0) return status;
+        if (int status = taskDefaults(script, changes); status != 0) return status;
     }
-    if (int status = UPD_memoryNameFixup(changes); status != 0) return status;
+    if (int status = memoryNameFixup(changes); status != 0) return status;
     changes.records.reverse();
     for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next)
         record->reverseFields();
@@ -289,24 +291,26 @@ int applyChanges(TextStream &script, ChangeSet &changes) {
         pass++;
     } while (changes.progress);
 
-    if (int status = UPD_writeDeletions(script, changes); status != 0) return status;
+    if (int status = writeDeletions(script, changes); status != 0) return status;
     if (!changes.records.empty()) return -1;
     RuleLines lines(script, "heap rules");
-    UPD_heapRules(script);
+    heapRules(script);
     return 0;
 }
 
 }  // namespace
 
-int UPD_applyChanges(ChangeSet &changes) {
-    TextStream *script = UPD_script();
+int applyChanges(ChangeSet &changes) {
+    TextStream *script = currentScript();
     if (script == nullptr) return -1;
     int status;
     try {
-        status = applyChanges(*script, changes);
+        status = applyAll(*script, changes);
     } catch (const std::bad_alloc &) {
         status = UPD_NO_MEMORY;
     }
     if (status != 0) recordLeftOver(changes, status);
     return status;
 }
+
+}  // namespace cdbconv

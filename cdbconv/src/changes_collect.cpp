@@ -11,20 +11,22 @@
 #include "pkb_module_set.h"
 #include "problems.h"
 
+namespace cdbconv {
+
 namespace {
 
 // Adds one FieldChange per kept parameter of `owner` to `record`; the
 // parameters come from a scan of `kind` on `module`. 0 or -2.
 int collectFields(ChangeRecord &record, CDB_Elem &module, CDB_Elem &owner, int kind) {
-    for (CDB_Elem param : UPD_scanAll(kind, &module)) {
-        if (!UPD_keepField(owner, param)) continue;
+    for (CDB_Elem param : scanAll(kind, &module)) {
+        if (!keepField(owner, param)) continue;
         CDB_Value value{};
         if (CDB_get(&owner, &param, &value) != CDB_OK) {
-            UPD_problem("CDB file not loaded\n");
+            problem("CDB file not loaded\n");
             value = CDB_Value{};
         }
-        const char *typeName = UPD_propText("Type", param, owner);
-        FieldChange *field = UPD_newFieldChange(param.name, value, typeName);
+        const char *typeName = propText("Type", param, owner);
+        FieldChange *field = newFieldChange(param.name, value, typeName);
         if (field == nullptr) return UPD_NO_MEMORY;
         record.addField(field);
     }
@@ -37,7 +39,7 @@ int collectModule(ChangeSet &changes, CDB_Elem &module) {
     changes.records.pushFront(record);
     if (collectFields(*record, module, module, CDB_KIND_GLOBAL) != 0) return UPD_NO_MEMORY;
 
-    for (CDB_Elem instance : UPD_scanAll(CDB_KIND_INSTANCE, &module)) {
+    for (CDB_Elem instance : scanAll(CDB_KIND_INSTANCE, &module)) {
         InstanceChange *object = InstanceChange::make(instance.name, module.name);
         if (object == nullptr) return UPD_NO_MEMORY;
         changes.records.pushFront(object);
@@ -49,8 +51,8 @@ int collectModule(ChangeSet &changes, CDB_Elem &module) {
 int collect(ChangeSet &changes) {
     PkbModuleSet chipSupport;
     chipSupport.build();
-    for (CDB_Elem module : UPD_scanAll(CDB_KIND_MODULE, nullptr)) {
-        if (!UPD_keepField(module, module) || chipSupport.contains(module.name)) continue;
+    for (CDB_Elem module : scanAll(CDB_KIND_MODULE, nullptr)) {
+        if (!keepField(module, module) || chipSupport.contains(module.name)) continue;
         if (int status = collectModule(changes, module); status != 0) return status;
     }
     CDB_Elem task;
@@ -64,10 +66,12 @@ int collect(ChangeSet &changes) {
 
 }  // namespace
 
-int UPD_collectChanges(ChangeSet &changes) {
+int collectChanges(ChangeSet &changes) {
     try {
         return collect(changes);
     } catch (const std::bad_alloc &) {
         return UPD_NO_MEMORY;
     }
 }
+
+}  // namespace cdbconv

@@ -12,6 +12,8 @@
 #include "problems.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // The write rules by the application value's tag.
@@ -19,16 +21,16 @@ bool needsStatement(const FieldChange &change, CDB_Elem &module, CDB_Elem &targe
                     const CDB_Value &previous) {
     const CDB_Value &value = change.value;
     switch (value.tag) {
-    case CDB_TAG_INTEGER: return UPD_sameText(param.name, "ARGSSIZE") || !UPD_sameValues(value, previous);
+    case CDB_TAG_INTEGER: return sameText(param.name, "ARGSSIZE") || !sameValues(value, previous);
     case CDB_TAG_FLOAT:
     case CDB_TAG_EXTERN:
-    case CDB_TAG_STRING: return !UPD_sameValues(value, previous);
+    case CDB_TAG_STRING: return !sameValues(value, previous);
     case CDB_TAG_ERR:
     case CDB_TAG_NIL:
     case CDB_TAG_REFERENCE:
         // A module's own reference is written only when it changed; an
         // instance's always, and so is a forced MEM parameter.
-        return !UPD_sameValues(value, previous) || UPD_isForcedParam(module.name, param.name) ||
+        return !sameValues(value, previous) || isForcedParam(module.name, param.name) ||
                target.kind == CDB_KIND_INSTANCE;
     default: return false;  // sequences and unknown tags
     }
@@ -36,21 +38,21 @@ bool needsStatement(const FieldChange &change, CDB_Elem &module, CDB_Elem &targe
 
 }  // namespace
 
-void UPD_writeStatementHead(TextStream &out, CDB_Elem &module, CDB_Elem &target, const char *param) {
-    const char *owner = target.kind == CDB_KIND_INSTANCE ? target.name : UPD_scriptName(module, module);
+void writeStatementHead(TextStream &out, CDB_Elem &module, CDB_Elem &target, const char *param) {
+    const char *owner = target.kind == CDB_KIND_INSTANCE ? target.name : scriptName(module, module);
     out.writef("orvane.%s.%s = ", owner, param);
 }
 
-void UPD_emitValue(TextStream &script, FieldChange &change, CDB_Elem &module, CDB_Elem &target,
-                   CDB_Elem &param, const CDB_Value &previous, Emitted *emitted) {
+void emitValue(TextStream &script, FieldChange &change, CDB_Elem &module, CDB_Elem &target,
+               CDB_Elem &param, const CDB_Value &previous, Emitted *emitted) {
     bool write;
     bool warned = false;
     const char *typeName = change.typeName.get();
-    const char *newType = typeName != nullptr ? UPD_propText("Type", param, target) : nullptr;
-    if (typeName != nullptr && !UPD_sameText(typeName, newType != nullptr ? newType : param.name)) {
-        UPD_problem("Warning: the type of the configuration parameter ");
-        UPD_problem("%s.%s.%s changed\n", UPD_scriptName(module, module), UPD_scriptName(target, target),
-                    UPD_scriptName(param, target));
+    const char *newType = typeName != nullptr ? propText("Type", param, target) : nullptr;
+    if (typeName != nullptr && !sameText(typeName, newType != nullptr ? newType : param.name)) {
+        problem("Warning: the type of the configuration parameter ");
+        problem("%s.%s.%s changed\n", scriptName(module, module), scriptName(target, target),
+                scriptName(param, target));
         if (emitted != nullptr) {
             try {
                 emitted->reason = std::string("its type changed: \"") + typeName + "\" in the application, \"" +
@@ -63,16 +65,18 @@ void UPD_emitValue(TextStream &script, FieldChange &change, CDB_Elem &module, CD
         write = needsStatement(change, module, target, param, previous);
     }
     if (!write) return;
-    const char *format = UPD_propText("Format", param, target);
+    const char *format = propText("Format", param, target);
     if (emitted != nullptr) {
         emitted->outcome = warned ? ChangeOutcome::warned : ChangeOutcome::written;
         emitted->format = format;
         emitted->line = script.feeds() + 1;
         script.copyInto(&emitted->statement);
     }
-    UPD_writeStatementHead(script, module, target, UPD_scriptName(param, target));
-    UPD_writeValue(script, change.value, format);
+    writeStatementHead(script, module, target, scriptName(param, target));
+    writeValue(script, change.value, format);
     script.write(";");
     script.copyInto(nullptr);
     script.write("\n\n");
 }
+
+}  // namespace cdbconv

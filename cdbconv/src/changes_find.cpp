@@ -14,6 +14,8 @@
 #include "memory_rules.h"
 #include "pkb_module_set.h"
 
+namespace cdbconv {
+
 namespace {
 
 // A hasher of this file's own, so the index's code stays inside the library
@@ -54,12 +56,12 @@ private:
 // Drops the fields of `record` that hold the seed's own values; `owner` is
 // the seed's module or instance, its parameters come from a scan of `kind`.
 void dropUnchanged(ChangeRecord &record, CDB_Elem &module, CDB_Elem &owner, int kind) {
-    for (CDB_Elem param : UPD_scanAll(kind, &module)) {
-        if (!UPD_keepField(owner, param)) continue;
+    for (CDB_Elem param : scanAll(kind, &module)) {
+        if (!keepField(owner, param)) continue;
         FieldChange *field = record.findField(param.name);
         if (field == nullptr) return;
         CDB_Value seedValue;
-        if (UPD_readField(owner, param, seedValue) && UPD_sameValue(*field, seedValue)) record.dropField(field);
+        if (readField(owner, param, seedValue) && sameValue(*field, seedValue)) record.dropField(field);
     }
 }
 
@@ -70,7 +72,7 @@ void dropIfEmpty(ChangeSet &changes, RecordIndex &index, ChangeRecord *record) {
 }
 
 int findDeletions(ChangeSet &changes, RecordIndex &index, CDB_Elem &module) {
-    for (CDB_Elem instance : UPD_scanAll(CDB_KIND_INSTANCE, &module)) {
+    for (CDB_Elem instance : scanAll(CDB_KIND_INSTANCE, &module)) {
         if (ChangeRecord *record = index.instance(instance.name)) {
             dropUnchanged(*record, module, instance, CDB_KIND_INSTFIELD);
             dropIfEmpty(changes, index, record);
@@ -83,25 +85,25 @@ int findDeletions(ChangeSet &changes, RecordIndex &index, CDB_Elem &module) {
     return 0;
 }
 
-int findChanges(ChangeSet &changes, const char *deviceName) {
+int findAll(ChangeSet &changes, const char *deviceName) {
     PkbModuleSet chipSupport;
     chipSupport.build();
     RecordIndex index(changes.records);
-    for (CDB_Elem module : UPD_scanAll(CDB_KIND_MODULE, nullptr)) {
+    for (CDB_Elem module : scanAll(CDB_KIND_MODULE, nullptr)) {
         if (std::strcmp(module.name, "GBL") == 0) continue;
-        if (!UPD_keepField(module, module) || chipSupport.contains(module.name)) continue;
+        if (!keepField(module, module) || chipSupport.contains(module.name)) continue;
         ChangeRecord *record = index.module(module.name);
         if (record == nullptr) continue;
         dropUnchanged(*record, module, module, CDB_KIND_GLOBAL);
         dropIfEmpty(changes, index, record);
         if (int status = findDeletions(changes, index, module); status != 0) return status;
     }
-    return UPD_deviceFixups(changes, deviceName);
+    return deviceFixups(changes, deviceName);
 }
 
 }  // namespace
 
-bool UPD_sameValues(const CDB_Value &a, const CDB_Value &b) {
+bool sameValues(const CDB_Value &a, const CDB_Value &b) {
     if (a.tag != b.tag) return false;
     switch (a.tag) {
     case CDB_TAG_ERR:
@@ -109,23 +111,25 @@ bool UPD_sameValues(const CDB_Value &a, const CDB_Value &b) {
     case CDB_TAG_INTEGER: return a.ival == b.ival;
     case CDB_TAG_FLOAT: return a.fval == b.fval;
     case CDB_TAG_EXTERN:
-    case CDB_TAG_STRING: return UPD_sameText(a.sval, b.sval);
+    case CDB_TAG_STRING: return sameText(a.sval, b.sval);
     // The values may come from databases loaded one after the other, so the
     // same element can only be recognised by its name. A sequence carries no
     // text of its own: two sequences count as the same (the apply phase could
     // not replay one anyway).
     case CDB_TAG_REFERENCE:
-    case CDB_TAG_SEQUENCE: return UPD_sameText(a.sval, b.sval);
+    case CDB_TAG_SEQUENCE: return sameText(a.sval, b.sval);
     default: return false;
     }
 }
 
-bool UPD_sameValue(const FieldChange &change, const CDB_Value &value) { return UPD_sameValues(change.value, value); }
+bool sameValue(const FieldChange &change, const CDB_Value &value) { return sameValues(change.value, value); }
 
-int UPD_findChanges(ChangeSet &changes, const char *deviceName) {
+int findChanges(ChangeSet &changes, const char *deviceName) {
     try {
-        return findChanges(changes, deviceName);
+        return findAll(changes, deviceName);
     } catch (const std::bad_alloc &) {
         return UPD_NO_MEMORY;
     }
 }
+
+}  // namespace cdbconv

@@ -4,6 +4,8 @@
 #include "changes_rules.h"
 #include "changes_text.h"
 
+namespace cdbconv {
+
 namespace {
 
 // Instances whose parameters are always kept (TSK_idle: all but "Order").
@@ -22,25 +24,27 @@ bool isParam(const CDB_Elem &elem) {
 
 }  // namespace
 
-bool UPD_keepField(CDB_Elem &owner, CDB_Elem &param) {
+bool keepField(CDB_Elem &owner, CDB_Elem &param) {
     CDB_Elem module = owner;
     if (owner.kind == CDB_KIND_INSTANCE) {
-        if (UPD_isListed(kKeptInstances, owner.name)) return true;
-        if (UPD_sameText(owner.name, "TSK_idle") && !UPD_sameText(param.name, "Order")) return true;
+        if (isListed(kKeptInstances, owner.name)) return true;
+        if (sameText(owner.name, "TSK_idle") && !sameText(param.name, "Order")) return true;
         if (CDB_getType(&owner, &module) != CDB_OK) return false;
         CDB_Value confObj;
-        if (UPD_callProp("IsConfObj", module, owner, confObj) && UPD_isInteger(confObj, 0)) return false;
+        if (callProp("IsConfObj", module, owner, confObj) && isInteger(confObj, 0)) return false;
     }
-    if (UPD_sameText(module.name, "GBL") && UPD_isListed(kPlatformParams, param.name)) return false;
+    if (sameText(module.name, "GBL") && isListed(kPlatformParams, param.name)) return false;
 
     CDB_Value visible;
-    if (UPD_callProp("Visible", param, owner, visible)) {
-        if (!UPD_isInteger(visible, 0)) return true;
-        if (UPD_sameText(param.name, "SYSMEMSEG")) return true;
-        return owner.kind == CDB_KIND_INSTANCE && UPD_sameText(module.name, "SWI") && UPD_sameText(param.name, "pri");
+    if (callProp("Visible", param, owner, visible)) {
+        if (!isInteger(visible, 0)) return true;
+        if (sameText(param.name, "SYSMEMSEG")) return true;
+        return owner.kind == CDB_KIND_INSTANCE && sameText(module.name, "SWI") && sameText(param.name, "pri");
     }
-    if (owner.kind == CDB_KIND_INSTANCE && param.kind == CDB_KIND_INSTFIELD && UPD_sameText(param.name, "Order") &&
-        UPD_isListed(kOrderedModules, module.name))
+    if (owner.kind == CDB_KIND_INSTANCE && param.kind == CDB_KIND_INSTFIELD && sameText(param.name, "Order") &&
+        isListed(kOrderedModules, module.name))
         return true;
     return !isParam(param);
 }
+
+}  // namespace cdbconv

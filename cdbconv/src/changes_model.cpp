@@ -10,6 +10,8 @@
 #include "gs.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 bool hasText(int tag) {
@@ -20,7 +22,7 @@ void printFields(const FieldChange *field) {
     TextStream console(stdout);
     for (; field != nullptr; field = field->next) {
         std::printf("\t%s = ", field->name.get());
-        UPD_writeValue(console, field->value, nullptr);
+        writeValue(console, field->value, nullptr);
         std::printf("\n");
     }
 }
@@ -31,22 +33,22 @@ void *FieldChange::operator new(size_t size) noexcept { return GS_alloc(size); }
 void FieldChange::operator delete(void *block) noexcept { GS_free(block); }
 
 bool FieldChange::setText(const char *newText) {
-    OwnedText copy = UPD_copyText(newText);
+    OwnedText copy = copyText(newText);
     if (!copy) return false;
     text = static_cast<OwnedText &&>(copy);
     value.sval = text.get();
     return true;
 }
 
-FieldChange *UPD_newFieldChange(const char *name, const CDB_Value &value, const char *typeName) {
+FieldChange *newFieldChange(const char *name, const CDB_Value &value, const char *typeName) {
     FieldChange *field = new FieldChange;
     if (field == nullptr) return nullptr;
     field->value = value;
     field->value.sval = nullptr;
-    field->name = UPD_copyText(name);
+    field->name = copyText(name);
     bool ok = field->name != nullptr;
     if (ok && typeName != nullptr) {
-        field->typeName = UPD_copyText(typeName);
+        field->typeName = copyText(typeName);
         ok = field->typeName != nullptr;
     }
     if (ok && hasText(value.tag)) ok = field->setText(value.sval != nullptr ? value.sval : "");
@@ -81,7 +83,7 @@ void InstanceChange::print() const {
 }
 
 bool ChangeRecord::rename(const char *newName) {
-    OwnedText copy = UPD_copyText(newName);
+    OwnedText copy = copyText(newName);
     if (!copy) return false;
     name_ = static_cast<OwnedText &&>(copy);
     return true;
@@ -120,14 +122,14 @@ void ChangeRecord::reverseFields() {
 }
 
 ModuleChange *ModuleChange::make(const char *module) {
-    OwnedText name = UPD_copyText(module);
+    OwnedText name = copyText(module);
     if (!name) return nullptr;
     return new ModuleChange(static_cast<OwnedText &&>(name));
 }
 
 InstanceChange *InstanceChange::make(const char *instance, const char *module) {
-    OwnedText name = UPD_copyText(instance);
-    OwnedText moduleName = UPD_copyText(module);
+    OwnedText name = copyText(instance);
+    OwnedText moduleName = copyText(module);
     if (!name || !moduleName) return nullptr;
     return new InstanceChange(static_cast<OwnedText &&>(name), static_cast<OwnedText &&>(moduleName));
 }
@@ -173,3 +175,5 @@ void RecordList::reverse() {
 void RecordList::clear() {
     while (head_ != nullptr) drop(head_);
 }
+
+}  // namespace cdbconv

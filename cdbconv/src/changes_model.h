@@ -9,6 +9,8 @@
 #include "cdb.h"
 #include "owned_text.h"
 
+namespace cdbconv {
+
 // One parameter value of the application. For extern, reference and string
 // values `value.sval` points into `text`, the field's own copy.
 struct FieldChange {
@@ -27,7 +29,7 @@ struct FieldChange {
 
 // A FieldChange holding a copy of `value` (texts copied too); null when
 // memory runs out. `typeName` may be null.
-FieldChange *UPD_newFieldChange(const char *name, const CDB_Value &value, const char *typeName);
+FieldChange *newFieldChange(const char *name, const CDB_Value &value, const char *typeName);
 
 // The pending changes of one module or one instance.
 class ChangeRecord {
@@ -128,3 +130,5 @@ public:
     uint16_t progress = 0;  // a pass of the apply phase looked at a record
     uint16_t created = 0;   // the record being applied was created in this pass
 };
+
+}  // namespace cdbconv

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace cdbconv {
+
 namespace {
 
 struct Rename {
@@ -41,8 +43,10 @@ constexpr Rename kRenames[] = {
 
 }  // namespace
 
-const char *UPD_mapName(const char *name) {
+const char *mapName(const char *name) {
     for (const Rename &rename : kRenames)
         if (std::strcmp(rename.oldName, name) == 0) return rename.newName;
     return name;
 }
+
+}  // namespace cdbconv

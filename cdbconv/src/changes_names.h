@@ -2,6 +2,10 @@
 // table; no engine calls.
 #pragma once
 
+namespace cdbconv {
+
 // The name to use in the new seed for `name`: its new name when the table
 // lists it, else `name` itself.
-const char *UPD_mapName(const char *name);
+const char *mapName(const char *name);
+
+}  // namespace cdbconv

@@ -10,6 +10,8 @@
 #include "changes_text.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // Refusals name a property's answer and a few names: they fit in this.
@@ -51,7 +53,7 @@ int judgeSaying(const CDB_Value &answer, const char *prop, std::string *why);
 // What the last property answered: "ok" or nothing is a yes, another text a
 // refusal, anything else means the parameter cannot be written.
 int judge(const CDB_Value &answer) {
-    if (answer.tag == CDB_TAG_STRING) return answer.sval != nullptr && UPD_sameText(answer.sval, "ok") ? 0 : -1;
+    if (answer.tag == CDB_TAG_STRING) return answer.sval != nullptr && sameText(answer.sval, "ok") ? 0 : -1;
     if (answer.tag == CDB_TAG_NIL) return 0;
     return -4;
 }
@@ -61,7 +63,7 @@ int judge(const CDB_Value &answer) {
 void markUsed(CDB_Elem &module, CDB_Elem &instance) {
     CDB_Elem used;
     if (CDB_find("iIsUsed", &module, &used) != CDB_OK) return;
-    CDB_Value one = UPD_integerValue(1);
+    CDB_Value one = integerValue(1);
     CDB_bind(1, &one);
     CDB_Value answer;
     if (CDB_prop("Set", &used, &instance, &answer) == CDB_NOTFOUND) CDB_set(&instance, &used, &one);
@@ -69,8 +71,8 @@ void markUsed(CDB_Elem &module, CDB_Elem &instance) {
 
 }  // namespace
 
-bool UPD_isForcedParam(const char *module, const char *param) {
-    return UPD_sameText(module, "MEM") && (UPD_sameText(param, "SYSMEMSEG") || UPD_sameText(param, "LOADTRCINITSEG"));
+bool isForcedParam(const char *module, const char *param) {
+    return sameText(module, "MEM") && (sameText(param, "SYSMEMSEG") || sameText(param, "LOADTRCINITSEG"));
 }
 
 namespace {
@@ -89,11 +91,11 @@ int judgeSaying(const CDB_Value &answer, const char *prop, std::string *why) {
 
 }  // namespace
 
-int UPD_setField(const char *name, CDB_Elem &module, CDB_Elem &target, const CDB_Value &value,
-                 std::string *why) {
+int setField(const char *name, CDB_Elem &module, CDB_Elem &target, const CDB_Value &value,
+             std::string *why) {
     if (target.kind == CDB_KIND_INSTANCE) {
         CDB_Value used;
-        if (UPD_readNamed(module, target, "iIsUsed", used) && used.tag == CDB_TAG_INTEGER && used.ival != 1)
+        if (readNamed(module, target, "iIsUsed", used) && used.tag == CDB_TAG_INTEGER && used.ival != 1)
             return refuse(why, -1, "%s is not in use in the new seed (its iIsUsed is %d)", target.name, used.ival);
     }
     CDB_Elem param;
@@ -104,14 +106,14 @@ int UPD_setField(const char *name, CDB_Elem &module, CDB_Elem &target, const CDB
         return refuse(why, status, "the value cannot be handed to the new seed (status %d)", status);
 
     CDB_Value answer;
-    if (!UPD_callProp("Visible", param, target, answer)) return judgeSaying(answer, "Visible", why);
-    if (!UPD_isInteger(answer, 1) && !UPD_isForcedParam(module.name, name)) {
+    if (!callProp("Visible", param, target, answer)) return judgeSaying(answer, "Visible", why);
+    if (!isInteger(answer, 1) && !isForcedParam(module.name, name)) {
         if (answer.tag == CDB_TAG_INTEGER)
             return refuse(why, judge(answer), "the parameter is hidden in the new seed (Visible answered %d)",
                           answer.ival);
         return judgeSaying(answer, "Visible", why);
     }
-    if (!UPD_callProp("Writable", param, target, answer)) return judgeSaying(answer, "Writable", why);
+    if (!callProp("Writable", param, target, answer)) return judgeSaying(answer, "Writable", why);
     if (answer.tag != CDB_TAG_INTEGER) return judgeSaying(answer, "Writable", why);
     if (answer.ival != 1) return refuse(why, -4, "the parameter is read-only in the new seed");
     int status = CDB_prop("Set", &param, &target, &answer);
@@ -123,20 +125,22 @@ int UPD_setField(const char *name, CDB_Elem &module, CDB_Elem &target, const CDB
     return judgeSaying(answer, "Set", why);
 }
 
-int UPD_createInstance(TextStream &script, const char *name, CDB_Elem &module, CDB_Elem &out, std::string *why) {
+int createInstance(TextStream &script, const char *name, CDB_Elem &module, CDB_Elem &out, std::string *why) {
     CDB_Value answer;
-    if (!UPD_callProp("CanCreate", module, module, answer))
+    if (!callProp("CanCreate", module, module, answer))
         return refuse(why, -1, "the new seed's module %s has no CanCreate: it creates no objects", module.name);
-    if (answer.tag == CDB_TAG_STRING && (answer.sval == nullptr || !UPD_sameText(answer.sval, "ok")))
+    if (answer.tag == CDB_TAG_STRING && (answer.sval == nullptr || !sameText(answer.sval, "ok")))
         return refuse(why, -1, "the new seed's CanCreate refused it: \"%s\"", answer.sval != nullptr ? answer.sval : "");
     if (int status = CDB_new(name, &module, &out); status != CDB_OK) {
         if (status == CDB_NAMEUSED) return refuse(why, status, "the name %s is taken in the new seed", name);
         return refuse(why, status, "the new seed could not make it (status %d)", status);
     }
-    script.writef("orvane.%s = orvane.%s.create(\"%s\");\n\n", name, UPD_scriptName(module, module), name);
+    script.writef("orvane.%s = orvane.%s.create(\"%s\");\n\n", name, scriptName(module, module), name);
     CDB_bind(0, nullptr);
     if (int status = CDB_prop("Create", &module, &out, &answer); status != CDB_OK)
         return refuse(why, status, "the new seed's Create failed (status %d)", status);
     markUsed(module, out);
     return 0;
 }
+
+}  // namespace cdbconv

@@ -5,16 +5,20 @@
 #include <cstddef>
 #include <cstring>
 
+namespace cdbconv {
+
 // Two texts with the same characters; two missing texts count as equal.
-inline bool UPD_sameText(const char *a, const char *b) {
+inline bool sameText(const char *a, const char *b) {
     if (a == nullptr || b == nullptr) return a == b;
     return std::strcmp(a, b) == 0;
 }
 
 // Whether `name` is one of `names`.
 template <size_t N>
-bool UPD_isListed(const char *const (&names)[N], const char *name) {
+bool isListed(const char *const (&names)[N], const char *name) {
     for (const char *listed : names)
-        if (UPD_sameText(listed, name)) return true;
+        if (sameText(listed, name)) return true;
     return false;
 }
+
+}  // namespace cdbconv

@@ -9,6 +9,8 @@
 
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 constexpr int kMaxFormatDigits = 2;     // width and precision up to 99: the text fits kNumberText
@@ -97,7 +99,7 @@ void writeExtern(TextStream &out, const char *name) {
 
 void writeFloat(TextStream &out, float number, const char *format) {
     char text[kNumberText];
-    const char *used = format != nullptr && UPD_isFloatFormat(format) ? format : "%g";
+    const char *used = format != nullptr && isFloatFormat(format) ? format : "%g";
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(text, sizeof text, used, static_cast<double>(number));
@@ -117,7 +119,7 @@ bool skipDigits(const char *&p) {
 
 }  // namespace
 
-bool UPD_isFloatFormat(const char *format) {
+bool isFloatFormat(const char *format) {
     if (std::strchr(format, ' ') != nullptr) return false;
     int conversions = 0;
     for (const char *p = format; *p != '\0'; p++) {
@@ -136,7 +138,7 @@ bool UPD_isFloatFormat(const char *format) {
     return conversions <= 1;
 }
 
-void UPD_writeValue(TextStream &out, const CDB_Value &value, const char *format) {
+void writeValue(TextStream &out, const CDB_Value &value, const char *format) {
     switch (value.tag) {
     case CDB_TAG_ERR: out.write("<err>"); break;
     case CDB_TAG_INTEGER:
@@ -158,3 +160,5 @@ void UPD_writeValue(TextStream &out, const CDB_Value &value, const char *format)
     default: out.write("????"); break;
     }
 }
+
+}  // namespace cdbconv

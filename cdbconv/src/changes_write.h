@@ -4,12 +4,16 @@
 
 #include "cdb.h"
 
+namespace cdbconv {
+
 class TextStream;
 
 // Writes `value` as a script expression. `format` (may be null) is the
 // parameter's "Format" text, used for floats only.
-void UPD_writeValue(TextStream &out, const CDB_Value &value, const char *format);
+void writeValue(TextStream &out, const CDB_Value &value, const char *format);
 
 // True when `format` can print one float: no blank, exactly one conversion
 // out of a e f g (either case) with optional flags, width and precision.
-bool UPD_isFloatFormat(const char *format);
+bool isFloatFormat(const char *format);
+
+}  // namespace cdbconv

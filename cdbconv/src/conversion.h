@@ -7,6 +7,8 @@
 
 #include "owned_text.h"
 
+namespace cdbconv {
+
 class TextStream;
 
 constexpr size_t kVersionTextSize = 80;  // the engine's version buffer: 79 characters + end
@@ -30,3 +32,5 @@ struct Conversion {
     OwnedText configName;                    // baseName + "cfg"
     TextStream *script = nullptr;            // the script being written
 };
+
+}  // namespace cdbconv

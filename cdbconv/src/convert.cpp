@@ -37,6 +37,8 @@
 #include "text_stream.h"
 #include "version.h"
 
+namespace cdbconv {
+
 namespace {
 
 // A seed's scripts take a few thousand steps at most (walks over a few
@@ -74,8 +76,8 @@ class ScriptGuard {
 public:
     ~ScriptGuard() {
         if (kept_) return;
-        UPD_discardScript();
-        UPD_discardPkbSources();
+        discardScript();
+        discardPkbSources();
     }
     void keep() { kept_ = true; }
 
@@ -96,7 +98,7 @@ constexpr int kMaxBackupNames = 100;
 constexpr int kQuarnGraceMilliseconds = 2000;
 
 // The journal of this call's conversion once its script is in place (armed
-// until UPD_endConversion), so that a failure or an interruption from then
+// until endConversion), so that a failure or an interruption from then
 // on can put the database back.
 convjournal::Journal gJournal;
 volatile sig_atomic_t gArmed = 0;
@@ -120,7 +122,7 @@ void endQuarn(pid_t child) {
 // application back under its own name, the script removed. Runs in the
 // signal handler (async-signal-safe calls only).
 void onInterrupt(void *) {
-    if (pid_t child = UPD_runningQuarn(); child > 0) endQuarn(child);
+    if (pid_t child = runningQuarn(); child > 0) endQuarn(child);
     if (gArmed) convjournal::RollBack(gJournal);
 }
 
@@ -134,14 +136,14 @@ void disarm() {
 // when that is taken (the rename refuses a taken name all the same).
 int freeBackupName(const char *application, const char *stamp, int first, OwnedText &backup) {
     for (int i = first; i < kMaxBackupNames; i++) {
-        if (UPD_stampedName(application, stamp, i, backup) != 0) return UPD_NO_MEMORY;
+        if (stampedName(application, stamp, i, backup) != 0) return UPD_NO_MEMORY;
         struct stat info;
         if (lstat(backup.get(), &info) != 0 && errno == ENOENT) return i;
     }
     return -1;
 }
 
-std::string nameOnly(const char *path) { return UPD_lastComponent(path); }
+std::string nameOnly(const char *path) { return lastComponent(path); }
 
 // The backup's time stamp and the number of its name (0: the stamped name
 // itself), from the commit to the rename.
@@ -152,9 +154,9 @@ bool gNoApplication = false;   // there is no database under the application's n
 // Says that there is nothing to back up (the input is a copy made
 // elsewhere), as the product always has.
 void warnNoBackup(const char *application) {
-    UPD_problem("Warning: Could not save a backup of %s\n", application);
-    UPD_problem("The generated quarn script is going to rewrite %s when", application);
-    UPD_problem(" it runs\n");
+    problem("Warning: Could not save a backup of %s\n", application);
+    problem("The generated quarn script is going to rewrite %s when", application);
+    problem(" it runs\n");
 }
 
 // Puts the conversion's results in place, in an order the journal can undo:
@@ -164,12 +166,12 @@ void warnNoBackup(const char *application) {
 // before Quarn. 0 or the status of the step that failed, with everything of
 // this step undone. Nothing a user made is replaced without a copy.
 int commitConversion(Conversion &conv) {
-    UPD_timeStamp(gStamp);
+    timeStamp(gStamp);
     OwnedText backup;
     gBackupNumber = freeBackupName(conv.application, gStamp, 0, backup);
     if (gBackupNumber == UPD_NO_MEMORY) return UPD_NO_MEMORY;
     if (gBackupNumber < 0) {
-        UPD_problem("Error: Could not save a backup of %s: every backup name is taken\n", conv.application);
+        problem("Error: Could not save a backup of %s: every backup name is taken\n", conv.application);
         return UPD_FILE_FAILED;
     }
     std::printf("Saving original %s in %s\n", conv.application, backup.get());
@@ -179,26 +181,26 @@ int commitConversion(Conversion &conv) {
 
     convjournal::Journal journal;
     struct stat script;
-    if (!convjournal::Prepare(journal, conv.application, nameOnly(backup.get()), UPD_scriptFileName()) ||
-        !UPD_scriptIdentity(script)) {
-        UPD_problem("Error: Could not save a backup of %s\n", conv.application);
+    if (!convjournal::Prepare(journal, conv.application, nameOnly(backup.get()), scriptFileName()) ||
+        !scriptIdentity(script)) {
+        problem("Error: Could not save a backup of %s\n", conv.application);
         return UPD_FILE_FAILED;
     }
     convjournal::SetScript(journal, script);
     journal.claimed = gClaimed;
     if (int error = convjournal::Write(journal); error != 0) {
-        UPD_problem("Error: Could not save a backup of %s\n", conv.application);
-        UPD_reason(journal.journal, error);
+        problem("Error: Could not save a backup of %s\n", conv.application);
+        reason(journal.journal, error);
         return UPD_FILE_FAILED;
     }
-    if (int status = UPD_placeScript(); status != 0) {
+    if (int status = placeScript(); status != 0) {
         convjournal::Remove(journal);
         return status;
     }
     gJournal = journal;
     gArmed = 1;
     if (gInterruptSlot < 0) gInterruptSlot = orvplat::OnInterrupt(onInterrupt, nullptr);
-    return UPD_placePkbSources(gStamp);
+    return placePkbSources(gStamp);
 }
 
 // Renames the application database to its backup (the name the journal
@@ -217,7 +219,7 @@ int renameApplication(const char *application) {
         convjournal::Journal journal = gJournal;
         gBackupNumber = error == EEXIST ? freeBackupName(application, gStamp, gBackupNumber + 1, backup) : -1;
         if (gBackupNumber >= 0 &&
-            convjournal::Prepare(journal, application, nameOnly(backup.get()), UPD_scriptFileName())) {
+            convjournal::Prepare(journal, application, nameOnly(backup.get()), scriptFileName())) {
             journal.scriptDevice = gJournal.scriptDevice;
             journal.scriptInode = gJournal.scriptInode;
             journal.scriptTime = gJournal.scriptTime;
@@ -230,8 +232,8 @@ int renameApplication(const char *application) {
                 continue;
             }
         }
-        UPD_problem("Error: Could not save a backup of %s\n", application);
-        UPD_reason(application, error);
+        problem("Error: Could not save a backup of %s\n", application);
+        reason(application, error);
         return UPD_FILE_FAILED;
     }
 }
@@ -246,9 +248,9 @@ int changeFailure(int status, int own = UPD_CHANGES_FAILED) {
 void recordHere(const char *member, const char *name) {
     char folder[PATH_MAX];
     char path[PATH_MAX + 256];
-    if (getcwd(folder, sizeof folder) == nullptr) return UPD_recordMember(member, name);
+    if (getcwd(folder, sizeof folder) == nullptr) return recordMember(member, name);
     std::snprintf(path, sizeof path, "%s/%s", folder, name);
-    UPD_recordMember(member, path);
+    recordMember(member, path);
 }
 
 // Prints where the script was written: the current directory with slashes.
@@ -257,95 +259,95 @@ void printScriptPlace() {
     if (getcwd(folder, sizeof folder) == nullptr) folder[0] = '\0';
     for (char *c = folder; *c != '\0'; c++)
         if (*c == '\\') *c = '/';
-    std::printf("Creating TCF file: %s/%s\n", folder, UPD_scriptFileName());
+    std::printf("Creating TCF file: %s/%s\n", folder, scriptFileName());
 }
 
 // Steps from the script's creation to its trailer; any failure leaves no
 // script behind and the application database untouched.
 int writeScript(Conversion &conv, EngineSession &engine) {
-    if (int status = UPD_openScript(); status != 0) {
-        UPD_problem("Can't open a new TCF file.\n");
+    if (int status = openScript(); status != 0) {
+        problem("Can't open a new TCF file.\n");
         return status;
     }
     ScriptGuard guard;
-    conv.script = UPD_script();
-    UPD_recordStep("script");
+    conv.script = currentScript();
+    recordStep("script");
 
-    if (int status = UPD_appBaseName(conv.application, conv.baseName); status != 0) return status;
-    conv.configName = UPD_joinText({conv.baseName.get(), "cfg"});
+    if (int status = appBaseName(conv.application, conv.baseName); status != 0) return status;
+    conv.configName = joinText({conv.baseName.get(), "cfg"});
     if (!conv.configName) return UPD_NO_MEMORY;
 
     std::printf("Loading application CDB file\n");
-    if (UPD_loadShowingMessages(conv.input) != 0) return UPD_INPUT_NOT_LOADED;
-    UPD_recordStep("application");
+    if (loadShowingMessages(conv.input) != 0) return UPD_INPUT_NOT_LOADED;
+    recordStep("application");
     if (loadedHasBridge()) {
-        UPD_problem("\n********\nOrvane Bridge is not supported\n********\n\n");
+        problem("\n********\nOrvane Bridge is not supported\n********\n\n");
         return UPD_NOT_SUPPORTED;
     }
-    if (int status = UPD_deviceName(conv); status != 0) return status;
+    if (int status = deviceName(conv); status != 0) return status;
     std::printf("Device name: %s\n", conv.deviceName);
-    if (int status = UPD_newSeedPath(conv); status != 0) return status;
-    UPD_recordDevice(conv.deviceName, conv.familySeed, conv.originalChipType.get());
-    UPD_recordSeed("newSeed", conv.newSeed.get());
-    UPD_recordStep("device");
-    if (int status = UPD_writePlatformSection(conv); status != 0) return status;
-    UPD_recordStep("platform");
+    if (int status = newSeedPath(conv); status != 0) return status;
+    recordDevice(conv.deviceName, conv.familySeed, conv.originalChipType.get());
+    recordSeed("newSeed", conv.newSeed.get());
+    recordStep("device");
+    if (int status = writePlatformSection(conv); status != 0) return status;
+    recordStep("platform");
 
     std::printf("Generating PKB files\n");
-    if (int status = UPD_writePkbSources(conv.application, conv.configName.get()); status != 0)
+    if (int status = writePkbSources(conv.application, conv.configName.get()); status != 0)
         return status;
-    UPD_recordStep("pkb");
+    recordStep("pkb");
 
     ChangeSet changes;
-    if (int status = UPD_collectChanges(changes); status != 0) return changeFailure(status, UPD_MISSING_VALUE);
-    UPD_recordStep("collect");
+    if (int status = collectChanges(changes); status != 0) return changeFailure(status, UPD_MISSING_VALUE);
+    recordStep("collect");
 
     std::printf("Unloading the application CDB file\n");
     engine.stop();
     engine.start();
     std::printf("Loading original seed: %s\n", conv.originalSeed.get());
-    if (UPD_loadShowingMessages(conv.originalSeed.get()) != 0) return UPD_ORIGINAL_SEED_NOT_LOADED;
+    if (loadShowingMessages(conv.originalSeed.get()) != 0) return UPD_ORIGINAL_SEED_NOT_LOADED;
     std::printf("Finding user changes\n");
-    if (int status = UPD_findChanges(changes, conv.deviceName); status != 0) return changeFailure(status);
-    UPD_recordStep("find");
+    if (int status = findChanges(changes, conv.deviceName); status != 0) return changeFailure(status);
+    recordStep("find");
     engine.stop();
 
     engine.start();
     std::printf("Loading new seed file\n");
     std::printf("New seed: %s\n", conv.newSeed.get());
-    if (UPD_loadShowingMessages(conv.newSeed.get()) != 0) {
-        UPD_problem("Couldn't open %s\n", conv.newSeed.get());
+    if (loadShowingMessages(conv.newSeed.get()) != 0) {
+        problem("Couldn't open %s\n", conv.newSeed.get());
         return UPD_NEW_SEED_NOT_LOADED;
     }
-    UPD_recordStep("newSeed");
+    recordStep("newSeed");
     std::printf("Applying changes\n");
     conv.script->write("\n/* applying user changes */\n");
-    if (int status = UPD_applyChanges(changes); status != 0) return changeFailure(status);
-    UPD_recordStep("apply");
+    if (int status = applyChanges(changes); status != 0) return changeFailure(status);
+    recordStep("apply");
 
     // The trailer is written (and the file checked) before anything is put
     // in place, so a script that did not reach the disk whole never replaces
     // the database.
-    if (int status = UPD_finishScript(); status != 0) return status;
-    UPD_recordStep("trailer");
+    if (int status = finishScript(); status != 0) return status;
+    recordStep("trailer");
     guard.keep();
     if (int status = commitConversion(conv); status != 0) return status;
-    recordHere("script", UPD_scriptFileName());
-    UPD_recordStep("commit");
+    recordHere("script", scriptFileName());
+    recordStep("commit");
     engine.stop();
     return 0;
 }
 
 }  // namespace
 
-void UPD_recordQuarn(pid_t child) {
+void recordQuarn(pid_t child) {
     if (!gArmed) return;
     gJournal.quarn = child;
     gJournal.quarnStart = convjournal::ProcessStart(child);
     convjournal::Write(gJournal);   // should this fail, a next run cannot wait for this Quarn
 }
 
-void UPD_recordOutcome() {
+void recordOutcome() {
     if (!gArmed || !gClaimed) return;
     struct stat info;
     const char *application = gJournal.application;
@@ -359,19 +361,19 @@ void UPD_recordOutcome() {
     convjournal::Write(gJournal);   // should this fail, the caller finds no outcome and judges alone
 }
 
-void UPD_endConversion(int status) {
-    UPD_discardScript();
-    UPD_discardPkbSources();
+void endConversion(int status) {
+    discardScript();
+    discardPkbSources();
     if (status != 0 && gArmed) {
-        const char *application = UPD_rememberedApplication();
+        const char *application = rememberedApplication();
         std::printf("Putting back original %s\n", application);
         bool hadScript = access(gJournal.script, F_OK) == 0;
         if (int error = convjournal::RollBack(gJournal); error == 0) {
-            if (hadScript) std::printf("Removing %s\n", UPD_scriptFileName());
-            UPD_recordStep("rolledBack");
+            if (hadScript) std::printf("Removing %s\n", scriptFileName());
+            recordStep("rolledBack");
         } else {  // the finished script stays beside the backup, as after a success
-            UPD_problem("Warning: Could not put back %s; it is saved in %s\n", application, gJournal.backup);
-            UPD_reason(application, error);
+            problem("Warning: Could not put back %s; it is saved in %s\n", application, gJournal.backup);
+            reason(application, error);
         }
     } else if (status == 0 && gArmed && !gClaimed) {
         convjournal::Remove(gJournal);   // no caller judges the outcome: Quarn's business, as ever
@@ -383,8 +385,8 @@ void UPD_endConversion(int status) {
 namespace {
 
 void noteWaiting(const convjournal::Journal &journal) {
-    UPD_problem("Waiting for Quarn (process %lld) of an earlier conversion of %s to end\n",
-                (long long)journal.quarn, journal.application);
+    problem("Waiting for Quarn (process %lld) of an earlier conversion of %s to end\n",
+            (long long)journal.quarn, journal.application);
 }
 
 bool loads(const char *application, void *) {
@@ -396,30 +398,30 @@ bool loads(const char *application, void *) {
 
 }  // namespace
 
-void UPD_recoverInterrupted(const char *application) {
+void recoverInterrupted(const char *application) {
     convjournal::Journal journal;
     gClaimed = convjournal::Read(application, journal) && convjournal::IsClaimOnly(journal);
     int error = 0;
     switch (gClaimed ? convjournal::Recovery::kNothing
                      : convjournal::Recover(application, loads, nullptr, journal, error, noteWaiting)) {
     case convjournal::Recovery::kRolledBack:
-        UPD_problem("Warning: an earlier conversion of %s did not finish; it is back under its own name\n",
-                    application);
+        problem("Warning: an earlier conversion of %s did not finish; it is back under its own name\n",
+                application);
         break;
     case convjournal::Recovery::kStuck:
-        UPD_problem("Warning: an earlier conversion of %s did not finish, and its original %s cannot be put "
-                    "back\n", application, journal.backup);
-        UPD_reason(application, error);
+        problem("Warning: an earlier conversion of %s did not finish, and its original %s cannot be put "
+                "back\n", application, journal.backup);
+        reason(application, error);
         break;
     default: break;
     }
     OwnedText folder;
-    if (UPD_folderOf(application, folder) == 0) orvplat::RemoveStaleTemporaries(folder ? folder.get() : ".");
+    if (folderOf(application, folder) == 0) orvplat::RemoveStaleTemporaries(folder ? folder.get() : ".");
 }
 
-int UPD_convert(const char *application, const char *root, const char *input) {
+int convert(const char *application, const char *root, const char *input) {
     disarm();
-    if (UPD_rememberApplication(application) != 0) return UPD_NO_MEMORY;
+    if (rememberApplication(application) != 0) return UPD_NO_MEMORY;
     EngineSession engine;
     Conversion conv;
     conv.application = application;
@@ -428,45 +430,45 @@ int UPD_convert(const char *application, const char *root, const char *input) {
 
     char version[kVersionTextSize];
     if (CDB_getVersion(input, version) != 0 ||
-        UPD_splitVersion(version, conv.seedName, conv.versionWord) != 0) {
-        UPD_problem("CDB file %s contains an incorrect version string\n", input);
+        splitVersion(version, conv.seedName, conv.versionWord) != 0) {
+        problem("CDB file %s contains an incorrect version string\n", input);
         return UPD_BAD_VERSION_LINE;
     }
-    UPD_recordMember("versionLine", version);
-    UPD_recordStep("version");
+    recordMember("versionLine", version);
+    recordStep("version");
     // The user's database; a copy read in its place (the update's copy
     // without extension modules, cdbupd --input) is named beside it.
     if (std::strcmp(input, application) == 0) std::printf("Application: %s\n", input);
     else std::printf("Application: %s (read from %s)\n", application, input);
 
-    int status = UPD_findOriginalSeed(conv);
-    if (conv.originalSeed) UPD_recordSeed("originalSeed", conv.originalSeed.get());
-    if (status == 0) status = UPD_compareVersions(input, conv.originalSeed.get());
+    int status = findOriginalSeed(conv);
+    if (conv.originalSeed) recordSeed("originalSeed", conv.originalSeed.get());
+    if (status == 0) status = compareVersions(input, conv.originalSeed.get());
     if (status != 0) {
         if (status == UPD_ORIGINAL_SEED_NOT_FOUND && CDB_namedLoad(input) == 0 && loadedHasBridge()) {
-            UPD_problem("\n********\nOrvane Bridge is not supported");
-            UPD_problem("\n********\n\n");
+            problem("\n********\nOrvane Bridge is not supported");
+            problem("\n********\n\n");
             status = UPD_NOT_SUPPORTED;
         }
         return status;
     }
     std::printf("Original seed file: %s\n", conv.originalSeed.get());
-    UPD_recordStep("originalSeed");
+    recordStep("originalSeed");
 
     if (status = writeScript(conv, engine); status != 0) {
-        UPD_endConversion(status);
+        endConversion(status);
         return status;
     }
 
     printScriptPlace();
-    UPD_closeScript();
+    closeScript();
     // The lines that say tcfopts.dat has been saved come once it has been.
-    if (status = UPD_writeTcfOpts(root); status != 0) {
-        UPD_endConversion(status);
+    if (status = writeTcfOpts(root); status != 0) {
+        endConversion(status);
         return status;
     }
     recordHere("tcfopts", "tcfopts.dat");
-    UPD_recordStep("tcfopts");
+    recordStep("tcfopts");
     std::printf("Quarn search path information is required for running the ");
     std::printf("generated tcf file.\n");
     std::printf("The search path info for the Quarn.exe command line has been ");
@@ -474,12 +476,14 @@ int UPD_convert(const char *application, const char *root, const char *input) {
     // Last: until now a stop at any point leaves the application under its
     // own name.
     if (status = renameApplication(application); status != 0) {
-        UPD_endConversion(status);
+        endConversion(status);
         return status;
     }
     if (!gNoApplication) {
-        UPD_recordMember("backup", gJournal.backup);
-        UPD_recordStep("backup");
+        recordMember("backup", gJournal.backup);
+        recordStep("backup");
     }
     return 0;
 }
+
+}  // namespace cdbconv

@@ -12,6 +12,8 @@
 #include "orvlayout.h"
 #include "problems.h"
 
+namespace cdbconv {
+
 namespace {
 
 using DeviceText = char[kDeviceNameSize];
@@ -31,9 +33,9 @@ void setDeviceNumber(DeviceText &device, int32_t number) {
 // refused with its message.
 ChipType takeChipType(DeviceText &device, bool refusesEB874) {
     GblText chip;
-    ChipType kind = UPD_readChipType(chip);
+    ChipType kind = readChipType(chip);
     if (kind == ChipType::tooLong) {
-        UPD_problem("Error: GBL.CHIPTYPE is longer than %zu characters.\n", kGblTextSize - 1);
+        problem("Error: GBL.CHIPTYPE is longer than %zu characters.\n", kGblTextSize - 1);
         return kind;
     }
     if (kind != ChipType::counts) return kind;
@@ -67,8 +69,8 @@ int device33xx(Conversion &conv) {
         return 0;
     }
     int32_t subtype;
-    if (!UPD_readGblInteger("DSPSUBTYPE", subtype)) {
-        UPD_warnNoChipTypeOrSubtype();
+    if (!readGblInteger("DSPSUBTYPE", subtype)) {
+        warnNoChipTypeOrSubtype();
         return fixedDevice(conv, "3374");
     }
     if (subtype == 3342 || subtype == 3374)
@@ -85,8 +87,8 @@ int device8xxx(Conversion &conv) {
     if (chip == ChipType::tooLong) return UPD_NOT_SUPPORTED;
     if (chip != ChipType::counts) {
         int32_t subtype;
-        if (!UPD_readGblInteger("DSPSUBTYPE", subtype)) {
-            UPD_warnNoChipTypeOrSubtype();
+        if (!readGblInteger("DSPSUBTYPE", subtype)) {
+            warnNoChipTypeOrSubtype();
             setDevice(conv.deviceName, "8947");
         } else if (subtype == 8944 || subtype == 8644) {
             setDevice(conv.deviceName, "8947");
@@ -102,7 +104,7 @@ int device8xxx(Conversion &conv) {
     else if (std::strcmp(conv.deviceName, "8077") == 0 || std::strcmp(conv.deviceName, "8079") == 0)
         base = "8047";
     if (base == nullptr) return 0;
-    conv.originalChipType = UPD_copyText(conv.deviceName);
+    conv.originalChipType = copyText(conv.deviceName);
     if (!conv.originalChipType) return UPD_NO_MEMORY;
     conv.keptOriginalChipType = true;
     return fixedDevice(conv, base);
@@ -112,7 +114,7 @@ int device8xxx(Conversion &conv) {
 int deviceByChipType(Conversion &conv, const char *familyDevice) {
     ChipType chip = takeChipType(conv.deviceName, false);
     if (chip == ChipType::tooLong) return UPD_NOT_SUPPORTED;
-    if (chip == ChipType::missing) UPD_warnNoChipType();
+    if (chip == ChipType::missing) warnNoChipType();
     if (chip != ChipType::counts) setDevice(conv.deviceName, familyDevice);
     return 0;
 }
@@ -127,8 +129,8 @@ int deviceBy8x7xSubtype(Conversion &conv, bool boardSeed) {
     if (chip == ChipType::tooLong) return UPD_NOT_SUPPORTED;
     if (chip == ChipType::counts) return 0;
     int32_t subtype;
-    if (!UPD_readGblInteger("DSPSUBTYPE", subtype)) {
-        UPD_warnNoSubtype();
+    if (!readGblInteger("DSPSUBTYPE", subtype)) {
+        warnNoSubtype();
         return fixedDevice(conv, "8977");
     }
     if (boardSeed && subtype == 8944) return fixedDevice(conv, "8977");
@@ -157,36 +159,38 @@ constexpr SeedRow kSeedRows[] = {
 
 }  // namespace
 
-bool UPD_startsWith(const char *text, const char *prefix) {
+bool startsWith(const char *text, const char *prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-bool UPD_isUlkaSeed(const char *seedName) { return UPD_startsWith(seedName, kUlkaSeed); }
+bool isUlkaSeed(const char *seedName) { return startsWith(seedName, kUlkaSeed); }
 
-int UPD_deviceName(Conversion &conv) {
+int deviceName(Conversion &conv) {
     conv.deviceName[0] = '\0';
     conv.originalChipType.reset();
     conv.keptOriginalChipType = false;
     for (const SeedRow &row : kSeedRows) {
-        bool matches = row.prefix ? UPD_startsWith(conv.seedName, row.seed)
+        bool matches = row.prefix ? startsWith(conv.seedName, row.seed)
                                   : std::strcmp(conv.seedName, row.seed) == 0;
         if (!matches) continue;
         int status = row.rule(conv);
         if (status == UPD_NOT_SUPPORTED) break;
         return status;
     }
-    UPD_problem("Error: %s CDB is not supported.\n", conv.seedName);
+    problem("Error: %s CDB is not supported.\n", conv.seedName);
     return UPD_NOT_SUPPORTED;
 }
 
-int UPD_newSeedPath(Conversion &conv) {
+int newSeedPath(Conversion &conv) {
     conv.familySeed[0] = '\0';
-    bool wide = UPD_startsWith(conv.deviceName, "894") || UPD_startsWith(conv.deviceName, "804");
+    bool wide = startsWith(conv.deviceName, "894") || startsWith(conv.deviceName, "804");
     const char *seed = UPD_currentSeedName(conv.seedName, wide);
     if (std::strcmp(conv.seedName, "k8977") == 0) {
         std::strcpy(conv.familySeed, seed);
         seed = conv.familySeed;
     }
-    conv.newSeed = UPD_joinText({conv.root, ORV_LAYOUT_SEEDS "/", seed, ".cdb"});
+    conv.newSeed = joinText({conv.root, ORV_LAYOUT_SEEDS "/", seed, ".cdb"});
     return conv.newSeed ? 0 : UPD_NO_MEMORY;
 }
+
+}  // namespace cdbconv

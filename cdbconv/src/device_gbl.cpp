@@ -10,6 +10,8 @@
 #include "cdb.h"
 #include "problems.h"
 
+namespace cdbconv {
+
 namespace {
 
 // The value of the global field GBL.<name>; false when GBL is not a module,
@@ -33,7 +35,7 @@ bool truncateFloat(float real, int32_t &value) {
 
 }  // namespace
 
-GblTextRead UPD_readGblText(const char *name, GblText &text) {
+GblTextRead readGblText(const char *name, GblText &text) {
     CDB_Value value;
     if (!readGbl(name, value) || value.tag != CDB_TAG_STRING || value.sval == nullptr)
         return GblTextRead::missing;
@@ -42,7 +44,7 @@ GblTextRead UPD_readGblText(const char *name, GblText &text) {
     return GblTextRead::found;
 }
 
-bool UPD_readGblInteger(const char *name, int32_t &value) {
+bool readGblInteger(const char *name, int32_t &value) {
     CDB_Value read;
     if (!readGbl(name, read)) return false;
     if (read.tag == CDB_TAG_INTEGER) {
@@ -52,7 +54,7 @@ bool UPD_readGblInteger(const char *name, int32_t &value) {
     return read.tag == CDB_TAG_FLOAT && truncateFloat(read.fval, value);
 }
 
-GblNumber UPD_readGblNumber(const char *name) {
+GblNumber readGblNumber(const char *name) {
     GblNumber number;
     CDB_Value read;
     if (!readGbl(name, read)) return number;
@@ -66,8 +68,8 @@ GblNumber UPD_readGblNumber(const char *name) {
     return number;
 }
 
-ChipType UPD_readChipType(GblText &chip) {
-    switch (UPD_readGblText("CHIPTYPE", chip)) {
+ChipType readChipType(GblText &chip) {
+    switch (readGblText("CHIPTYPE", chip)) {
     case GblTextRead::missing:
         return ChipType::missing;
     case GblTextRead::tooLong:
@@ -79,17 +81,19 @@ ChipType UPD_readChipType(GblText &chip) {
     return ChipType::counts;
 }
 
-void UPD_warnNoChipTypeOrSubtype() {
-    UPD_problem("Warning: GBL.CHIPTYPE or GBL.DSPSUBTYPE not found. The ");
-    UPD_problem("application database might be too old or corrupted\n");
+void warnNoChipTypeOrSubtype() {
+    problem("Warning: GBL.CHIPTYPE or GBL.DSPSUBTYPE not found. The ");
+    problem("application database might be too old or corrupted\n");
 }
 
-void UPD_warnNoChipType() {
-    UPD_problem("Warning: GBL.CHIPTYPE not found. The application ");
-    UPD_problem("database might be too old or corrupted\n");
+void warnNoChipType() {
+    problem("Warning: GBL.CHIPTYPE not found. The application ");
+    problem("database might be too old or corrupted\n");
 }
 
-void UPD_warnNoSubtype() {
-    UPD_problem("Warning: GBL.DSPSUBTYPE not found. The application ");
-    UPD_problem("database might be too old or corrupted\n");
+void warnNoSubtype() {
+    problem("Warning: GBL.DSPSUBTYPE not found. The application ");
+    problem("database might be too old or corrupted\n");
 }
+
+}  // namespace cdbconv

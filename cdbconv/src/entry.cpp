@@ -17,6 +17,7 @@
 #include "record.h"
 #include "script.h"
 
+namespace cdbconv {
 namespace {
 
 // The converter's own paths for one call: the caller's texts, or, when the
@@ -33,14 +34,14 @@ struct CallPaths {
 int anchor(const char *folder, const char *path, OwnedText &own, const char *&use) {
     use = path;
     if (path[0] == '/') return 0;
-    own = UPD_joinText({folder, "/", path});
+    own = joinText({folder, "/", path});
     if (!own) return UPD_NO_MEMORY;
     use = own.get();
     return 0;
 }
 
 int anchorRelativePaths(CallPaths &paths) {
-    if (paths.application[0] == '/' || UPD_lastComponent(paths.application) == paths.application)
+    if (paths.application[0] == '/' || lastComponent(paths.application) == paths.application)
         return 0;
     char here[PATH_MAX];
     if (getcwd(here, sizeof here) == nullptr) return 0;
@@ -52,17 +53,17 @@ int anchorRelativePaths(CallPaths &paths) {
 }
 
 int outOfMemory() {
-    UPD_problem("Memory allocation failed in UPD_cdbupd2!\n");
+    problem("Memory allocation failed in UPD_cdbupd2!\n");
     return UPD_NO_MEMORY;
 }
 
 int32_t convertAndRunQuarn(char *input, char *application, char *seed) {
     for (char *buffer : {input, application, seed})
-        if (buffer != nullptr) UPD_slashes(buffer);
+        if (buffer != nullptr) slashes(buffer);
     CallPaths paths{input ? input : "", application ? application : "", nullptr, {}, {}, {}};
 
     OwnedText root;
-    int status = UPD_installationRoot(seed ? seed : "", root);
+    int status = installationRoot(seed ? seed : "", root);
     if (status == UPD_NEW_SEED_NOT_FOUND) {
         std::fputs("A new CDB seed cannot be found\n", stderr);
         return UPD_NEW_SEED_NOT_FOUND;
@@ -70,59 +71,60 @@ int32_t convertAndRunQuarn(char *input, char *application, char *seed) {
     if (status != 0) return outOfMemory();
     paths.root = root.get();
 
-    UPD_keepStandardError();   // warnings, errors and load messages still reach it
+    keepStandardError();   // warnings, errors and load messages still reach it
     if (std::freopen("/dev/null", "w", stderr) == nullptr)
-        std::fprintf(stderr, "%s: fatal error closing stderr\n", UPD_rememberedApplication());
+        std::fprintf(stderr, "%s: fatal error closing stderr\n", rememberedApplication());
 
     // A killed earlier run may have left the application under its backup's
     // name: it is put back (or found finished) before anything is read.
-    UPD_recoverInterrupted(paths.application);
+    recoverInterrupted(paths.application);
 
     FILE *file = std::fopen(paths.input, "r");
     if (file == nullptr) {
-        UPD_problem("Error: %s cannot be found\n", paths.input);
+        problem("Error: %s cannot be found\n", paths.input);
         return UPD_INPUT_NOT_FOUND;
     }
     std::fclose(file);
 
     if (anchorRelativePaths(paths) != 0) return outOfMemory();
     OwnedText folder;
-    if (UPD_folderOf(paths.application, folder) != 0) return outOfMemory();
+    if (folderOf(paths.application, folder) != 0) return outOfMemory();
     if (folder && chdir(folder.get()) != 0) {
         // The script must be written beside the application; elsewhere it would
         // be a script nobody asked for.
-        UPD_problem("Error: can't open %s.\n", folder.get());
+        problem("Error: can't open %s.\n", folder.get());
         return UPD_SCRIPT_NOT_WRITTEN;
     }
 
-    status = UPD_convert(paths.application, paths.root, paths.input);
+    status = convert(paths.application, paths.root, paths.input);
     if (status != 0) {
-        if (status == UPD_NO_MEMORY) UPD_problem("Memory allocation failed in update!\n");
+        if (status == UPD_NO_MEMORY) problem("Memory allocation failed in update!\n");
         return status;
     }
 
     // A conversion that cannot run Quarn has failed: the application database
     // goes back under its name, so the conversion can simply be run again.
     OwnedText scriptPath;
-    status = UPD_replaceLastThree(paths.application, scriptPath) != 0
-                 ? UPD_NO_MEMORY : UPD_runQuarn(paths.root, scriptPath.get(), UPD_recordQuarn);
+    status = replaceLastThree(paths.application, scriptPath) != 0
+                 ? UPD_NO_MEMORY : runQuarn(paths.root, scriptPath.get(), recordQuarn);
     if (status == 0) {
-        UPD_recordStep("quarn");
-        UPD_recordOutcome();
+        recordStep("quarn");
+        recordOutcome();
     }
-    UPD_endConversion(status);
+    endConversion(status);
     return status == UPD_NO_MEMORY ? outOfMemory() : status;
 }
 
 }  // namespace
+}  // namespace cdbconv
 
 extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *seed) {
-    UPD_recordBegin(input, application, seed);
-    int32_t status = convertAndRunQuarn(input, application, seed);
-    UPD_recordEnd(status);
+    cdbconv::recordBegin(input, application, seed);
+    int32_t status = cdbconv::convertAndRunQuarn(input, application, seed);
+    cdbconv::recordEnd(status);
     return status;
 }
 
-extern "C" UPD_API void UPD_recordConversions(int on) { UPD_recordWanted(on != 0); }
+extern "C" UPD_API void UPD_recordConversions(int on) { cdbconv::recordWanted(on != 0); }
 
-extern "C" UPD_API const char *UPD_conversionRecord(void) { return UPD_recordJson(); }
+extern "C" UPD_API const char *UPD_conversionRecord(void) { return cdbconv::recordJson(); }

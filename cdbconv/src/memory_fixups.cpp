@@ -14,6 +14,8 @@
 #include "memory_rules.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // A hasher of this file's own, so the set's code stays inside the library
@@ -29,27 +31,27 @@ bool hasText(const CDB_Value &value) {
 
 // Devices whose argument buffer is counted in 16-bit words by the new seeds.
 bool halvesArgsSize(const char *deviceName) {
-    return std::strncmp(deviceName, "33", 2) == 0 || UPD_sameText(deviceName, "7374");
+    return std::strncmp(deviceName, "33", 2) == 0 || sameText(deviceName, "7374");
 }
 
 int markDhlChannels(ChangeSet &changes) {
     std::unordered_set<std::string_view, NameHash> channels;  // HST instances a DHL object uses
     for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
-        if (record->isModule() || !UPD_sameText(record->moduleName(), "DHL")) continue;
+        if (record->isModule() || !sameText(record->moduleName(), "DHL")) continue;
         FieldChange *channel = record->findField("iHSTChannel");
         if (channel != nullptr && hasText(channel->value)) channels.insert(channel->value.sval);
     }
     if (channels.empty()) return 0;
     for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
-        if (record->isModule() || !UPD_sameText(record->moduleName(), "HST") || channels.count(record->name()) == 0)
+        if (record->isModule() || !sameText(record->moduleName(), "HST") || channels.count(record->name()) == 0)
             continue;
-        CDB_Value available = UPD_integerValue(1);
+        CDB_Value available = integerValue(1);
         if (FieldChange *field = record->findField("iDHLAvailable")) {
             field->text.reset();
             field->value = available;
             continue;
         }
-        FieldChange *field = UPD_newFieldChange("iDHLAvailable", available, nullptr);
+        FieldChange *field = newFieldChange("iDHLAvailable", available, nullptr);
         if (field == nullptr) return UPD_NO_MEMORY;
         record->addField(field);
     }
@@ -58,8 +60,8 @@ int markDhlChannels(ChangeSet &changes) {
 
 // Writes "orvane.<module>.<param> = <value>;" with the module's own name.
 void writeDefault(TextStream &script, CDB_Elem &module, CDB_Elem &param, const CDB_Value &value) {
-    script.writef("orvane.%s.%s = ", module.name, UPD_scriptName(param, module));
-    UPD_writeValue(script, value, nullptr);
+    script.writef("orvane.%s.%s = ", module.name, scriptName(param, module));
+    writeValue(script, value, nullptr);
     script.write(";\n\n");
 }
 
@@ -76,10 +78,10 @@ constexpr const char *kSystemHooks[] = {"ABORTFXN", "ERRORFXN", "EXITFXN", "PUTC
 
 }  // namespace
 
-int UPD_deviceFixups(ChangeSet &changes, const char *deviceName) {
+int deviceFixups(ChangeSet &changes, const char *deviceName) {
     if (halvesArgsSize(deviceName)) {
         for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
-            if (!UPD_sameText(record->name(), "MEM")) continue;
+            if (!sameText(record->name(), "MEM")) continue;
             FieldChange *size = record->findField("ARGSSIZE");
             if (size != nullptr && size->value.tag == CDB_TAG_INTEGER) size->value.ival /= 2;
         }
@@ -91,19 +93,19 @@ int UPD_deviceFixups(ChangeSet &changes, const char *deviceName) {
     }
 }
 
-int UPD_taskDefaults(TextStream &script, ChangeSet &changes) {
+int taskDefaults(TextStream &script, ChangeSet &changes) {
     if (!changes.taskModuleMissing) return 0;
     for (const TaskDefault &pair : kTaskDefaults) {
         CDB_Elem module, param;
-        if (!UPD_findModule(pair.module, module) || CDB_find(pair.param, &module, &param) != CDB_OK) continue;
-        CDB_Value value = UPD_integerValue(pair.value);
+        if (!findModule(pair.module, module) || CDB_find(pair.param, &module, &param) != CDB_OK) continue;
+        CDB_Value value = integerValue(pair.value);
         CDB_bind(1, &value);
         CDB_Value answer;
         if (int status = CDB_prop("Set", &param, &module, &answer); status != CDB_OK) return status;
         writeDefault(script, module, param, value);
     }
     CDB_Elem system;
-    if (!UPD_findModule("SYS", system)) return 0;
+    if (!findModule("SYS", system)) return 0;
     for (const char *hook : kSystemHooks) {
         CDB_Elem param;
         if (CDB_find(hook, &system, &param) != CDB_OK) continue;
@@ -116,33 +118,35 @@ int UPD_taskDefaults(TextStream &script, ChangeSet &changes) {
     return 0;
 }
 
-int UPD_idleCalibration(TextStream &script, ChangeSet &changes, CDB_Elem &module, CDB_Elem &target,
-                        ChangeRecord &record) {
-    if (!changes.taskModuleMissing || !UPD_sameText(module.name, "IDL") || record.isModule()) return 0;
+int idleCalibration(TextStream &script, ChangeSet &changes, CDB_Elem &module, CDB_Elem &target,
+                    ChangeRecord &record) {
+    if (!changes.taskModuleMissing || !sameText(module.name, "IDL") || record.isModule()) return 0;
     CDB_Elem param;
     if (CDB_find("calibration", &module, &param) != CDB_OK) return 0;
-    if (int status = UPD_setField("calibration", module, target, UPD_integerValue(0)); status != 0)
+    if (int status = setField("calibration", module, target, integerValue(0)); status != 0)
         return status;
-    script.writef("orvane.%s.%s = ", target.name, UPD_scriptName(param, target));
+    script.writef("orvane.%s.%s = ", target.name, scriptName(param, target));
     script.write("0");
     script.write(";\n\n");
     return 0;
 }
 
-int UPD_memoryNameFixup(ChangeSet &changes) {
+int memoryNameFixup(ChangeSet &changes) {
     const char *oldName = "M1SARAM";
     const char *newName = "M0SARAM";
     // A removed M1SARAM is a removed M0SARAM too.
     for (ChangeRecord *record = changes.deletions.head(); record != nullptr; record = record->next)
-        if (UPD_sameText(record->name(), oldName) && !record->rename(newName)) return UPD_NO_MEMORY;
+        if (sameText(record->name(), oldName) && !record->rename(newName)) return UPD_NO_MEMORY;
     for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
-        if (UPD_sameText(record->name(), oldName) && !record->rename(newName)) return UPD_NO_MEMORY;
+        if (sameText(record->name(), oldName) && !record->rename(newName)) return UPD_NO_MEMORY;
         for (FieldChange *field = record->fields(); field != nullptr; field = field->next) {
             if (field->value.tag != CDB_TAG_REFERENCE || field->value.sval == nullptr) continue;
-            if (!UPD_sameText(field->value.sval, oldName)) continue;
+            if (!sameText(field->value.sval, oldName)) continue;
             if (!field->setText(newName)) return UPD_NO_MEMORY;
-            if (UPD_resolveReference(*field) < 0) return UPD_NO_MEMORY;
+            if (resolveReference(*field) < 0) return UPD_NO_MEMORY;
         }
     }
     return 0;
 }
+
+}  // namespace cdbconv

@@ -7,27 +7,29 @@
 #include "memory_rules.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 bool isNoSegment(const CDB_Value &segment) { return std::strcmp(segment.sval, "MEM_NULL") == 0; }
 
 bool readSegment(CDB_Elem &mem, CDB_Elem &param, CDB_Value &out) {
-    return UPD_readField(mem, param, out) && out.tag == CDB_TAG_REFERENCE && out.sval != nullptr;
+    return readField(mem, param, out) && out.tag == CDB_TAG_REFERENCE && out.sval != nullptr;
 }
 
 }  // namespace
 
-void UPD_heapRules(TextStream &script) {
+void heapRules(TextStream &script) {
     CDB_Elem mem, noHeaps, malloc, objects;
-    if (!UPD_findModule("MEM", mem) || CDB_find("NOHEAPS", &mem, &noHeaps) != CDB_OK ||
+    if (!findModule("MEM", mem) || CDB_find("NOHEAPS", &mem, &noHeaps) != CDB_OK ||
         CDB_find("MALLOCSEG", &mem, &malloc) != CDB_OK || CDB_find("SEGZERO", &mem, &objects) != CDB_OK)
         return;
     CDB_Value heapsOff, mallocSeg, objectSeg;
-    if (!UPD_readField(mem, noHeaps, heapsOff) || !UPD_isInteger(heapsOff, 0)) return;
+    if (!readField(mem, noHeaps, heapsOff) || !isInteger(heapsOff, 0)) return;
     if (!readSegment(mem, malloc, mallocSeg) || !readSegment(mem, objects, objectSeg)) return;
 
     if (isNoSegment(mallocSeg) && isNoSegment(objectSeg)) {
-        CDB_Value on = UPD_integerValue(1);
+        CDB_Value on = integerValue(1);
         if (CDB_set(&mem, &noHeaps, &on) != CDB_OK) return;
         script.write("orvane.MEM.NOMEMORYHEAPS = 1;\n\n");
     } else if (isNoSegment(mallocSeg)) {
@@ -40,3 +42,5 @@ void UPD_heapRules(TextStream &script) {
         script.writef("(\"%s\");\n\n", mallocSeg.sval);
     }
 }
+
+}  // namespace cdbconv

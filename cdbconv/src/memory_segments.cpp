@@ -8,18 +8,20 @@
 #include "memory_switches.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // The first segment other than `segment` and MEM_NULL whose space is `space`
 // or "code/data". MEM_NULL stands for no segment, so it never replaces one.
 bool findSegment(const char *segment, const char *space, CDB_Elem &out) {
     CDB_Elem mem, spaceField;
-    if (!UPD_findModule("MEM", mem) || CDB_find("space", &mem, &spaceField) != CDB_OK) return false;
-    for (CDB_Elem instance : UPD_scanAll(CDB_KIND_INSTANCE, &mem)) {
-        if (UPD_sameText(instance.name, segment) || UPD_sameText(instance.name, "MEM_NULL")) continue;
+    if (!findModule("MEM", mem) || CDB_find("space", &mem, &spaceField) != CDB_OK) return false;
+    for (CDB_Elem instance : scanAll(CDB_KIND_INSTANCE, &mem)) {
+        if (sameText(instance.name, segment) || sameText(instance.name, "MEM_NULL")) continue;
         CDB_Value value;
-        if (!UPD_readField(instance, spaceField, value)) continue;
-        if (UPD_isString(value, space) || UPD_isString(value, "code/data")) {
+        if (!readField(instance, spaceField, value)) continue;
+        if (isString(value, space) || isString(value, "code/data")) {
             out = instance;
             return true;
         }
@@ -34,7 +36,7 @@ public:
         CDB_Elem spaceField;
         if (CDB_new(name, &mem, &segment_) != CDB_OK) return;
         made_ = true;
-        CDB_Value value = UPD_stringValue(space);
+        CDB_Value value = stringValue(space);
         ready_ = CDB_find("space", &mem, &spaceField) == CDB_OK && CDB_set(&segment_, &spaceField, &value) == CDB_OK;
     }
     ~TemporarySegment() {
@@ -53,15 +55,15 @@ private:
 // OBJMEMSEG that names the segment moves to a data segment.
 bool moveObjectMemory(TextStream &script, CDB_Elem &segment) {
     CDB_Elem dataSegment;
-    if (!UPD_findDataSegment(segment.name, dataSegment)) return false;
-    CDB_Value replacement = UPD_referenceValue(dataSegment);
-    for (CDB_Elem module : UPD_scanAll(CDB_KIND_MODULE, nullptr)) {
+    if (!findDataSegment(segment.name, dataSegment)) return false;
+    CDB_Value replacement = referenceValue(dataSegment);
+    for (CDB_Elem module : scanAll(CDB_KIND_MODULE, nullptr)) {
         CDB_Elem param;
         CDB_Value value;
-        if (CDB_find("OBJMEMSEG", &module, &param) != CDB_OK || !UPD_readField(module, param, value)) continue;
-        if (!UPD_refersTo(value, segment)) continue;
+        if (CDB_find("OBJMEMSEG", &module, &param) != CDB_OK || !readField(module, param, value)) continue;
+        if (!refersTo(value, segment)) continue;
         if (CDB_set(&module, &param, &replacement) != CDB_OK) continue;
-        script.writef("orvane.%s.OBJMEMSEG", UPD_scriptName(module, module));
+        script.writef("orvane.%s.OBJMEMSEG", scriptName(module, module));
         script.writef(" = prog.get(\"%s\");\n\n", dataSegment.name);
     }
     return true;
@@ -81,28 +83,28 @@ constexpr SegmentKind kCodeSegment = {"codeseg", "code", "data"};
 // segment of the other space, between the switch statements of MEM.
 bool handleSegment(TextStream &script, const char *name, const SegmentKind &kind) {
     CDB_Elem mem, segment;
-    if (!UPD_findModule("MEM", mem) || !UPD_findInstance(name, segment)) return false;
+    if (!findModule("MEM", mem) || !findInstance(name, segment)) return false;
     TemporarySegment probe(kind.temporary, kind.space, mem);
     if (!probe.ready()) return false;
 
-    if (UPD_sameText(kind.space, "code")) {
+    if (sameText(kind.space, "code")) {
         CDB_Elem gbl;
         CDB_Value board;
-        if (UPD_findModule("GBL", gbl) && UPD_readNamed(gbl, gbl, "BOARD", board) &&
-            UPD_isString(board, "k95xx") && !moveObjectMemory(script, segment))
+        if (findModule("GBL", gbl) && readNamed(gbl, gbl, "BOARD", board) &&
+            isString(board, "k95xx") && !moveObjectMemory(script, segment))
             return false;
     }
 
     MemSwitches switches(script);
     CDB_Elem replacement;
     bool moving = false;
-    for (CDB_Elem param : UPD_scanAll(CDB_KIND_GLOBAL, &mem)) {
+    for (CDB_Elem param : scanAll(CDB_KIND_GLOBAL, &mem)) {
         CDB_Value value;
-        if (!UPD_readField(mem, param, value) || !UPD_refersTo(value, segment)) continue;
-        CDB_Value probeRef = UPD_referenceValue(probe.element());
+        if (!readField(mem, param, value) || !refersTo(value, segment)) continue;
+        CDB_Value probeRef = referenceValue(probe.element());
         CDB_bind(1, &probeRef);
         CDB_Value answer;
-        UPD_callProp("MemberTest", param, probe.element(), answer);
+        callProp("MemberTest", param, probe.element(), answer);
         if (answer.tag != CDB_TAG_INTEGER || answer.ival == 1) continue;
         if (!moving) {
             moving = true;
@@ -110,11 +112,11 @@ bool handleSegment(TextStream &script, const char *name, const SegmentKind &kind
             switches.loadSegmentsOn();
             if (!findSegment(name, kind.otherSpace, replacement)) return false;
         }
-        CDB_Value moved = UPD_referenceValue(replacement);
+        CDB_Value moved = referenceValue(replacement);
         CDB_bind(1, &moved);
-        if (CDB_set(&mem, &param, &moved) != CDB_OK || !UPD_readField(mem, param, value)) continue;
-        script.writef("orvane.MEM.%s = ", UPD_scriptName(param, mem));
-        UPD_writeValue(script, value, UPD_propText("Format", param, mem));
+        if (CDB_set(&mem, &param, &moved) != CDB_OK || !readField(mem, param, value)) continue;
+        script.writef("orvane.MEM.%s = ", scriptName(param, mem));
+        writeValue(script, value, propText("Format", param, mem));
         script.write(";\n\n");
     }
     if (moving) {
@@ -126,14 +128,16 @@ bool handleSegment(TextStream &script, const char *name, const SegmentKind &kind
 
 }  // namespace
 
-bool UPD_findCodeSegment(const char *segment, CDB_Elem &out) { return findSegment(segment, "code", out); }
+bool findCodeSegment(const char *segment, CDB_Elem &out) { return findSegment(segment, "code", out); }
 
-bool UPD_findDataSegment(const char *segment, CDB_Elem &out) { return findSegment(segment, "data", out); }
+bool findDataSegment(const char *segment, CDB_Elem &out) { return findSegment(segment, "data", out); }
 
-bool UPD_dataSegmentHandler(TextStream &script, const char *segment) {
+bool dataSegmentHandler(TextStream &script, const char *segment) {
     return handleSegment(script, segment, kDataSegment);
 }
 
-bool UPD_codeSegmentHandler(TextStream &script, const char *segment) {
+bool codeSegmentHandler(TextStream &script, const char *segment) {
     return handleSegment(script, segment, kCodeSegment);
 }
+
+}  // namespace cdbconv

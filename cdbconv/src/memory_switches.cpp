@@ -5,11 +5,13 @@
 #include "changes_engine.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 MemSwitches::Flip MemSwitches::flip(const char *module, const char *param, int32_t when, int32_t to) {
     Flip flip;
     CDB_Value value;
-    if (!UPD_findModule(module, flip.module) || CDB_find(param, &flip.module, &flip.param) != CDB_OK ||
-        !UPD_readField(flip.module, flip.param, value) || !UPD_isInteger(value, when))
+    if (!findModule(module, flip.module) || CDB_find(param, &flip.module, &flip.param) != CDB_OK ||
+        !readField(flip.module, flip.param, value) || !isInteger(value, when))
         return flip;
     flip.before = when;
     write(flip, to);
@@ -17,8 +19,8 @@ MemSwitches::Flip MemSwitches::flip(const char *module, const char *param, int32
 }
 
 void MemSwitches::write(Flip &flip, int32_t value) {
-    script_.writef("orvane.%s.%s = %d", UPD_scriptName(flip.module, flip.module),
-                   UPD_scriptName(flip.param, flip.module), value);
+    script_.writef("orvane.%s.%s = %d", scriptName(flip.module, flip.module),
+                   scriptName(flip.param, flip.module), value);
     script_.write(";\n\n");
     flip.written = true;
 }
@@ -28,3 +30,5 @@ void MemSwitches::back(Flip &flip) {
     write(flip, flip.before);
     flip.written = false;
 }
+
+}  // namespace cdbconv

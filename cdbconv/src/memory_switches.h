@@ -8,6 +8,8 @@
 
 #include "cdb.h"
 
+namespace cdbconv {
+
 class TextStream;
 
 class MemSwitches {
@@ -38,3 +40,5 @@ private:
     TextStream &script_;
     Flip userCommandFile_, link_, loadSegments_;
 };
+
+}  // namespace cdbconv

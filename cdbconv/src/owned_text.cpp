@@ -6,11 +6,13 @@
 
 #include "gs.h"
 
+namespace cdbconv {
+
 void GsTextFree::operator()(char *text) const { GS_free(text); }
 
-OwnedText UPD_copyText(const char *text) { return UPD_joinText({text}); }
+OwnedText copyText(const char *text) { return joinText({text}); }
 
-OwnedText UPD_joinText(std::initializer_list<const char *> pieces) {
+OwnedText joinText(std::initializer_list<const char *> pieces) {
     size_t length = 0;
     for (const char *piece : pieces)
         if (piece != nullptr) length += std::strlen(piece);
@@ -26,3 +28,5 @@ OwnedText UPD_joinText(std::initializer_list<const char *> pieces) {
     *end = '\0';
     return OwnedText(out);
 }
+
+}  // namespace cdbconv

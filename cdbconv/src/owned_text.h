@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <memory>
 
+namespace cdbconv {
+
 struct GsTextFree {
     void operator()(char *text) const;
 };
@@ -13,7 +15,9 @@ struct GsTextFree {
 using OwnedText = std::unique_ptr<char, GsTextFree>;
 
 // A copy of `text`; null when memory runs out.
-OwnedText UPD_copyText(const char *text);
+OwnedText copyText(const char *text);
 // The pieces one after the other (a null piece counts as empty); null when
 // memory runs out.
-OwnedText UPD_joinText(std::initializer_list<const char *> pieces);
+OwnedText joinText(std::initializer_list<const char *> pieces);
+
+}  // namespace cdbconv

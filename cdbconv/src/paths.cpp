@@ -10,65 +10,67 @@
 #include "gs.h"
 #include "orvlayout.h"
 
+namespace cdbconv {
+
 namespace {
 constexpr const char kPackages[] = ORV_LAYOUT_PACKAGES;
 }
 
-void UPD_slashes(char *text) {
+void slashes(char *text) {
     for (; *text != '\0'; text++)
         if (*text == '\\') *text = '/';
 }
 
-int UPD_installationRoot(const char *seed, OwnedText &root) {
+int installationRoot(const char *seed, OwnedText &root) {
     const char *last = nullptr;
     for (const char *at = std::strstr(seed, kPackages); at != nullptr;
          at = std::strstr(at + 1, kPackages))
         last = at;
     if (last == nullptr) return UPD_NEW_SEED_NOT_FOUND;
-    root = UPD_copyText(seed);
+    root = copyText(seed);
     if (!root) return UPD_NO_MEMORY;
     root.get()[last - seed] = '\0';
     return 0;
 }
 
-const char *UPD_lastComponent(const char *path) {
+const char *lastComponent(const char *path) {
     const char *name = path;
     for (const char *at = path; *at != '\0'; at++)
         if (*at == '/' || *at == '\\') name = at + 1;
     return name;
 }
 
-int UPD_folderOf(const char *path, OwnedText &folder) {
+int folderOf(const char *path, OwnedText &folder) {
     const char *slash = std::strrchr(path, '/');
     folder.reset();
     if (slash == nullptr) return 0;
-    folder = slash == path ? UPD_copyText("/") : UPD_copyText(path);
+    folder = slash == path ? copyText("/") : copyText(path);
     if (!folder) return UPD_NO_MEMORY;
     if (slash != path) folder.get()[slash - path] = '\0';
     return 0;
 }
 
-int UPD_replaceLastThree(const char *name, OwnedText &out) {
+int replaceLastThree(const char *name, OwnedText &out) {
     size_t length = std::strlen(name);
     size_t keep = length >= 3 ? length - 3 : 0;
-    out = UPD_joinText({name, "tcf"});
+    out = joinText({name, "tcf"});
     if (!out) return UPD_NO_MEMORY;
     std::memcpy(out.get() + keep, "tcf", 4);
     return 0;
 }
 
-int UPD_appBaseName(const char *path, OwnedText &base) {
+int appBaseName(const char *path, OwnedText &base) {
     if (path == nullptr) return UPD_NO_EXTENSION;
-    const char *name = UPD_lastComponent(path);
+    const char *name = lastComponent(path);
     const char *dot = std::strrchr(name, '.');
     if (dot == nullptr) return UPD_NO_EXTENSION;
-    base = UPD_copyText(name);
+    base = copyText(name);
     if (!base) return UPD_NO_MEMORY;
     base.get()[dot - name] = '\0';
     return 0;
 }
 
-void UPD_timeStamp(char *buffer) {
+void timeStamp(char *buffer) {
     std::time_t now = std::time(nullptr);
     char text[64] = "";
     struct tm local;
@@ -82,16 +84,18 @@ void UPD_timeStamp(char *buffer) {
     buffer[length] = '\0';
 }
 
-int UPD_backupName(const char *application, OwnedText &backup) {
+int backupName(const char *application, OwnedText &backup) {
     char stamp[kTimeStampMax + 1];
-    UPD_timeStamp(stamp);
-    backup = UPD_joinText({application, ".", stamp});
+    timeStamp(stamp);
+    backup = joinText({application, ".", stamp});
     return backup ? 0 : UPD_NO_MEMORY;
 }
 
-int UPD_stampedName(const char *path, const char *stamp, int number, OwnedText &name) {
+int stampedName(const char *path, const char *stamp, int number, OwnedText &name) {
     char suffix[16] = "";
     if (number != 0) std::snprintf(suffix, sizeof suffix, ".%d", number);
-    name = UPD_joinText({path, ".", stamp, suffix});
+    name = joinText({path, ".", stamp, suffix});
     return name ? 0 : UPD_NO_MEMORY;
 }
+
+}  // namespace cdbconv

@@ -7,32 +7,36 @@
 
 #include "owned_text.h"
 
+namespace cdbconv {
+
 // The backup time stamp: ctime text without its line end, at most this many
 // characters kept (the rest of a longer text is cut).
 constexpr size_t kTimeStampMax = 31;
 
 // Turns every backslash of `text` into a slash, in place.
-void UPD_slashes(char *text);
+void slashes(char *text);
 // `seed` cut at the start of its last "packages": 0, 24 when there is no
 // "packages", -2 when memory runs out.
-int UPD_installationRoot(const char *seed, OwnedText &root);
+int installationRoot(const char *seed, OwnedText &root);
 // The text after the last slash or backslash (the whole path without one).
-const char *UPD_lastComponent(const char *path);
+const char *lastComponent(const char *path);
 // The folder part of `path` (everything before its last slash; "/" for a path
 // in the root folder): 0 with `folder` null when the path has no slash, -2 when
 // memory runs out.
-int UPD_folderOf(const char *path, OwnedText &folder);
+int folderOf(const char *path, OwnedText &folder);
 // A copy of `name` with its last three characters replaced by "tcf" (a name
 // shorter than three characters is replaced whole): 0 or -2.
-int UPD_replaceLastThree(const char *name, OwnedText &out);
+int replaceLastThree(const char *name, OwnedText &out);
 // The application's last path component without its extension: 0, 32 when
 // the path is missing or its last component has no '.', -2.
-int UPD_appBaseName(const char *path, OwnedText &base);
+int appBaseName(const char *path, OwnedText &base);
 // The backup time stamp for the current local time into `buffer`
 // (kTimeStampMax + 1 bytes): spaces become '_', colons '.'.
-void UPD_timeStamp(char *buffer);
+void timeStamp(char *buffer);
 // `application` + "." + the time stamp: 0 or -2.
-int UPD_backupName(const char *application, OwnedText &backup);
+int backupName(const char *application, OwnedText &backup);
 // `path` + "." + `stamp`, and "." + `number` after it unless it is 0: the
 // backup's name and the free names beside it when that one is taken. 0 or -2.
-int UPD_stampedName(const char *path, const char *stamp, int number, OwnedText &name);
+int stampedName(const char *path, const char *stamp, int number, OwnedText &name);
+
+}  // namespace cdbconv

@@ -1,7 +1,7 @@
 // Converter layer: the chip-support sources beside the application. Writes
 // the two files into temporaries (orvfile.h) and puts them in place when the
 // conversion commits, keeping a copy of a source the user edited; their
-// content comes from UPD_generatePkb. Touches only those two files, their
+// content comes from generatePkb. Touches only those two files, their
 // temporaries and the copies.
 #include "pkb.h"
 
@@ -26,13 +26,15 @@
 #include "pkb_props.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 constexpr int kDefaultDspType = 89;  // the processor assumed when GBL.DSPTYPE cannot be read
 
 int readDspType() {
     CDB_Value value{};
-    if (UPD_pkbReadGlobal("GBL", "DSPTYPE", value) && value.tag == CDB_TAG_INTEGER) return value.ival;
+    if (pkbReadGlobal("GBL", "DSPTYPE", value) && value.tag == CDB_TAG_INTEGER) return value.ival;
     return kDefaultDspType;
 }
 
@@ -58,7 +60,7 @@ bool sameBytes(const std::string &path, const std::string &temporary) {
 int keepUserCopy(const std::string &path, const char *stamp, std::string &copy) {
     for (int i = 0; i < kMaxCopyNames; i++) {
         OwnedText name;
-        if (UPD_stampedName(path.c_str(), stamp, i, name) != 0) return ENOMEM;
+        if (stampedName(path.c_str(), stamp, i, name) != 0) return ENOMEM;
         copy = name.get();
         if (int injected = orvplat::FileFaultPoint("link", copy); injected != 0) return injected;
         if (link(path.c_str(), copy.c_str()) == 0) return 0;
@@ -75,28 +77,28 @@ int keepUserCopy(const std::string &path, const char *stamp, std::string &copy) 
 
 }  // namespace
 
-int UPD_writePkbSources(const char *application, const char *configName) {
-    UPD_discardPkbSources();
+int writePkbSources(const char *application, const char *configName) {
+    discardPkbSources();
     int dspType = readDspType();
 
-    OwnedText copy = UPD_copyText(application);
+    OwnedText copy = copyText(application);
     if (!copy) return UPD_NO_MEMORY;
-    UPD_slashes(copy.get());
+    slashes(copy.get());
     char *slash = std::strrchr(copy.get(), '/');
     const char *fileName = slash != nullptr ? slash + 1 : copy.get();
-    OwnedText folder = slash != nullptr ? UPD_copyText(copy.get()) : UPD_copyText("./");
+    OwnedText folder = slash != nullptr ? copyText(copy.get()) : copyText("./");
     if (!folder) return UPD_NO_MEMORY;
     if (slash != nullptr) folder.get()[slash - copy.get() + 1] = '\0';
 
-    OwnedText paths[2] = {UPD_joinText({folder.get(), configName, "_pkb.c"}),
-                          UPD_joinText({folder.get(), configName, "_pkb.h"})};
+    OwnedText paths[2] = {joinText({folder.get(), configName, "_pkb.c"}),
+                          joinText({folder.get(), configName, "_pkb.h"})};
     if (!paths[0] || !paths[1]) return UPD_NO_MEMORY;
     for (int i = 0; i < 2; i++) {
         gPkbFiles[i].emplace(paths[i].get());
         if (int error = gPkbFiles[i]->Open(); error != 0) {
-            UPD_problem("Error: can't open %s.\n", paths[i].get());
-            UPD_reason(paths[i].get(), error);
-            UPD_discardPkbSources();
+            problem("Error: can't open %s.\n", paths[i].get());
+            reason(paths[i].get(), error);
+            discardPkbSources();
             return UPD_FILE_FAILED;
         }
     }
@@ -108,29 +110,29 @@ int UPD_writePkbSources(const char *application, const char *configName) {
     gen.fileName = fileName;
     gen.configName = configName;
     gen.dspType = dspType;
-    int status = UPD_generatePkb(gen);
+    int status = generatePkb(gen);
     // A write that failed (a full disk) is named with the system's reason,
     // whether the generation or the last flush found it.
     for (int i = 0; i < 2 && (status == 0 || status == UPD_FILE_FAILED); i++) {
         if (std::fflush(gPkbFiles[i]->Stream()) == 0 && !std::ferror(gPkbFiles[i]->Stream())) continue;
-        UPD_problem("Error: can't write %s.\n", paths[i].get());
-        UPD_reason(paths[i].get(), gPkbFiles[i]->WriteError());
+        problem("Error: can't write %s.\n", paths[i].get());
+        reason(paths[i].get(), gPkbFiles[i]->WriteError());
         status = UPD_FILE_FAILED;
     }
     // A template that failed after something was generated: the sources
     // stay for the user to see, at once, since the conversion ends here.
     if (status == UPD_PKB_TEMPLATE_FAILED && gen.generated) {
         char stamp[kTimeStampMax + 1];
-        UPD_timeStamp(stamp);
-        UPD_placePkbSources(stamp);
+        timeStamp(stamp);
+        placePkbSources(stamp);
     }
     // Nothing configured, or a failed conversion: no sources, and whatever
     // stands under their names stays.
-    if (!gen.generated || status != 0) UPD_discardPkbSources();
+    if (!gen.generated || status != 0) discardPkbSources();
     return status;
 }
 
-int UPD_placePkbSources(const char *stamp) {
+int placePkbSources(const char *stamp) {
     int status = 0;
     for (std::optional<orvplat::WholeFile> &file : gPkbFiles) {
         if (!file) continue;
@@ -138,23 +140,23 @@ int UPD_placePkbSources(const char *stamp) {
         struct stat info;
         if (status == 0 && lstat(target.c_str(), &info) == 0 && !sameBytes(target, file->Temporary())) {
             if (int error = keepUserCopy(target, stamp, copy); error != 0) {
-                UPD_problem("Error: can't keep a copy of %s.\n", target.c_str());
-                UPD_reason(target.c_str(), error);
+                problem("Error: can't keep a copy of %s.\n", target.c_str());
+                reason(target.c_str(), error);
                 status = UPD_FILE_FAILED;
             } else {
-                UPD_problem("Warning: %s differs from what the conversion generates; your version is saved in %s\n",
-                            target.c_str(), copy.c_str());
-                UPD_recordPkbUserCopy(copy.c_str());
+                problem("Warning: %s differs from what the conversion generates; your version is saved in %s\n",
+                        target.c_str(), copy.c_str());
+                recordPkbUserCopy(copy.c_str());
             }
         }
         if (status == 0) {
             std::fflush(file->Stream());
             if (int error = file->Commit(); error != 0) {
-                UPD_problem("Error: can't write %s.\n", target.c_str());
-                UPD_reason(target.c_str(), error);
+                problem("Error: can't write %s.\n", target.c_str());
+                reason(target.c_str(), error);
                 status = UPD_FILE_FAILED;
             } else {
-                UPD_recordPkbFile(target.c_str());
+                recordPkbFile(target.c_str());
             }
         }
         file.reset();
@@ -162,6 +164,8 @@ int UPD_placePkbSources(const char *stamp) {
     return status;
 }
 
-void UPD_discardPkbSources() {
+void discardPkbSources() {
     for (std::optional<orvplat::WholeFile> &file : gPkbFiles) file.reset();
 }
+
+}  // namespace cdbconv

@@ -6,6 +6,8 @@
 
 #include "gs.h"
 
+namespace cdbconv {
+
 namespace {
 
 constexpr int kFirstCapacity = 16;  // most chip-support modules have a few instances
@@ -48,3 +50,5 @@ bool PkbElemList::at(int i, CDB_Elem &out) const {
     CDB_desc2Elem(descs_[i], &out);
     return out.name != kAskForName;
 }
+
+}  // namespace cdbconv

@@ -8,6 +8,8 @@
 
 #include "cdb.h"
 
+namespace cdbconv {
+
 class PkbElemList {
 public:
     PkbElemList() = default;
@@ -30,3 +32,5 @@ private:
     int count_ = 0;
     int capacity_ = 0;
 };
+
+}  // namespace cdbconv

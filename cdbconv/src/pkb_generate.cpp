@@ -1,4 +1,4 @@
-// Converter layer: UPD_generatePkb, the chip-support sources in the order
+// Converter layer: generatePkb, the chip-support sources in the order
 // the user finds them: banner, includes, finishing comment, the modules'
 // templates, then (pkb_objects.cpp) structures, handles and the calls of
 // pkbCfgInit(). Reads the application database through the engine; writes
@@ -17,6 +17,8 @@
 #include "pkb_template.h"
 #include "pkb_walk.h"
 #include "text_stream.h"
+
+namespace cdbconv {
 
 namespace {
 
@@ -92,9 +94,9 @@ void writeBanner(TextStream &out, const char *fileName) {
 
 void writeChipDefine(TextStream &h) {
     CDB_Value support{}, chip{};
-    if (UPD_pkbReadGlobal("GBL", "SUPPORTPKB", support) && support.tag == CDB_TAG_INTEGER && support.ival == 0)
+    if (pkbReadGlobal("GBL", "SUPPORTPKB", support) && support.tag == CDB_TAG_INTEGER && support.ival == 0)
         return;
-    if (!UPD_pkbReadGlobal("GBL", "CHIPTYPE", chip)) return;
+    if (!pkbReadGlobal("GBL", "CHIPTYPE", chip)) return;
     if (chip.tag == CDB_TAG_INTEGER)
         h.writef("#define CHIP_%i 1", chip.ival);
     else if (chip.tag == CDB_TAG_STRING)
@@ -108,8 +110,8 @@ void writeChipDefine(TextStream &h) {
 int writeIncludes(TextStream &h, PkbElemList &modules, HeaderTable &headers) {
     h.write("/*  Include Header Files  */");
     h.newline();
-    int status = UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
-        const char *header = UPD_pkbPropText("cHeaderName", module, module);
+    int status = forEachPkbModule(modules, [&](CDB_Elem &module) {
+        const char *header = pkbPropText("cHeaderName", module, module);
         if (header != nullptr && header[0] != '\0' && headers.addNew(header)) {
             h.writef("#include <%s>", header);
             h.newline();
@@ -147,9 +149,9 @@ void writeExternCOpening(TextStream &h) {
 // the C file and then, when given, `hProperty` to the header.
 int writeModuleTemplates(PkbGeneration &gen, PkbElemList &modules, const char *cProperty,
                          const char *hProperty = nullptr) {
-    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
-        int status = UPD_writeTemplateStep(*gen.c, cProperty, module, module);
-        if (status == 0 && hProperty != nullptr) status = UPD_writeTemplateStep(*gen.h, hProperty, module, module);
+    return forEachPkbModule(modules, [&](CDB_Elem &module) {
+        int status = writeTemplateStep(*gen.c, cProperty, module, module);
+        if (status == 0 && hProperty != nullptr) status = writeTemplateStep(*gen.h, hProperty, module, module);
         return status;
     });
 }
@@ -177,22 +179,22 @@ int writeModuleParts(PkbGeneration &gen, PkbElemList &modules) {
     TextStream &c = *gen.c, &h = *gen.h;
     if (int status = writeModuleTemplates(gen, modules, "cGenCPrologue", "cGenHPrologue"); status != 0)
         return status;
-    int status = UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
-        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
-            if (!UPD_isConfigurable(module, instance)) return 0;
-            int status = UPD_writeTemplateStep(c, "cGenCInst", module, instance);
-            return status != 0 ? status : UPD_writeTemplateStep(h, "cGenHInst", module, instance);
+    int status = forEachPkbModule(modules, [&](CDB_Elem &module) {
+        return forEachPkbInstance(module, [&](CDB_Elem &instance) {
+            if (!isConfigurable(module, instance)) return 0;
+            int status = writeTemplateStep(c, "cGenCInst", module, instance);
+            return status != 0 ? status : writeTemplateStep(h, "cGenHInst", module, instance);
         });
     });
     if (status != 0) return status;
-    if (int status = UPD_writePkbStructures(gen, modules); status != 0) return status;
-    if (int status = UPD_writePkbHandles(gen, modules); status != 0) return status;
+    if (int status = writePkbStructures(gen, modules); status != 0) return status;
+    if (int status = writePkbHandles(gen, modules); status != 0) return status;
     if (int status = writeModuleTemplates(gen, modules, "cGenCEpilogue", "cGenHEpilogue"); status != 0)
         return status;
     writeInitOpening(c);
     if (int status = writeModuleTemplates(gen, modules, "cGenFxnPrologue"); status != 0) return status;
-    if (int status = UPD_writePkbOpenCalls(gen, modules); status != 0) return status;
-    if (int status = UPD_writePkbConfigureCalls(gen, modules); status != 0) return status;
+    if (int status = writePkbOpenCalls(gen, modules); status != 0) return status;
+    if (int status = writePkbConfigureCalls(gen, modules); status != 0) return status;
     if (int status = writeModuleTemplates(gen, modules, "cGenFxnEpilogue"); status != 0) return status;
     c.write("}");
     c.newline();
@@ -208,7 +210,7 @@ bool streamsWritten(PkbGeneration &gen) {
 
 }  // namespace
 
-int UPD_generatePkb(PkbGeneration &gen) {
+int generatePkb(PkbGeneration &gen) {
     TextStream &c = *gen.c, &h = *gen.h;
     gen.generated = false;
     PkbModuleSet set;
@@ -234,3 +236,5 @@ int UPD_generatePkb(PkbGeneration &gen) {
     writeHeaderClosing(h, gen.dspType);
     return streamsWritten(gen) ? 0 : UPD_FILE_FAILED;
 }
+
+}  // namespace cdbconv

@@ -5,6 +5,8 @@
 
 #include "cdb.h"
 
+namespace cdbconv {
+
 class TextStream;
 
 // One generation: the two streams, the names they mention, the processor
@@ -22,4 +24,6 @@ struct PkbGeneration {
 // chip-support module set overflowed, or memory ran out for the table);
 // 3 when either stream had a write error; 4 when a template's arguments
 // cannot be evaluated; -2 when memory runs out.
-int UPD_generatePkb(PkbGeneration &gen);
+int generatePkb(PkbGeneration &gen);
+
+}  // namespace cdbconv

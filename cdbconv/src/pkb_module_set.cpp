@@ -6,6 +6,8 @@
 
 #include "cdb.h"
 
+namespace cdbconv {
+
 namespace {
 
 // True when `module` answers "IsContainedIn" with a reference to one of
@@ -55,3 +57,5 @@ bool PkbModuleSet::build() {
     }
     return !full_;
 }
+
+}  // namespace cdbconv

@@ -3,6 +3,8 @@
 // database is loaded; reads that database through the engine only.
 #pragma once
 
+namespace cdbconv {
+
 // The set holds at most this many names: the fixed table of the original
 // converter, whose chip-support sources ours reproduce. A larger set keeps
 // its first names, and the generated header then says the generation
@@ -31,3 +33,5 @@ private:
     int count_ = 0;
     bool full_ = false;
 };
+
+}  // namespace cdbconv

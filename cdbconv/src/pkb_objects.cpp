@@ -15,6 +15,8 @@
 #include "pkb_walk.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 constexpr int kCallArgs = 4;             // "cOpenArg0".."cOpenArg3", "cConfigArg0".."cConfigArg3"
@@ -23,7 +25,7 @@ const char kOldLabel[] = "(Old - should not be visible)";
 
 // A name property's text, or the instance's own name.
 const char *nameOf(const char *property, CDB_Elem &module, CDB_Elem &instance) {
-    const char *name = UPD_pkbPropText(property, module, instance);
+    const char *name = pkbPropText(property, module, instance);
     return name != nullptr ? name : instance.name;
 }
 
@@ -37,8 +39,8 @@ int writeMembers(TextStream &c, CDB_Elem &module, CDB_Elem &instance) {
     CDB_Elem field;
     for (int i = 0; i < fields.size(); i++) {
         CDB_Value value{};
-        if (!fields.at(i, field) || !UPD_pkbPropIsOne("cGen", field, instance) ||
-            !UPD_pkbRead(instance, field, value))
+        if (!fields.at(i, field) || !pkbPropIsOne("cGen", field, instance) ||
+            !pkbRead(instance, field, value))
             continue;
         if (!first) {
             c.write(",");
@@ -46,8 +48,8 @@ int writeMembers(TextStream &c, CDB_Elem &module, CDB_Elem &instance) {
             c.newline();
         }
         c.write("    ");
-        UPD_writePkbArgument(c, field, instance, value);
-        label = UPD_pkbPropText("Label", field, instance);
+        writePkbArgument(c, field, instance, value);
+        label = pkbPropText("Label", field, instance);
         first = false;
     }
     if (!first && label != nullptr) c.writef("         /*  %s  */", label);
@@ -60,7 +62,7 @@ int writeMembers(TextStream &c, CDB_Elem &module, CDB_Elem &instance) {
 // The "extern" declaration of a structure or handle in the header.
 void writeDeclaration(TextStream &h, CDB_Elem &module, const char *type, const char *name) {
     h.write("extern ");
-    if (const char *qualifier = UPD_pkbPropText("cStructQual", module, module)) h.writef("%s ", qualifier);
+    if (const char *qualifier = pkbPropText("cStructQual", module, module)) h.writef("%s ", qualifier);
     h.writef("%s %s;", type, name);
     h.newline();
 }
@@ -74,9 +76,9 @@ void writeCallArguments(TextStream &c, CDB_Elem &module, CDB_Elem &instance, con
         std::snprintf(name, sizeof name, "%s%d", prefix, i);
         CDB_Elem field;
         CDB_Value value{};
-        if (!UPD_pkbInstanceField(module, name, field) || !UPD_pkbRead(instance, field, value)) continue;
+        if (!pkbInstanceField(module, name, field) || !pkbRead(instance, field, value)) continue;
         if (!first) c.write(", ");
-        UPD_writePkbArgument(c, field, instance, value);
+        writePkbArgument(c, field, instance, value);
         first = false;
     }
 }
@@ -87,11 +89,11 @@ void writeCallArguments(TextStream &c, CDB_Elem &module, CDB_Elem &instance, con
 template <typename Step>
 int forEachDeclared(PkbGeneration &gen, PkbElemList &modules, const char *typeProperty, const char *flagProperty,
                     Step step) {
-    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
-        const char *type = UPD_pkbPropText(typeProperty, module, module);
+    return forEachPkbModule(modules, [&](CDB_Elem &module) {
+        const char *type = pkbPropText(typeProperty, module, module);
         if (type == nullptr) return 0;
-        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
-            if (!UPD_pkbPropIsOne(flagProperty, module, instance) || !UPD_isConfigurable(module, instance))
+        return forEachPkbInstance(module, [&](CDB_Elem &instance) {
+            if (!pkbPropIsOne(flagProperty, module, instance) || !isConfigurable(module, instance))
                 return 0;
             gen.generated = true;
             return step(module, instance, type);
@@ -101,13 +103,13 @@ int forEachDeclared(PkbGeneration &gen, PkbElemList &modules, const char *typePr
 
 }  // namespace
 
-int UPD_writePkbStructures(PkbGeneration &gen, PkbElemList &modules) {
+int writePkbStructures(PkbGeneration &gen, PkbElemList &modules) {
     TextStream &c = *gen.c;
     c.write("/*  Config Structures */\n");
     c.newline();
     return forEachDeclared(gen, modules, "cStructType", "cStruct", [&](CDB_Elem &module, CDB_Elem &instance,
                                                                         const char *type) {
-        if (int status = UPD_writeStructComment(gen, module, instance); status != 0) return status;
+        if (int status = writeStructComment(gen, module, instance); status != 0) return status;
         const char *name = nameOf("cStructName", module, instance);
         writeDeclaration(*gen.h, module, type, name);
         c.writef("%s %s = {", type, name);
@@ -116,7 +118,7 @@ int UPD_writePkbStructures(PkbGeneration &gen, PkbElemList &modules) {
     });
 }
 
-int UPD_writePkbHandles(PkbGeneration &gen, PkbElemList &modules) {
+int writePkbHandles(PkbGeneration &gen, PkbElemList &modules) {
     TextStream &c = *gen.c;
     c.write("/*  Handles  */");
     c.newline();
@@ -130,16 +132,16 @@ int UPD_writePkbHandles(PkbGeneration &gen, PkbElemList &modules) {
     });
 }
 
-int UPD_writePkbOpenCalls(PkbGeneration &gen, PkbElemList &modules) {
+int writePkbOpenCalls(PkbGeneration &gen, PkbElemList &modules) {
     TextStream &c = *gen.c;
-    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
-        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
-            if (UPD_isConfigurable(module, instance)) {
-                int status = UPD_writeTemplateStep(c, "cGenFxnPreInst", module, instance);
+    return forEachPkbModule(modules, [&](CDB_Elem &module) {
+        return forEachPkbInstance(module, [&](CDB_Elem &instance) {
+            if (isConfigurable(module, instance)) {
+                int status = writeTemplateStep(c, "cGenFxnPreInst", module, instance);
                 if (status != 0) return status;
             }
-            const char *open = UPD_pkbPropText("cOpenName", module, instance);
-            if (open == nullptr || !UPD_pkbFieldIsOne(module, instance, "cOpenGen")) return 0;
+            const char *open = pkbPropText("cOpenName", module, instance);
+            if (open == nullptr || !pkbFieldIsOne(module, instance, "cOpenGen")) return 0;
             c.writef("    %s = %s(", nameOf("cHandleName", module, instance), open);
             writeCallArguments(c, module, instance, "cOpenArg");
             c.write(");");
@@ -149,26 +151,26 @@ int UPD_writePkbOpenCalls(PkbGeneration &gen, PkbElemList &modules) {
     });
 }
 
-int UPD_writePkbConfigureCalls(PkbGeneration &gen, PkbElemList &modules) {
+int writePkbConfigureCalls(PkbGeneration &gen, PkbElemList &modules) {
     TextStream &c = *gen.c;
-    return UPD_forEachPkbModule(modules, [&](CDB_Elem &module) {
-        return UPD_forEachPkbInstance(module, [&](CDB_Elem &instance) {
-            const char *configure = UPD_pkbPropText("cConfigName", module, instance);
-            if (configure != nullptr && UPD_pkbFieldIsOne(module, instance, "cConfigGen")) {
+    return forEachPkbModule(modules, [&](CDB_Elem &module) {
+        return forEachPkbInstance(module, [&](CDB_Elem &instance) {
+            const char *configure = pkbPropText("cConfigName", module, instance);
+            if (configure != nullptr && pkbFieldIsOne(module, instance, "cConfigGen")) {
                 c.writef("    %s(", configure);
                 writeCallArguments(c, module, instance, "cConfigArg");
                 c.write(");");
                 c.newline();
             }
-            if (!UPD_isConfigurable(module, instance)) return 0;
-            return UPD_writeTemplateStep(c, "cGenFxnPostInst", module, instance);
+            if (!isConfigurable(module, instance)) return 0;
+            return writeTemplateStep(c, "cGenFxnPostInst", module, instance);
         });
     });
 }
 
-int UPD_writeStructComment(PkbGeneration &gen, CDB_Elem &module, CDB_Elem &instance) {
+int writeStructComment(PkbGeneration &gen, CDB_Elem &module, CDB_Elem &instance) {
     TextStream &c = *gen.c;
-    if (const char *type = UPD_pkbPropText("cStructType", module, module))
+    if (const char *type = pkbPropText("cStructType", module, module))
         c.writef("/* %s %s\n", type, instance.name);
     else
         c.write("/*\n");
@@ -178,16 +180,16 @@ int UPD_writeStructComment(PkbGeneration &gen, CDB_Elem &module, CDB_Elem &insta
     for (int i = 0; i < fields.size(); i++) {
         CDB_Value visible{}, value{}, format{};
         if (!fields.at(i, field)) continue;
-        if (UPD_pkbProp("Visible", field, instance, visible) && visible.tag == CDB_TAG_INTEGER && visible.ival == 0)
+        if (pkbProp("Visible", field, instance, visible) && visible.tag == CDB_TAG_INTEGER && visible.ival == 0)
             continue;
-        const char *label = UPD_pkbPropText("Label", field, instance);
-        if (label == nullptr || std::strstr(label, kOldLabel) != nullptr || !UPD_pkbRead(instance, field, value))
+        const char *label = pkbPropText("Label", field, instance);
+        if (label == nullptr || std::strstr(label, kOldLabel) != nullptr || !pkbRead(instance, field, value))
             continue;
         c.writef(" * %-55.55s ", label);
-        if (!UPD_pkbProp("Format", field, instance, format))
-            UPD_writePkbValue(c, value);
-        else if (format.tag == CDB_TAG_STRING && UPD_isIntegerFormat(format.sval))
-            UPD_writeIntegerFormat(c, format.sval, value.ival);
+        if (!pkbProp("Format", field, instance, format))
+            writePkbValue(c, value);
+        else if (format.tag == CDB_TAG_STRING && isIntegerFormat(format.sval))
+            writeIntegerFormat(c, format.sval, value.ival);
         else
             c.writef("%d", value.ival);
         c.newline();
@@ -195,3 +197,5 @@ int UPD_writeStructComment(PkbGeneration &gen, CDB_Elem &module, CDB_Elem &insta
     c.write(" */\n");
     return 0;
 }
+
+}  // namespace cdbconv

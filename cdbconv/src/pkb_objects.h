@@ -6,20 +6,24 @@
 #include "cdb.h"
 #include "pkb_generate.h"
 
+namespace cdbconv {
+
 class PkbElemList;
 
 // C: the "Config Structures" section; H: their extern declarations. Sets
 // gen.generated for each structure. 0, or -2 when memory runs out.
-int UPD_writePkbStructures(PkbGeneration &gen, PkbElemList &modules);
+int writePkbStructures(PkbGeneration &gen, PkbElemList &modules);
 // C: the "Handles" section; H: their extern declarations. Sets gen.generated
 // for each handle. 0, or -2.
-int UPD_writePkbHandles(PkbGeneration &gen, PkbElemList &modules);
+int writePkbHandles(PkbGeneration &gen, PkbElemList &modules);
 // C: per instance the "cGenFxnPreInst" template and the open call. 0, 4 or -2.
-int UPD_writePkbOpenCalls(PkbGeneration &gen, PkbElemList &modules);
+int writePkbOpenCalls(PkbGeneration &gen, PkbElemList &modules);
 // C: per instance the configure call and the "cGenFxnPostInst" template.
 // 0, 4 or -2.
-int UPD_writePkbConfigureCalls(PkbGeneration &gen, PkbElemList &modules);
+int writePkbConfigureCalls(PkbGeneration &gen, PkbElemList &modules);
 // C: the comment block above an instance's configuration structure: its
 // "cStructType" and name, then one line per visible labelled parameter with
 // its value. 0, or -2 when memory runs out.
-int UPD_writeStructComment(PkbGeneration &gen, CDB_Elem &module, CDB_Elem &instance);
+int writeStructComment(PkbGeneration &gen, CDB_Elem &module, CDB_Elem &instance);
+
+}  // namespace cdbconv

@@ -5,22 +5,26 @@
 
 #include "cdb.h"
 
+namespace cdbconv {
+
 // The answer of property `name` of `owner` for `self`: true when the call
 // succeeded (the answer may still be err).
-bool UPD_pkbProp(const char *name, CDB_Elem &owner, CDB_Elem &self, CDB_Value &answer);
+bool pkbProp(const char *name, CDB_Elem &owner, CDB_Elem &self, CDB_Value &answer);
 // The property's answer when it is a string, else null.
-const char *UPD_pkbPropText(const char *name, CDB_Elem &owner, CDB_Elem &self);
+const char *pkbPropText(const char *name, CDB_Elem &owner, CDB_Elem &self);
 // True when the property answers the integer 1.
-bool UPD_pkbPropIsOne(const char *name, CDB_Elem &owner, CDB_Elem &self);
+bool pkbPropIsOne(const char *name, CDB_Elem &owner, CDB_Elem &self);
 // True when the module accepts the object (the module itself: "IsConfMod",
 // an instance: "IsConfObj") with the integer 1.
-bool UPD_isConfigurable(CDB_Elem &module, CDB_Elem &object);
+bool isConfigurable(CDB_Elem &module, CDB_Elem &object);
 // The instance parameter `name` of `module`: true when the module has one.
-bool UPD_pkbInstanceField(CDB_Elem &module, const char *name, CDB_Elem &field);
+bool pkbInstanceField(CDB_Elem &module, const char *name, CDB_Elem &field);
 // The value of `field` on `instance`: true when it can be read.
-bool UPD_pkbRead(CDB_Elem &instance, CDB_Elem &field, CDB_Value &value);
+bool pkbRead(CDB_Elem &instance, CDB_Elem &field, CDB_Value &value);
 // The instance parameter `name` read on `instance` is the integer 1.
-bool UPD_pkbFieldIsOne(CDB_Elem &module, CDB_Elem &instance, const char *name);
+bool pkbFieldIsOne(CDB_Elem &module, CDB_Elem &instance, const char *name);
 // The module parameter `field` of module `module` (for GBL's settings): true
 // when both exist and the value can be read.
-bool UPD_pkbReadGlobal(const char *module, const char *field, CDB_Value &value);
+bool pkbReadGlobal(const char *module, const char *field, CDB_Value &value);
+
+}  // namespace cdbconv

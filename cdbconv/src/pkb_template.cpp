@@ -11,6 +11,8 @@
 #include "pkb_values.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 const char kNotInteger[] = "<error in .cdb file: not an integer>";
@@ -41,7 +43,7 @@ int setObjectEntry(CDB_Elem &object, TemplateArgs &args) {
     entry.desc = object.desc;
     entry.sval = object.name;
     if (object.name != nullptr && object.name[0] == '_') {
-        args.objectName = UPD_copyText(object.name);
+        args.objectName = copyText(object.name);
         if (!args.objectName) return UPD_NO_MEMORY;
         args.objectName.get()[0] = ' ';
         entry.sval = args.objectName.get();
@@ -115,7 +117,7 @@ void expand(TextStream &out, const char *text, const CDB_Value *args, int depth)
             p++;
             continue;
         }
-        UPD_writePkbRun(out, run, static_cast<size_t>(p - run));
+        writePkbRun(out, run, static_cast<size_t>(p - run));
         if (*p == '\\') {
             char escaped = p[1];
             if (escaped == '\0') return;  // a lone backslash ends the text
@@ -128,7 +130,7 @@ void expand(TextStream &out, const char *text, const CDB_Value *args, int depth)
             else if (escaped == 't')
                 out.write("\t");
             else
-                UPD_writePkbRun(out, &escaped, 1);
+                writePkbRun(out, &escaped, 1);
         } else {
             p++;
             int number = 0;
@@ -144,12 +146,12 @@ void expand(TextStream &out, const char *text, const CDB_Value *args, int depth)
         }
         run = p;
     }
-    UPD_writePkbRun(out, run, static_cast<size_t>(p - run));
+    writePkbRun(out, run, static_cast<size_t>(p - run));
 }
 
 }  // namespace
 
-int UPD_evalTemplateArgs(CDB_Elem &module, CDB_Elem &object, const char *text, TemplateArgs &args) {
+int evalTemplateArgs(CDB_Elem &module, CDB_Elem &object, const char *text, TemplateArgs &args) {
     for (CDB_Value &value : args.values) value = CDB_Value{CDB_TAG_NIL, 0, 0.0f, nullptr, 0};
     args.objectName.reset();
     if (int status = setObjectEntry(object, args); status != 0) return status;
@@ -163,21 +165,23 @@ int UPD_evalTemplateArgs(CDB_Elem &module, CDB_Elem &object, const char *text, T
             name[length++] = *p;
         }
         name[length] = '\0';
-        if (!UPD_pkbProp(name, module, object, args.values[args.count])) return UPD_PKB_TEMPLATE_FAILED;
+        if (!pkbProp(name, module, object, args.values[args.count])) return UPD_PKB_TEMPLATE_FAILED;
         args.count++;
     }
     return 0;
 }
 
-void UPD_expandTemplate(TextStream &out, const char *text, const TemplateArgs &args) {
+void expandTemplate(TextStream &out, const char *text, const TemplateArgs &args) {
     expand(out, text, args.values, 0);
 }
 
-int UPD_writeTemplateStep(TextStream &out, const char *property, CDB_Elem &module, CDB_Elem &object) {
-    const char *text = UPD_pkbPropText(property, module, object);
+int writeTemplateStep(TextStream &out, const char *property, CDB_Elem &module, CDB_Elem &object) {
+    const char *text = pkbPropText(property, module, object);
     if (text == nullptr || text[0] == '\0') return 0;
     TemplateArgs args;
-    if (int status = UPD_evalTemplateArgs(module, object, text, args); status != 0) return status;
-    UPD_expandTemplate(out, text, args);
+    if (int status = evalTemplateArgs(module, object, text, args); status != 0) return status;
+    expandTemplate(out, text, args);
     return 0;
 }
+
+}  // namespace cdbconv

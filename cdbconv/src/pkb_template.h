@@ -7,6 +7,8 @@
 #include "cdb.h"
 #include "owned_text.h"
 
+namespace cdbconv {
+
 class TextStream;
 
 constexpr int kMaxTemplateArgs = 96;      // entry 0 (the object) and up to 95 answers
@@ -27,11 +29,13 @@ struct TemplateArgs {
 // Fills `args` for `text`, asked of `module` for `object`: 0; 4 when a name
 // is longer than kMaxTemplateArgName or a property call fails; -2 when memory
 // runs out.
-int UPD_evalTemplateArgs(CDB_Elem &module, CDB_Elem &object, const char *text, TemplateArgs &args);
+int evalTemplateArgs(CDB_Elem &module, CDB_Elem &object, const char *text, TemplateArgs &args);
 // Writes `text` up to its end or its backslash-0, with the escapes and the
 // "%" forms replaced (wrong kinds of arguments write their error texts).
-void UPD_expandTemplate(TextStream &out, const char *text, const TemplateArgs &args);
+void expandTemplate(TextStream &out, const char *text, const TemplateArgs &args);
 // A template step: property `property` of `module` for `object`; when it
 // answers a non-empty text, that text expanded into `out` with its
 // arguments. 0, 4 (an argument fails) or -2.
-int UPD_writeTemplateStep(TextStream &out, const char *property, CDB_Elem &module, CDB_Elem &object);
+int writeTemplateStep(TextStream &out, const char *property, CDB_Elem &module, CDB_Elem &object);
+
+}  // namespace cdbconv

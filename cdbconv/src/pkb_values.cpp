@@ -9,6 +9,8 @@
 #include "pkb_props.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // Widths and precisions beyond this only pad; refused so that a database
@@ -85,16 +87,16 @@ void writeLiteral(TextStream &out, const char *from, const char *to) {
     const char *run = from;
     for (const char *p = from; p < to; p++) {
         if (*p != '%') continue;
-        UPD_writePkbRun(out, run, static_cast<size_t>(p - run) + 1);
+        writePkbRun(out, run, static_cast<size_t>(p - run) + 1);
         p++;  // the second "%" of the pair
         run = p + 1;
     }
-    if (run < to) UPD_writePkbRun(out, run, static_cast<size_t>(to - run));
+    if (run < to) writePkbRun(out, run, static_cast<size_t>(to - run));
 }
 
 }  // namespace
 
-void UPD_writePkbRun(TextStream &out, const char *text, size_t length) {
+void writePkbRun(TextStream &out, const char *text, size_t length) {
     char piece[2] = {'\0', '\0'};
     for (size_t i = 0; i < length; i++) {
         piece[0] = text[i];
@@ -102,7 +104,7 @@ void UPD_writePkbRun(TextStream &out, const char *text, size_t length) {
     }
 }
 
-void UPD_writePkbValue(TextStream &out, const CDB_Value &value) {
+void writePkbValue(TextStream &out, const CDB_Value &value) {
     switch (value.tag) {
     case CDB_TAG_ERR:
         out.write("<err>\n");
@@ -129,12 +131,12 @@ void UPD_writePkbValue(TextStream &out, const CDB_Value &value) {
     }
 }
 
-bool UPD_isIntegerFormat(const char *format) {
+bool isIntegerFormat(const char *format) {
     Conversion conv;
     return format != nullptr && findConversion(format, conv);
 }
 
-void UPD_writeIntegerFormat(TextStream &out, const char *format, int32_t value) {
+void writeIntegerFormat(TextStream &out, const char *format, int32_t value) {
     Conversion conv;
     if (!findConversion(format, conv)) return;
     if (conv.start == nullptr) {
@@ -146,16 +148,18 @@ void UPD_writeIntegerFormat(TextStream &out, const char *format, int32_t value) 
     writeLiteral(out, conv.end, conv.end + std::strlen(conv.end));
 }
 
-const char *UPD_pkbFormatOf(CDB_Elem &field, CDB_Elem &instance) {
-    const char *format = UPD_pkbPropText("Format", field, instance);
-    return UPD_isIntegerFormat(format) ? format : nullptr;
+const char *pkbFormatOf(CDB_Elem &field, CDB_Elem &instance) {
+    const char *format = pkbPropText("Format", field, instance);
+    return isIntegerFormat(format) ? format : nullptr;
 }
 
-void UPD_writePkbArgument(TextStream &out, CDB_Elem &field, CDB_Elem &instance, const CDB_Value &value) {
+void writePkbArgument(TextStream &out, CDB_Elem &field, CDB_Elem &instance, const CDB_Value &value) {
     CDB_Value before;
-    if (UPD_pkbProp("cPreVal", field, instance, before)) UPD_writePkbValue(out, before);
-    if (const char *format = UPD_pkbFormatOf(field, instance))
-        UPD_writeIntegerFormat(out, format, value.ival);
+    if (pkbProp("cPreVal", field, instance, before)) writePkbValue(out, before);
+    if (const char *format = pkbFormatOf(field, instance))
+        writeIntegerFormat(out, format, value.ival);
     else
-        UPD_writePkbValue(out, value);
+        writePkbValue(out, value);
 }
+
+}  // namespace cdbconv

@@ -1,5 +1,5 @@
 // Converter layer: how the chip-support source generator writes values: the
-// plain forms of UPD_writePkbValue and the "Format" texts of parameters.
+// plain forms of writePkbValue and the "Format" texts of parameters.
 // Writes to a text output stream; reads properties through the engine.
 #pragma once
 
@@ -8,27 +8,31 @@
 
 #include "cdb.h"
 
+namespace cdbconv {
+
 class TextStream;
 
 // Writes `length` characters of `text` (which may hold no end mark there).
-void UPD_writePkbRun(TextStream &out, const char *text, size_t length);
+void writePkbRun(TextStream &out, const char *text, size_t length);
 // Writes a value in its plain form: error "<err>\n", integer "0x%X", float
 // "%f", extern/reference/string its text, nil nothing, sequence "<seq>",
 // anything else "???".
-void UPD_writePkbValue(TextStream &out, const CDB_Value &value);
+void writePkbValue(TextStream &out, const CDB_Value &value);
 
 // True when a database "Format" text may be applied to an integer: literal
 // text and "%%" with at most one integer conversion (d i o u x X c, flags,
 // width and precision of at most kMaxFormatWidth, length h, hh or l). Any
 // other text would let the database steer printf, so it counts as no format.
-bool UPD_isIntegerFormat(const char *format);
-// Writes `value` through a format that UPD_isIntegerFormat accepted, as the
+bool isIntegerFormat(const char *format);
+// Writes `value` through a format that isIntegerFormat accepted, as the
 // 32-bit host wrote it (its long is 32 bits, so "l" changes nothing).
-void UPD_writeIntegerFormat(TextStream &out, const char *format, int32_t value);
+void writeIntegerFormat(TextStream &out, const char *format, int32_t value);
 
 // The usable "Format" text of `field` (asked for `instance`), or null.
-const char *UPD_pkbFormatOf(CDB_Elem &field, CDB_Elem &instance);
+const char *pkbFormatOf(CDB_Elem &field, CDB_Elem &instance);
 // Writes a member or call argument: the "cPreVal" answer when there is one,
 // then the value through the field's "Format" when it has a usable one, else
 // in its plain form.
-void UPD_writePkbArgument(TextStream &out, CDB_Elem &field, CDB_Elem &instance, const CDB_Value &value);
+void writePkbArgument(TextStream &out, CDB_Elem &field, CDB_Elem &instance, const CDB_Value &value);
+
+}  // namespace cdbconv

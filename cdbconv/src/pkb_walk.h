@@ -7,10 +7,12 @@
 #include "cdbconv.h"
 #include "pkb_elements.h"
 
+namespace cdbconv {
+
 // Runs `step` for every live instance of `module`: 0 or the first failure
 // (-2 when memory runs out for the list).
 template <typename Step>
-int UPD_forEachPkbInstance(CDB_Elem &module, Step step) {
+int forEachPkbInstance(CDB_Elem &module, Step step) {
     PkbElemList instances;
     if (!instances.collect(CDB_KIND_INSTANCE, &module)) return UPD_NO_MEMORY;
     CDB_Elem instance;
@@ -23,7 +25,7 @@ int UPD_forEachPkbInstance(CDB_Elem &module, Step step) {
 
 // Runs `step` for every module of `modules`: 0 or the first failure.
 template <typename Step>
-int UPD_forEachPkbModule(PkbElemList &modules, Step step) {
+int forEachPkbModule(PkbElemList &modules, Step step) {
     CDB_Elem module;
     for (int i = 0; i < modules.size(); i++) {
         if (!modules.at(i, module)) continue;
@@ -31,3 +33,5 @@ int UPD_forEachPkbModule(PkbElemList &modules, Step step) {
     }
     return 0;
 }
+
+}  // namespace cdbconv

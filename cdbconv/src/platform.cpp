@@ -10,20 +10,24 @@
 #include "record.h"
 #include "text_stream.h"
 
-void UPD_writeMemoryNames(TextStream &script, const char *seedName) {
+namespace cdbconv {
+
+void writeMemoryNames(TextStream &script, const char *seedName) {
     static constexpr const char *kRenamingSeeds[] = {"k86xx", "k3349", "k33xx", "k3387", "k36xx", "k95xx"};
-    bool renames = UPD_isUlkaSeed(seedName);
+    bool renames = isUlkaSeed(seedName);
     for (const char *seed : kRenamingSeeds) renames |= std::strcmp(seedName, seed) == 0;
     if (renames) script.write("environment[\"kor.orvane.oldMemoryNames\"] = true;\n");
 }
 
-int UPD_writePlatformSection(Conversion &conv) {
+int writePlatformSection(Conversion &conv) {
     {
         RuleLines lines(*conv.script, "platform");
-        UPD_writeMemoryNames(*conv.script, conv.seedName);
-        if (int status = UPD_writePlatform(*conv.script, conv); status != 0) return status;
+        writeMemoryNames(*conv.script, conv.seedName);
+        if (int status = writePlatform(*conv.script, conv); status != 0) return status;
     }
     RuleLines lines(*conv.script, "components");
-    UPD_writeComponents(*conv.script, conv);
+    writeComponents(*conv.script, conv);
     return 0;
 }
+
+}  // namespace cdbconv

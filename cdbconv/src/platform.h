@@ -5,6 +5,10 @@
 
 #include "conversion.h"
 
+namespace cdbconv {
+
 // Writes the platform section to conv.script: 0, or 35 when a required value
 // (the clock rate) is missing.
-int UPD_writePlatformSection(Conversion &conv);
+int writePlatformSection(Conversion &conv);
+
+}  // namespace cdbconv

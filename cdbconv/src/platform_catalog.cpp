@@ -3,7 +3,9 @@
 #include "device.h"
 #include "platform_parts.h"
 
-const char *UPD_catalogName(const char *deviceName) {
+namespace cdbconv {
+
+const char *catalogName(const char *deviceName) {
     struct CatalogRow {
         const char *prefix;
         const char *catalog;
@@ -15,6 +17,8 @@ const char *UPD_catalogName(const char *deviceName) {
         {"EN8", "kor.catalog.k8444"},
     };
     for (const CatalogRow &row : kRows)
-        if (UPD_startsWith(deviceName, row.prefix)) return row.catalog;
+        if (startsWith(deviceName, row.prefix)) return row.catalog;
     return "";
 }
+
+}  // namespace cdbconv

@@ -11,6 +11,8 @@
 #include "platform_parts.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // The kernel components every converted script switches on first: the
@@ -32,10 +34,10 @@ constexpr Component kComponents[] = {
     {"orvane.GBL.ENABLEALLTRC = true;\n\n", "GBL", "ENABLEALLTRC", 1},
 };
 
-// The global field of `module` that scripts call `scriptName`.
-bool findScriptField(CDB_Elem &module, const char *scriptName, CDB_Elem &out) {
-    for (CDB_Elem field : UPD_scanAll(CDB_KIND_GLOBAL, &module)) {
-        if (std::strcmp(UPD_scriptName(field, module), scriptName) != 0) continue;
+// The global field of `module` that scripts call `name`.
+bool findScriptField(CDB_Elem &module, const char *name, CDB_Elem &out) {
+    for (CDB_Elem field : scanAll(CDB_KIND_GLOBAL, &module)) {
+        if (std::strcmp(scriptName(field, module), name) != 0) continue;
         out = field;
         return true;
     }
@@ -68,9 +70,9 @@ struct ChipReading {
 
 ChipReading readChip() {
     ChipReading chip;
-    chip.kind = UPD_readChipType(chip.text);
+    chip.kind = readChipType(chip.text);
     if (chip.kind == ChipType::tooLong) chip.kind = ChipType::counts;  // it exists and names something
-    if (chip.kind == ChipType::missing) UPD_warnNoChipType();
+    if (chip.kind == ChipType::missing) warnNoChipType();
     return chip;
 }
 
@@ -87,12 +89,12 @@ const char *write8Family(TextStream &script, const Conversion &conv) {
     if (std::strcmp(conv.seedName, "k8977") == 0) {
         ChipReading chip = readChip();
         if (chip.kind == ChipType::counts && std::strcmp(chip.text, "EB874") != 0) {
-            if (UPD_startsWith(chip.text, "897") || UPD_startsWith(chip.text, "807"))
+            if (startsWith(chip.text, "897") || startsWith(chip.text, "807"))
                 script.write("orvane.GBL.K897XCONFIGUREL2 = true;\n");
-            else if (UPD_startsWith(chip.text, "894") || UPD_startsWith(chip.text, "804"))
+            else if (startsWith(chip.text, "894") || startsWith(chip.text, "804"))
                 script.write("orvane.GBL.CSRPCC = \"mapped\";\n");
         }
-        UPD_writeSdramBlock(script, conv.familySeed);
+        writeSdramBlock(script, conv.familySeed);
         return nullptr;
     }
     if (std::strcmp(conv.seedName, "k8x7x") == 0) {
@@ -118,7 +120,7 @@ void write36Family(TextStream &script, const char *deviceName) {
 
 }  // namespace
 
-void UPD_writeComponents(TextStream &script, const Conversion &conv) {
+void writeComponents(TextStream &script, const Conversion &conv) {
     const char *seed = conv.seedName;
     script.write("\n/* enabling Orvane components */\n");
     for (const Component &c : kComponents) script.write(c.line);
@@ -136,7 +138,7 @@ void UPD_writeComponents(TextStream &script, const Conversion &conv) {
         writeDaramHeap(script);
         heap = "DARAM";
     }
-    if (UPD_isUlkaSeed(seed)) {
+    if (isUlkaSeed(seed)) {
         writeSaramSegments(script);
         writeDaramHeap(script);
         heap = "DARAM";
@@ -145,7 +147,7 @@ void UPD_writeComponents(TextStream &script, const Conversion &conv) {
         writeDaramHeap(script);
         heap = "DARAM";
     }
-    if (UPD_startsWith(seed, "k8")) heap = write8Family(script, conv);
+    if (startsWith(seed, "k8")) heap = write8Family(script, conv);
     if (std::strcmp(seed, "k86xx") == 0) {
         writeLines(script, {
             "orvane.GBL.K867XCONFIGUREL2 = true;\n",
@@ -174,12 +176,14 @@ void UPD_writeComponents(TextStream &script, const Conversion &conv) {
     script.writef("orvane.TSK.STACKSEG = prog.get(\"%s\");\n\n", heap);
 }
 
-void UPD_applyComponents() {
+void applyComponents() {
     for (const Component &c : kComponents) {
         CDB_Elem module, field;
-        if (c.module == nullptr || !UPD_findModule(c.module, module) || !findScriptField(module, c.field, field))
+        if (c.module == nullptr || !findModule(c.module, module) || !findScriptField(module, c.field, field))
             continue;
-        CDB_Value value = UPD_integerValue(c.value);
+        CDB_Value value = integerValue(c.value);
         CDB_set(&module, &field, &value);
     }
 }
+
+}  // namespace cdbconv

@@ -14,6 +14,8 @@
 #include "record.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // One off-chip memory entry of the platform's "params.mem".
@@ -46,22 +48,22 @@ void writeExternalMemory(TextStream &script, const ExternalMemory (&entries)[N])
         script.writef("    len:  %s,\n", entry.len);
         script.writef("    space: \"%s\"\n", entry.space);
         script.write("};\n");
-        UPD_recordPlatformMemory(entry.name, entry.base, entry.len, entry.space);
+        recordPlatformMemory(entry.name, entry.base, entry.len, entry.space);
     }
     script.write("params.mem = ext_mem;\n\n");
 }
 
 // "params.clockRate" from GBL.MIPS: false when it holds no number.
 bool writeClockRate(TextStream &script) {
-    GblNumber mips = UPD_readGblNumber("MIPS");
+    GblNumber mips = readGblNumber("MIPS");
     if (mips.kind == GblNumber::real) {
         script.writef("params.clockRate = %g;\n", static_cast<double>(mips.realValue));
-        UPD_recordPlatformNumber("clockRate", static_cast<double>(mips.realValue));
+        recordPlatformNumber("clockRate", static_cast<double>(mips.realValue));
         return true;
     }
     if (mips.kind == GblNumber::integer) {
         script.writef("params.clockRate = %d;\n", static_cast<int>(mips.integerValue));
-        UPD_recordPlatformNumber("clockRate", static_cast<int>(mips.integerValue));
+        recordPlatformNumber("clockRate", static_cast<int>(mips.integerValue));
         return true;
     }
     return false;
@@ -73,50 +75,52 @@ void writeSmallModelNote(TextStream &script) {
     script.write(" * the following statement and add '-ml' to ");
     script.write("your compiler options.\n */\n");
     script.write("/* orvane.GBL.MEMORYMODEL = \"LARGE\";*/\n\n");
-    UPD_problem("\n*** Warning ***\n");
-    UPD_problem("\"SMALL\" memory model for this device is not ");
-    UPD_problem("supported.\nIf you want to switch memory model to ");
-    UPD_problem("\"LARGE\", please uncomment the statement\nthat sets ");
-    UPD_problem("orvane.GBL.MEMORYMODEL to \"LARGE\" in the generated TCF ");
-    UPD_problem("script.\n\n");
+    problem("\n*** Warning ***\n");
+    problem("\"SMALL\" memory model for this device is not ");
+    problem("supported.\nIf you want to switch memory model to ");
+    problem("\"LARGE\", please uncomment the statement\nthat sets ");
+    problem("orvane.GBL.MEMORYMODEL to \"LARGE\" in the generated TCF ");
+    problem("script.\n\n");
 }
 
 bool usesSmallMemoryModel() {
     GblText model;
-    return UPD_readGblText("MEMORYMODEL", model) == GblTextRead::found && std::strcmp(model, "SMALL") == 0;
+    return readGblText("MEMORYMODEL", model) == GblTextRead::found && std::strcmp(model, "SMALL") == 0;
 }
 
 }  // namespace
 
-int UPD_writePlatform(TextStream &script, Conversion &conv) {
-    const char *catalog = UPD_catalogName(conv.deviceName);
+int writePlatform(TextStream &script, Conversion &conv) {
+    const char *catalog = catalogName(conv.deviceName);
     std::printf("Catalog: %s\n", catalog);
     script.write("\n/* loading the generic platform */\n");
     script.write("var params = {};\n");
     if (!writeClockRate(script)) {
-        UPD_problem("Error: cannot determine the clock rate\n");
+        problem("Error: cannot determine the clock rate\n");
         return UPD_MISSING_VALUE;
     }
     script.write("params.deviceName = \"");
-    UPD_writeScriptString(script, conv.deviceName);
+    writeScriptString(script, conv.deviceName);
     script.write("\";\n");
     script.writef("params.catalogName = \"%s\";\n", catalog);
-    UPD_recordPlatformText("deviceName", conv.deviceName);
-    UPD_recordPlatformText("catalogName", catalog);
+    recordPlatformText("deviceName", conv.deviceName);
+    recordPlatformText("catalogName", catalog);
 
     if (conv.familySeed[0] != '\0') writeExternalMemory(script, kBoardSdram);
-    if (UPD_startsWith(conv.deviceName, "36")) writeExternalMemory(script, k36xxMemory);
-    UPD_writeRegisters(script, conv.deviceName);
+    if (startsWith(conv.deviceName, "36")) writeExternalMemory(script, k36xxMemory);
+    writeRegisters(script, conv.deviceName);
     script.write("utils.loadPlatform(\"kor.platforms.generic\",");
     script.write(" params);\n\n");
 
     if (conv.originalChipType) {
-        UPD_recordPlatformText("chipType", conv.originalChipType.get());
+        recordPlatformText("chipType", conv.originalChipType.get());
         script.write("orvane.GBL.CHIPTYPE = \"");
-        UPD_writeScriptString(script, conv.originalChipType.get());
+        writeScriptString(script, conv.originalChipType.get());
         script.write("\";\n\n");
         conv.originalChipType.reset();
     }
     if (std::strcmp(catalog, "kor.catalog.k3344") == 0 && usesSmallMemoryModel()) writeSmallModelNote(script);
     return 0;
 }
+
+}  // namespace cdbconv

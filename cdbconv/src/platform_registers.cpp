@@ -11,6 +11,8 @@
 #include "record.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // kind 1: a numeric register; kind 0: a mode text.
@@ -57,7 +59,7 @@ constexpr RegisterTable kTables[] = {
 
 bool matches(const RegisterTable &table, const char *deviceName) {
     for (const char *const *device = table.devices; *device != nullptr; device++) {
-        bool hit = table.prefix ? UPD_startsWith(deviceName, *device) : std::strcmp(deviceName, *device) == 0;
+        bool hit = table.prefix ? startsWith(deviceName, *device) : std::strcmp(deviceName, *device) == 0;
         if (hit) return true;
     }
     return false;
@@ -70,27 +72,27 @@ void writeNumber(TextStream &script, const char *key, uint32_t value) {
     script.writef("params.regs.%s = 0x%x;\n", key, static_cast<unsigned>(value));
     char dotted[kRecordKey];
     std::snprintf(dotted, sizeof dotted, "regs.%s", key);
-    UPD_recordPlatformNumber(dotted, value);
+    recordPlatformNumber(dotted, value);
 }
 
 void writeMode(TextStream &script, const char *key, const char *text) {
     script.writef("params.regs.%s = \"", key);
-    UPD_writeScriptString(script, text);
+    writeScriptString(script, text);
     script.write("\";\n");
     char dotted[kRecordKey];
     std::snprintf(dotted, sizeof dotted, "regs.%s", key);
-    UPD_recordPlatformText(dotted, text);
+    recordPlatformText(dotted, text);
 }
 
 void writeRegister(TextStream &script, const RegisterRow &row, const char *deviceName) {
     int32_t value;
     if (std::strcmp(deviceName, "9579") == 0 && std::strcmp(row.parameter, "PLLCR") == 0) {
-        if (UPD_readGblInteger(row.parameter, value)) {
+        if (readGblInteger(row.parameter, value)) {
             writeNumber(script, row.key, static_cast<uint32_t>(value));
         } else {
             writeNumber(script, row.key, 0xa);
-            UPD_problem("Warning: GBL.PLLCR not found in the application ");
-            UPD_problem("database. Its value is set to 10.\n");
+            problem("Warning: GBL.PLLCR not found in the application ");
+            problem("database. Its value is set to 10.\n");
         }
         return;
     }
@@ -100,22 +102,22 @@ void writeRegister(TextStream &script, const RegisterRow &row, const char *devic
             writeMode(script, "l2Mode", "SRAM");
         } else if (std::strcmp(row.parameter, "K867XL2MODEOPTS") == 0) {
             writeMode(script, "l2Mode", "4-way cache (0k)");
-        } else if (UPD_readGblText(row.parameter, mode) == GblTextRead::found) {
+        } else if (readGblText(row.parameter, mode) == GblTextRead::found) {
             writeMode(script, row.key, mode);
         }
         return;
     }
-    if (UPD_readGblInteger(row.parameter, value)) {
+    if (readGblInteger(row.parameter, value)) {
         writeNumber(script, row.key, static_cast<uint32_t>(value));
     } else {
-        UPD_problem("Warning: parameter GBL.%s not found in ", row.parameter);
-        UPD_problem("the application database\n");
+        problem("Warning: parameter GBL.%s not found in ", row.parameter);
+        problem("the application database\n");
     }
 }
 
 }  // namespace
 
-void UPD_writeRegisters(TextStream &script, const char *deviceName) {
+void writeRegisters(TextStream &script, const char *deviceName) {
     script.write("params.regs = {};\n");
     for (const RegisterTable &table : kTables) {
         if (!matches(table, deviceName)) continue;
@@ -123,3 +125,5 @@ void UPD_writeRegisters(TextStream &script, const char *deviceName) {
         return;
     }
 }
+
+}  // namespace cdbconv

@@ -6,6 +6,8 @@
 #include "platform_parts.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // MEM section parameters placed in SDRAM, in the order they are written.
@@ -41,7 +43,7 @@ constexpr const char *kInstanceSegments[][3] = {
 
 }  // namespace
 
-void UPD_writeSdramBlock(TextStream &script, const char *familySeed) {
+void writeSdramBlock(TextStream &script, const char *familySeed) {
     script.write("orvane.SDRAM.createHeap = 1;\n");
     script.write("orvane.SDRAM.heapSize = 0x8000;\n");
     for (const char *section : kSections) script.writef("orvane.MEM.%s = prog.get(\"SDRAM\");\n", section);
@@ -63,3 +65,5 @@ void UPD_writeSdramBlock(TextStream &script, const char *familySeed) {
         script.write("orvane.MEM.instance(\"IDRAM\").destroy();\n\n");
     }
 }
+
+}  // namespace cdbconv

@@ -8,7 +8,9 @@
 #include "platform_parts.h"
 #include "text_stream.h"
 
-void UPD_writeScriptString(TextStream &script, const char *text) {
+namespace cdbconv {
+
+void writeScriptString(TextStream &script, const char *text) {
     char run[64];  // plain bytes are written in runs of this size
     size_t used = 0;
     auto flush = [&] {
@@ -31,3 +33,5 @@ void UPD_writeScriptString(TextStream &script, const char *text) {
     }
     flush();
 }
+
+}  // namespace cdbconv

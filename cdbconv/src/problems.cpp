@@ -16,6 +16,8 @@
 #include "cdb.h"
 #include "record.h"
 
+namespace cdbconv {
+
 namespace {
 
 int gKeptError = -1;   // the process's standard error before the first conversion
@@ -29,13 +31,13 @@ bool sameAsOutput() {
 
 }  // namespace
 
-void UPD_keepStandardError() {
+void keepStandardError() {
     if (gKeptError < 0) gKeptError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
 }
 
-int UPD_keptStandardError() { return gKeptError; }
+int keptStandardError() { return gKeptError; }
 
-void UPD_problem(const char *format, ...) {
+void problem(const char *format, ...) {
     va_list args, again;
     va_start(args, format);
     va_copy(again, args);
@@ -47,7 +49,7 @@ void UPD_problem(const char *format, ...) {
             std::fflush(stdout);   // the two streams may be watched side by side
             dprintf(gKeptError, "%s", text);
         }
-        UPD_recordProblem(text);
+        recordProblem(text);
         std::free(text);
     } else {  // no memory to keep the text: it is still shown
         va_list third;
@@ -63,17 +65,17 @@ void UPD_problem(const char *format, ...) {
     va_end(args);
 }
 
-void UPD_reason(const char *path, int error) {
+void reason(const char *path, int error) {
     if (error == 0 || gKeptError < 0) return;
     std::fflush(stdout);
     dprintf(gKeptError, "%s: %s\n", path, std::strerror(error));
-    UPD_recordProblem(path);
-    UPD_recordProblem(": ");
-    UPD_recordProblem(std::strerror(error));
-    UPD_recordProblem("\n");
+    recordProblem(path);
+    recordProblem(": ");
+    recordProblem(std::strerror(error));
+    recordProblem("\n");
 }
 
-int UPD_loadShowingMessages(const char *path) {
+int loadShowingMessages(const char *path) {
     // The engine writes its messages to fd 2: for the load, fd 2 is the kept
     // copy, then the null device (or whatever it was) again.
     int silenced = gKeptError >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
@@ -86,3 +88,5 @@ int UPD_loadShowingMessages(const char *path) {
     close(silenced);
     return status;
 }
+
+}  // namespace cdbconv

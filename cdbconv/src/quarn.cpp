@@ -23,6 +23,8 @@
 
 extern char **environ;
 
+namespace cdbconv {
+
 namespace {
 constexpr const char kTcfOpts[] = "tcfopts.dat";
 // The Quarn process while the converter waits for it (for an interruption
@@ -30,23 +32,23 @@ constexpr const char kTcfOpts[] = "tcfopts.dat";
 volatile pid_t gQuarn = 0;
 }
 
-int UPD_writeTcfOpts(const char *root) {
-    OwnedText text = UPD_joinText({"# Add the following to the Quarn command line\n", "-Dconfig.importPath=\"", root,
-                                   ORV_LAYOUT_PACKAGES "\"\n"});
+int writeTcfOpts(const char *root) {
+    OwnedText text = joinText({"# Add the following to the Quarn command line\n", "-Dconfig.importPath=\"", root,
+                               ORV_LAYOUT_PACKAGES "\"\n"});
     if (!text) return UPD_NO_MEMORY;
     if (int error = orvplat::WriteWholeFile(kTcfOpts, text.get()); error != 0) {
-        UPD_problem("Error: can't open %s.\n", kTcfOpts);
-        UPD_reason(kTcfOpts, error);
+        problem("Error: can't open %s.\n", kTcfOpts);
+        reason(kTcfOpts, error);
         return UPD_TCFOPTS_NOT_WRITTEN;
     }
     return 0;
 }
 
-pid_t UPD_runningQuarn() { return gQuarn; }
+pid_t runningQuarn() { return gQuarn; }
 
-int UPD_runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t child)) {
-    OwnedText program = UPD_joinText({root, ORV_LAYOUT_QUARN});
-    OwnedText importPath = UPD_joinText({"-Dconfig.importPath=", root, ORV_LAYOUT_PACKAGES});
+int runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t child)) {
+    OwnedText program = joinText({root, ORV_LAYOUT_QUARN});
+    OwnedText importPath = joinText({"-Dconfig.importPath=", root, ORV_LAYOUT_PACKAGES});
     if (!program || !importPath) return UPD_NO_MEMORY;
     char *argv[] = {program.get(), importPath.get(), const_cast<char *>(scriptPath), nullptr};
 
@@ -57,8 +59,8 @@ int UPD_runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return UPD_QUARN_NOT_STARTED;
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (UPD_keptStandardError() >= 0)
-        posix_spawn_file_actions_adddup2(&actions, UPD_keptStandardError(), STDERR_FILENO);
+    if (keptStandardError() >= 0)
+        posix_spawn_file_actions_adddup2(&actions, keptStandardError(), STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     // The interruptions are held until the child is known, so that an
@@ -83,8 +85,8 @@ int UPD_runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t
     posix_spawn_file_actions_destroy(&actions);
     if (failed == 0 && started != nullptr) started(child);
     if (failed != 0) {
-        UPD_problem("Error: can't start Quarn %s: %s\n", program.get(), std::strerror(failed));
-        UPD_recordQuarnRun(false, -1, -1);
+        problem("Error: can't start Quarn %s: %s\n", program.get(), std::strerror(failed));
+        recordQuarnRun(false, -1, -1);
         return UPD_QUARN_NOT_STARTED;
     }
 
@@ -94,9 +96,11 @@ int UPD_runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t
     }
     gQuarn = 0;
     if (waited < 0)
-        UPD_recordQuarnRun(true, -1, -1);
+        recordQuarnRun(true, -1, -1);
     else
-        UPD_recordQuarnRun(true, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                           WIFSIGNALED(status) ? WTERMSIG(status) : -1);
+        recordQuarnRun(true, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                       WIFSIGNALED(status) ? WTERMSIG(status) : -1);
     return 0;
 }
+
+}  // namespace cdbconv

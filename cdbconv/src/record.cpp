@@ -20,6 +20,8 @@
 #include "orvtext.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -118,9 +120,9 @@ Json &platform(Json &doc) {
 
 }  // namespace
 
-void UPD_recordWanted(bool wanted) noexcept { state().wanted = wanted; }
+void recordWanted(bool wanted) noexcept { state().wanted = wanted; }
 
-void UPD_recordBegin(const char *input, const char *application, const char *seed) noexcept {
+void recordBegin(const char *input, const char *application, const char *seed) noexcept {
     Record &record = state();
     record.problem.clear();
     record.doc = nullptr;
@@ -159,7 +161,7 @@ void UPD_recordBegin(const char *input, const char *application, const char *see
     }
 }
 
-void UPD_recordEnd(int status) noexcept {
+void recordEnd(int status) noexcept {
     amend([&](Json &doc) {
         Record &record = state();
         if (!record.problem.empty()) doc["messages"].push_back(orv::text::toUtf8(record.problem));
@@ -185,22 +187,22 @@ void UPD_recordEnd(int status) noexcept {
     record.finished = true;
 }
 
-const char *UPD_recordJson() noexcept {
+const char *recordJson() noexcept {
     Record &record = state();
     return record.finished ? record.text.c_str() : nullptr;
 }
 
-void UPD_recordStep(const char *step) noexcept {
+void recordStep(const char *step) noexcept {
     amend([&](Json &doc) { doc["steps"].push_back(step); });
 }
 
-void UPD_recordMember(const char *member, const char *value) noexcept {
+void recordMember(const char *member, const char *value) noexcept {
     amend([&](Json &doc) {
         doc[member] = value != nullptr && std::strcmp(member, "versionLine") == 0 ? versionLine(value) : text(value);
     });
 }
 
-void UPD_recordSeed(const char *which, const char *path) noexcept {
+void recordSeed(const char *which, const char *path) noexcept {
     amend([&](Json &doc) {
         char version[kVersionTextSize] = "";
         bool read = CDB_getVersion(path, version) == 0;
@@ -210,7 +212,7 @@ void UPD_recordSeed(const char *which, const char *path) noexcept {
     });
 }
 
-void UPD_recordDevice(const char *name, const char *familySeed, const char *originalChipType) noexcept {
+void recordDevice(const char *name, const char *familySeed, const char *originalChipType) noexcept {
     amend([&](Json &doc) {
         doc["device"] = Json{{"name", text(name)},
                              {"familySeed", familySeed != nullptr && familySeed[0] != '\0' ? text(familySeed)
@@ -219,7 +221,7 @@ void UPD_recordDevice(const char *name, const char *familySeed, const char *orig
     });
 }
 
-void UPD_recordPlatformNumber(const char *key, double number) noexcept {
+void recordPlatformNumber(const char *key, double number) noexcept {
     amend([&](Json &doc) {
         // Whole numbers stay integers, as the script writes them ("%g" of 150 is 150).
         bool whole = std::nearbyint(number) == number && std::fabs(number) < kLargestWhole;
@@ -227,11 +229,11 @@ void UPD_recordPlatformNumber(const char *key, double number) noexcept {
     });
 }
 
-void UPD_recordPlatformText(const char *key, const char *value) noexcept {
+void recordPlatformText(const char *key, const char *value) noexcept {
     amend([&](Json &doc) { setDotted(platform(doc), key, text(value)); });
 }
 
-void UPD_recordPlatformMemory(const char *name, const char *base, const char *len, const char *space) noexcept {
+void recordPlatformMemory(const char *name, const char *base, const char *len, const char *space) noexcept {
     amend([&](Json &doc) {
         Json &memory = platform(doc)["mem"];
         if (!memory.is_array()) memory = Json::array();
@@ -242,15 +244,15 @@ void UPD_recordPlatformMemory(const char *name, const char *base, const char *le
     });
 }
 
-void UPD_recordPkbFile(const char *path) noexcept {
+void recordPkbFile(const char *path) noexcept {
     amend([&](Json &doc) { doc["pkbFiles"].push_back(text(path)); });
 }
 
-void UPD_recordPkbUserCopy(const char *path) noexcept {
+void recordPkbUserCopy(const char *path) noexcept {
     amend([&](Json &doc) { doc["pkbUserCopies"].push_back(text(path)); });
 }
 
-void UPD_recordQuarnRun(bool started, int exitStatus, int signal) noexcept {
+void recordQuarnRun(bool started, int exitStatus, int signal) noexcept {
     amend([&](Json &doc) {
         doc["quarn"] = Json{{"started", started},
                             {"exitStatus", exitStatus >= 0 ? Json(exitStatus) : Json(nullptr)},
@@ -258,7 +260,7 @@ void UPD_recordQuarnRun(bool started, int exitStatus, int signal) noexcept {
     });
 }
 
-void UPD_recordProblem(const char *printed) noexcept {
+void recordProblem(const char *printed) noexcept {
     amend([&](Json &doc) {
         Record &record = state();
         for (const char *p = printed; *p != '\0'; p++) {
@@ -272,8 +274,8 @@ void UPD_recordProblem(const char *printed) noexcept {
     });
 }
 
-void UPD_recordChange(const ChangeRecord &record, const FieldChange &field, const ChangeFate &fate,
-                      const char *reason, ...) noexcept {
+void recordChange(const ChangeRecord &record, const FieldChange &field, const ChangeFate &fate,
+                  const char *reason, ...) noexcept {
     std::string because;
     if (reason != nullptr) {
         va_list args;
@@ -284,7 +286,7 @@ void UPD_recordChange(const ChangeRecord &record, const FieldChange &field, cons
         }
         va_end(args);
     }
-    std::string value = UPD_valueText(field.value, fate.valueFormat);
+    std::string value = valueText(field.value, fate.valueFormat);
     amend([&](Json &doc) {
         Json entry{{"object", text(record.name())},
                    {"module", text(record.moduleName())},
@@ -320,7 +322,7 @@ void UPD_recordChange(const ChangeRecord &record, const FieldChange &field, cons
     });
 }
 
-void UPD_recordCreated(const char *object, const char *module, long line, const char *reason) noexcept {
+void recordCreated(const char *object, const char *module, long line, const char *reason) noexcept {
     amend([&](Json &doc) {
         Json entry{{"object", text(object)}, {"module", text(module)}};
         if (reason == nullptr) {
@@ -333,7 +335,7 @@ void UPD_recordCreated(const char *object, const char *module, long line, const 
     });
 }
 
-void UPD_recordRemoval(const char *object, const char *module, long line, const char *reason) noexcept {
+void recordRemoval(const char *object, const char *module, long line, const char *reason) noexcept {
     amend([&](Json &doc) {
         doc["removals"].push_back(Json{{"object", text(object)},
                                        {"module", text(module)},
@@ -355,14 +357,14 @@ RuleLines::~RuleLines() {
     });
 }
 
-std::string UPD_valueText(const CDB_Value &value, const char *format) noexcept {
+std::string valueText(const CDB_Value &value, const char *format) noexcept {
     char *bytes = nullptr;
     size_t size = 0;
     FILE *memory = open_memstream(&bytes, &size);
     if (memory == nullptr) return "";
     {
         TextStream out(memory);
-        UPD_writeValue(out, value, format);
+        writeValue(out, value, format);
     }
     std::fclose(memory);
     std::string result;
@@ -373,3 +375,5 @@ std::string UPD_valueText(const CDB_Value &value, const char *format) noexcept {
     std::free(bytes);
     return result;
 }
+
+}  // namespace cdbconv

@@ -21,11 +21,13 @@
 #include "problems.h"
 #include "text_stream.h"
 
+namespace cdbconv {
+
 namespace {
 
 // The converter is not re-entrant: this state belongs to the call running now
 // and stays after it returns, until the next call replaces it.
-OwnedText rememberedApplication;
+OwnedText applicationPath;
 OwnedText scriptName;
 std::optional<orvplat::WholeFile> scriptFile;
 TextStream *scriptStream;
@@ -42,30 +44,30 @@ void releaseStream() {
 // or "write"): 29 when a file of its name exists, else 30 with the reason.
 int scriptFailure(int error, const char *what) {
     if (error == EEXIST) {
-        UPD_problem("Error: The file %s already exists.\n", scriptName.get());
+        problem("Error: The file %s already exists.\n", scriptName.get());
         return UPD_SCRIPT_EXISTS;
     }
-    UPD_problem("Error: can't %s %s.\n", what, scriptName.get());
-    UPD_reason(scriptName.get(), error);
+    problem("Error: can't %s %s.\n", what, scriptName.get());
+    reason(scriptName.get(), error);
     return UPD_SCRIPT_NOT_WRITTEN;
 }
 
 }  // namespace
 
-int UPD_rememberApplication(const char *path) {
-    OwnedText copy = UPD_copyText(path);
+int rememberApplication(const char *path) {
+    OwnedText copy = copyText(path);
     if (!copy) return UPD_NO_MEMORY;
-    rememberedApplication = std::move(copy);
+    applicationPath = std::move(copy);
     return 0;
 }
 
-const char *UPD_rememberedApplication() {
-    return rememberedApplication ? rememberedApplication.get() : "";
+const char *rememberedApplication() {
+    return applicationPath ? applicationPath.get() : "";
 }
 
-int UPD_openScript() {
+int openScript() {
     OwnedText name;
-    if (UPD_replaceLastThree(UPD_lastComponent(UPD_rememberedApplication()), name) != 0)
+    if (replaceLastThree(lastComponent(rememberedApplication()), name) != 0)
         return UPD_NO_MEMORY;
     scriptName = std::move(name);
     void *place = GS_alloc(sizeof(TextStream));
@@ -74,7 +76,7 @@ int UPD_openScript() {
     if (FILE *existing = std::fopen(scriptName.get(), "rb")) {
         std::fclose(existing);
         GS_free(place);
-        UPD_problem("Error: The file %s already exists.\n", scriptName.get());
+        problem("Error: The file %s already exists.\n", scriptName.get());
         return UPD_SCRIPT_EXISTS;
     }
     // Exclusive: the script is never put in place over a file that appeared
@@ -89,38 +91,40 @@ int UPD_openScript() {
     return 0;
 }
 
-TextStream *UPD_script() { return scriptStream; }
+TextStream *currentScript() { return scriptStream; }
 
-const char *UPD_scriptFileName() { return scriptName ? scriptName.get() : ""; }
+const char *scriptFileName() { return scriptName ? scriptName.get() : ""; }
 
-int UPD_finishScript() {
+int finishScript() {
     TextStream &script = *scriptStream;
     script.write("// !GRAPHICAL_CONFIG_TOOL_SCRIPT_INSERT_POINT!\n");
     script.write("\n");
     script.write("if (config.hasReportedError == false) {\n");
     script.write("    prog.gen();\n}\n");
     if (std::fflush(script.file()) != 0 || script.failed()) {
-        UPD_problem("Error: can't write %s.\n", scriptName.get());
-        UPD_reason(scriptName.get(), scriptFile->WriteError());
+        problem("Error: can't write %s.\n", scriptName.get());
+        reason(scriptName.get(), scriptFile->WriteError());
         return UPD_SCRIPT_NOT_WRITTEN;
     }
     return 0;
 }
 
-bool UPD_scriptIdentity(struct stat &info) {
+bool scriptIdentity(struct stat &info) {
     return scriptFile && !scriptFile->Temporary().empty() && stat(scriptFile->Temporary().c_str(), &info) == 0;
 }
 
-int UPD_placeScript() {
+int placeScript() {
     releaseStream();
     int error = scriptFile ? scriptFile->Commit() : EBADF;
     scriptFile.reset();
     return error == 0 ? 0 : scriptFailure(error, "write");
 }
 
-void UPD_closeScript() {
+void closeScript() {
     releaseStream();
     scriptFile.reset();
 }
 
-void UPD_discardScript() { UPD_closeScript(); }
+void discardScript() { closeScript(); }
+
+}  // namespace cdbconv

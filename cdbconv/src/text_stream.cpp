@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace cdbconv {
+
 namespace {
 
 // Formatted texts up to this size are made on the stack; longer ones (a
@@ -97,3 +99,5 @@ void TextStream::setIndent(int column) {
     indent_ = column;
     padToIndent();
 }
+
+}  // namespace cdbconv

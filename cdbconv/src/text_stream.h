@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+namespace cdbconv {
+
 class TextStream {
 public:
     explicit TextStream(FILE *file) : file_(file) {}
@@ -51,3 +53,5 @@ private:
     std::string *copy_ = nullptr;
     bool failed_ = false;
 };
+
+}  // namespace cdbconv

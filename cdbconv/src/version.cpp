@@ -11,6 +11,8 @@
 #include "owned_text.h"
 #include "problems.h"
 
+namespace cdbconv {
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -25,16 +27,16 @@ void readComparableVersion(const char *file, char *text) {
 // True when the installation's current seed of the application's seed name
 // has the application's version: a database converted already.
 bool alreadyCurrent(const Conversion &conv) {
-    OwnedText current = UPD_joinText({conv.root, ORV_LAYOUT_SEEDS "/", conv.seedName, ".cdb"});
+    OwnedText current = joinText({conv.root, ORV_LAYOUT_SEEDS "/", conv.seedName, ".cdb"});
     char text[kVersionTextSize];
     char seedName[kSeedNameSize], versionWord[kVersionWordSize];
-    return current && CDB_getVersion(current.get(), text) == 0 && UPD_splitVersion(text, seedName, versionWord) == 0 &&
+    return current && CDB_getVersion(current.get(), text) == 0 && splitVersion(text, seedName, versionWord) == 0 &&
            std::strcmp(seedName, conv.seedName) == 0 && std::strcmp(versionWord, conv.versionWord) == 0;
 }
 
 }  // namespace
 
-int UPD_splitVersion(const char *text, char *seedName, char *versionWord) {
+int splitVersion(const char *text, char *seedName, char *versionWord) {
     const char *dot = std::strchr(text, '.');
     const char *space = std::strchr(text, ' ');
     if (dot == nullptr || space == nullptr) return UPD_BAD_VERSION_LINE;
@@ -53,32 +55,32 @@ int UPD_splitVersion(const char *text, char *seedName, char *versionWord) {
     return 0;
 }
 
-int UPD_findOriginalSeed(Conversion &conv) {
-    conv.originalSeed = UPD_joinText({conv.root, ORV_LAYOUT_ORIGINAL_SEEDS "/",
-                                      conv.versionWord, "/", conv.seedName, ".cdb"});
+int findOriginalSeed(Conversion &conv) {
+    conv.originalSeed = joinText({conv.root, ORV_LAYOUT_ORIGINAL_SEEDS "/",
+                                  conv.versionWord, "/", conv.seedName, ".cdb"});
     if (!conv.originalSeed) return UPD_NO_MEMORY;
     FILE *seed = std::fopen(conv.originalSeed.get(), "r");
     if (seed == nullptr && alreadyCurrent(conv)) {
         // Converted before: no original seed has this version, and no
         // archive would bring one.
-        UPD_problem("Error: Seed file %s cannot be found\n", conv.originalSeed.get());
-        UPD_problem("The application is already at the version of the current seed %s.cdb (%s): it needs no "
-                    "conversion.\n",
-                    conv.seedName, conv.versionWord);
+        problem("Error: Seed file %s cannot be found\n", conv.originalSeed.get());
+        problem("The application is already at the version of the current seed %s.cdb (%s): it needs no "
+                "conversion.\n",
+                conv.seedName, conv.versionWord);
         return UPD_ORIGINAL_SEED_NOT_FOUND;
     }
     if (seed == nullptr) {
-        UPD_problem("Error: Seed file %s cannot be found\nCheck if the ", conv.originalSeed.get());
-        UPD_problem("directory %s" ORV_LAYOUT_ORIGINAL_SEEDS "/", conv.root);
-        UPD_problem("%s exists. If not, unzip the file ", conv.versionWord);
-        UPD_problem("update.zip, available in 'update' directory and try again\n");
+        problem("Error: Seed file %s cannot be found\nCheck if the ", conv.originalSeed.get());
+        problem("directory %s" ORV_LAYOUT_ORIGINAL_SEEDS "/", conv.root);
+        problem("%s exists. If not, unzip the file ", conv.versionWord);
+        problem("update.zip, available in 'update' directory and try again\n");
         return UPD_ORIGINAL_SEED_NOT_FOUND;
     }
     std::fclose(seed);
     return 0;
 }
 
-int UPD_compareVersions(const char *applicationFile, const char *seedFile) {
+int compareVersions(const char *applicationFile, const char *seedFile) {
     char application[kVersionTextSize];
     char seed[kVersionTextSize];
     readComparableVersion(applicationFile, application);
@@ -88,3 +90,5 @@ int UPD_compareVersions(const char *applicationFile, const char *seedFile) {
     if (cdb != nullptr && std::strlen(cdb) >= 6 && cdb[4] == '5' && cdb[5] == '.') return UPD_VERSION_5X;
     return UPD_VERSIONS_DIFFER;
 }
+
+}  // namespace cdbconv

@@ -9,11 +9,13 @@
 #include "paths.h"
 #include "timestamps.h"
 
+using namespace cdbconv;
+
 namespace {
 
 TEST(Paths, SlashesReplaceBackslashesInPlace) {
     char text[] = "C:\\prod\\packages\\\\x/y";
-    UPD_slashes(text);
+    cdbconv::slashes(text);
     EXPECT_STREQ(text, "C:/prod/packages//x/y");
 }
 
@@ -34,7 +36,7 @@ TEST(Paths, InstallationRootIsCutAtTheLastPackages) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seed);
         OwnedText root;
-        EXPECT_EQ(UPD_installationRoot(c.seed, root), c.status);
+        EXPECT_EQ(cdbconv::installationRoot(c.seed, root), c.status);
         if (c.root != nullptr) {
             EXPECT_STREQ(root.get(), c.root);
         }
@@ -49,7 +51,7 @@ TEST(Paths, ScriptNameReplacesTheLastThreeCharacters) {
     for (const auto &[name, script] : cases) {
         SCOPED_TRACE(name);
         OwnedText out;
-        ASSERT_EQ(UPD_replaceLastThree(name, out), 0);
+        ASSERT_EQ(cdbconv::replaceLastThree(name, out), 0);
         EXPECT_STREQ(out.get(), script);
     }
 }
@@ -63,13 +65,13 @@ TEST(Paths, BaseNameIsTheLastComponentWithoutExtension) {
     for (const auto &[path, base] : cases) {
         SCOPED_TRACE(path);
         OwnedText out;
-        EXPECT_EQ(UPD_appBaseName(path, out), base ? 0 : 32);
+        EXPECT_EQ(cdbconv::appBaseName(path, out), base ? 0 : 32);
         if (base) {
             EXPECT_STREQ(out.get(), base);
         }
     }
     OwnedText none;
-    EXPECT_EQ(UPD_appBaseName(nullptr, none), 32);
+    EXPECT_EQ(cdbconv::appBaseName(nullptr, none), 32);
 }
 
 TEST(Paths, FolderIsEverythingBeforeTheLastSlash) {
@@ -79,13 +81,13 @@ TEST(Paths, FolderIsEverythingBeforeTheLastSlash) {
     for (const auto &[path, folder] : cases) {
         SCOPED_TRACE(path);
         OwnedText out;
-        ASSERT_EQ(UPD_folderOf(path, out), 0);
+        ASSERT_EQ(cdbconv::folderOf(path, out), 0);
         if (folder)
             EXPECT_STREQ(out.get(), folder);
         else
             EXPECT_EQ(out, nullptr);
     }
-    EXPECT_STREQ(UPD_lastComponent("C:\\work/apps\\app.cdb"), "app.cdb");
+    EXPECT_STREQ(cdbconv::lastComponent("C:\\work/apps\\app.cdb"), "app.cdb");
 }
 
 // The backup's name is the application's with the local time of the call
@@ -94,7 +96,7 @@ TEST(Paths, BackupNameCarriesTheCtimeStamp) {
     testutil::TimeZone zone(testutil::kEastOfUtc);
     OwnedText backup;
     std::time_t before = std::time(nullptr);
-    ASSERT_EQ(UPD_backupName("/work/app.cdb", backup), 0);
+    ASSERT_EQ(cdbconv::backupName("/work/app.cdb", backup), 0);
     std::time_t after = std::time(nullptr);
     std::set<std::string> names;
     for (std::string stamp : testutil::ctimeTexts(before, after)) {

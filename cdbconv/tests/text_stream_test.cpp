@@ -7,6 +7,8 @@
 
 #include "text_stream.h"
 
+using namespace cdbconv;
+
 namespace {
 
 // A stream over a temporary file whose text can be read back.

@@ -7,6 +7,8 @@
 #include "support.h"
 #include "version.h"
 
+using namespace cdbconv;
+
 namespace {
 
 TEST(Version, SplitsIntoSeedNameAndVersionWord) {
@@ -31,7 +33,7 @@ TEST(Version, SplitsIntoSeedNameAndVersionWord) {
         SCOPED_TRACE(c.text);
         char seed[kSeedNameSize] = "";
         char word[kVersionWordSize] = "";
-        EXPECT_EQ(UPD_splitVersion(c.text.c_str(), seed, word), c.status);
+        EXPECT_EQ(cdbconv::splitVersion(c.text.c_str(), seed, word), c.status);
         if (c.seed) {
             EXPECT_STREQ(seed, c.seed);
         }
@@ -62,7 +64,7 @@ TEST(Version, ComparesLinesUpToTheirFirstLineEnd) {
         fs::path app = scratch.path() / "app.cdb", seed = scratch.path() / "seed.cdb";
         writeFile(app, std::string(c.application) + "type A { global X :: 1 }\n");
         writeFile(seed, std::string(c.seed) + "type A { global X :: 1 }\n");
-        EXPECT_EQ(UPD_compareVersions(app.c_str(), seed.c_str()), c.status);
+        EXPECT_EQ(cdbconv::compareVersions(app.c_str(), seed.c_str()), c.status);
     }
 }
 

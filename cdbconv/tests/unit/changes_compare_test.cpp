@@ -1,5 +1,5 @@
-// Converter unit tests: values compared across databases (UPD_sameValue),
-// the rename table (UPD_mapName) and the change records themselves.
+// Converter unit tests: values compared across databases (sameValue),
+// the rename table (mapName) and the change records themselves.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include "changes_names.h"
 #include "changes_rules.h"
 #include "changes_support.h"
+
+using namespace cdbconv;
 
 namespace {
 
@@ -45,9 +47,9 @@ TEST(SameValue, TagsAndPayloads) {
         {"nil and zero", tagValue(CDB_TAG_NIL), integerValue(0), false},
     };
     for (const auto &c : cases) {
-        FieldChange *field = UPD_newFieldChange("p", c.application, nullptr);
+        FieldChange *field = cdbconv::newFieldChange("p", c.application, nullptr);
         ASSERT_NE(field, nullptr);
-        EXPECT_EQ(UPD_sameValue(*field, c.seed), c.same) << c.name;
+        EXPECT_EQ(cdbconv::sameValue(*field, c.seed), c.same) << c.name;
         delete field;
     }
 }
@@ -74,12 +76,12 @@ TEST(MapName, RenamedAndKeptNames) {
         {"EDMA_Channel16_XINT2", "EDMA_Channel16_XINT2"},
         {"", ""},
     };
-    for (const auto &c : cases) EXPECT_STREQ(UPD_mapName(c.name), c.mapped) << c.name;
+    for (const auto &c : cases) EXPECT_STREQ(cdbconv::mapName(c.name), c.mapped) << c.name;
 }
 
 TEST(ChangeRecords, OwnTheirTextsAndListInOrder) {
     char text[] = "SRAM";
-    FieldChange *field = UPD_newFieldChange("mode", textValue(CDB_TAG_STRING, text), "enum");
+    FieldChange *field = cdbconv::newFieldChange("mode", textValue(CDB_TAG_STRING, text), "enum");
     ASSERT_NE(field, nullptr);
     text[0] = 'D';
     EXPECT_STREQ(field->value.sval, "SRAM");
@@ -88,7 +90,7 @@ TEST(ChangeRecords, OwnTheirTextsAndListInOrder) {
     InstanceChange *record = InstanceChange::make("hst0", "HST");
     ASSERT_NE(record, nullptr);
     record->addField(field);
-    record->addField(UPD_newFieldChange("framesize", integerValue(64), nullptr));
+    record->addField(cdbconv::newFieldChange("framesize", integerValue(64), nullptr));
     record->reverseFields();
     testing::internal::CaptureStdout();
     record->print();

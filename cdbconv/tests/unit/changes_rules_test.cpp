@@ -1,5 +1,5 @@
 // Converter unit tests: the rules that ask the loaded database's properties
-// (UPD_keepField, UPD_setField, UPD_createInstance, UPD_emitValue), on the
+// (keepField, setField, createInstance, emitValue), on the
 // fixture changes_rules.cdb, where each field stands for one answer.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include "changes_support.h"
 #include "platform_support.h"
 #include "changes_write.h"
+
+using namespace cdbconv;
 
 namespace {
 
@@ -47,7 +49,7 @@ TEST_F(ChangeRules, KeepField) {
     for (const auto &c : cases) {
         CDB_Elem owner = this->owner(c.owner);
         CDB_Elem param = c.param != nullptr ? field(owner, c.param) : owner;
-        EXPECT_EQ(UPD_keepField(owner, param), c.kept) << c.owner << "." << (c.param ? c.param : "") << ": " << c.why;
+        EXPECT_EQ(cdbconv::keepField(owner, param), c.kept) << c.owner << "." << (c.param ? c.param : "") << ": " << c.why;
     }
 }
 
@@ -80,10 +82,10 @@ TEST_F(ChangeRules, SetFieldAsksVisibleWritableSet) {
         if (target.kind == CDB_KIND_INSTANCE) CDB_getType(&target, &module);
         CDB_Value value = c.value;
         if (value.tag == CDB_TAG_REFERENCE) value.desc = instance(value.sval).desc;
-        EXPECT_EQ(UPD_setField(c.param, module, target, value), c.status) << c.target << "." << c.param;
+        EXPECT_EQ(cdbconv::setField(c.param, module, target, value), c.status) << c.target << "." << c.param;
         if (c.after == nullptr) continue;
         ScriptCapture after;
-        UPD_writeValue(after.stream(), read(target, c.param), nullptr);
+        cdbconv::writeValue(after.stream(), read(target, c.param), nullptr);
         EXPECT_EQ(after.text(), c.after) << c.target << "." << c.param;
     }
 }
@@ -92,16 +94,16 @@ TEST_F(ChangeRules, CreateInstanceWritesItsStatementOnlyWhenMade) {
     CDB_Elem mem = module("MEM"), swi = module("SWI"), clk = module("CLK");
     ScriptCapture script;
     CDB_Elem made{};
-    ASSERT_EQ(UPD_createInstance(script.stream(), "EXT", mem, made), 0);
+    ASSERT_EQ(cdbconv::createInstance(script.stream(), "EXT", mem, made), 0);
     EXPECT_EQ(script.text(), "orvane.EXT = orvane.MEM.create(\"EXT\");\n\n");
     EXPECT_STREQ(made.name, "EXT");
     EXPECT_EQ(read(made, "len").ival, 0x100) << "Create ran for the new instance";
     EXPECT_EQ(read(made, "iIsUsed").ival, 1);
 
     CDB_Elem none{};
-    EXPECT_EQ(UPD_createInstance(script.stream(), "swi9", swi, none), -1) << "CanCreate refuses";
-    EXPECT_EQ(UPD_createInstance(script.stream(), "clk9", clk, none), -1) << "no CanCreate";
-    EXPECT_EQ(UPD_createInstance(script.stream(), "CODE", mem, none), CDB_NAMEUSED);
+    EXPECT_EQ(cdbconv::createInstance(script.stream(), "swi9", swi, none), -1) << "CanCreate refuses";
+    EXPECT_EQ(cdbconv::createInstance(script.stream(), "clk9", clk, none), -1) << "no CanCreate";
+    EXPECT_EQ(cdbconv::createInstance(script.stream(), "CODE", mem, none), CDB_NAMEUSED);
     EXPECT_EQ(script.text(), "orvane.EXT = orvane.MEM.create(\"EXT\");\n\n");
     EXPECT_NE(CDB_find("swi9", nullptr, &none), 0);
 }
@@ -159,11 +161,11 @@ TEST_F(ChangeRules, EmitValueWritesWhatChanged) {
         CDB_Elem module = target;
         if (target.kind == CDB_KIND_INSTANCE) CDB_getType(&target, &module);
         CDB_Elem param = field(target, c.param);
-        FieldChange *change = UPD_newFieldChange(c.param, c.value, c.typeName);
+        FieldChange *change = cdbconv::newFieldChange(c.param, c.value, c.typeName);
         ASSERT_NE(change, nullptr);
         ScriptCapture script;
         testing::internal::CaptureStdout();
-        UPD_emitValue(script.stream(), *change, module, target, param, c.previous);
+        cdbconv::emitValue(script.stream(), *change, module, target, param, c.previous);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.name;
         EXPECT_EQ(script.text(), c.script) << c.name;
         delete change;

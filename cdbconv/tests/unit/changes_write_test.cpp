@@ -1,4 +1,4 @@
-// Converter unit tests: values in script syntax (UPD_writeValue), the float
+// Converter unit tests: values in script syntax (writeValue), the float
 // formats it accepts, and texts from the user's database that must not end
 // their script literal early.
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include "changes_support.h"
 #include "platform_support.h"
 #include "changes_write.h"
+
+using namespace cdbconv;
 
 namespace {
 
@@ -20,7 +22,7 @@ struct WriteCase {
 
 std::string written(const CDB_Value &value, const char *format) {
     ScriptCapture out;
-    UPD_writeValue(out.stream(), value, format);
+    cdbconv::writeValue(out.stream(), value, format);
     return out.text();
 }
 
@@ -104,7 +106,7 @@ TEST(FloatFormat, OnlyOneFloatConversion) {
         {"%lf", false},    {"%n", false},    {"%*f", false},    {"%.*f", false},    {"%f%g", false},
         {"%", false},      {"%99.99f", true}, {"%100f", false}, {"%.100f", false},
     };
-    for (const auto &c : cases) EXPECT_EQ(UPD_isFloatFormat(c.format), c.usable) << c.format;
+    for (const auto &c : cases) EXPECT_EQ(cdbconv::isFloatFormat(c.format), c.usable) << c.format;
 }
 
 }  // namespace

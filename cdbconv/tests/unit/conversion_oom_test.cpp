@@ -19,6 +19,8 @@
 #include "paths.h"
 #include "script.h"
 
+using namespace cdbconv;
+
 // The engine's switch for failure-injection tests (cdb/src/memory.h): every
 // allocation becomes a runtime block of its own, so that each one can fail.
 namespace cdb {
@@ -50,8 +52,8 @@ size_t gSizeBefore = 0;   // in the child: the runtime's bytes before the call
 size_t rememberedBytes() {
     size_t before = GS_size();
     OwnedText application, script;
-    if (*UPD_rememberedApplication()) application = UPD_copyText(UPD_rememberedApplication());
-    if (*UPD_scriptFileName()) UPD_replaceLastThree(UPD_lastComponent(UPD_rememberedApplication()), script);
+    if (*cdbconv::rememberedApplication()) application = cdbconv::copyText(cdbconv::rememberedApplication());
+    if (*cdbconv::scriptFileName()) cdbconv::replaceLastThree(cdbconv::lastComponent(cdbconv::rememberedApplication()), script);
     return GS_size() - before;
 }
 

@@ -10,6 +10,8 @@
 #include "platform_parts.h"
 #include "platform_support.h"
 
+using namespace cdbconv;
+
 namespace {
 
 const std::string kW1 =
@@ -123,13 +125,13 @@ TEST(DeviceName, SeedAndGblGiveDeviceCatalogAndWarnings) {
         startConversion(conv, c.seed);
         int status = -1, seedStatus = -1;
         std::string printed = printedBy([&] {
-            status = UPD_deviceName(conv);
-            seedStatus = UPD_newSeedPath(conv);
+            status = cdbconv::deviceName(conv);
+            seedStatus = cdbconv::newSeedPath(conv);
         });
         EXPECT_EQ(status, 0);
         EXPECT_EQ(seedStatus, 0);
         EXPECT_STREQ(conv.deviceName, c.device);
-        EXPECT_STREQ(UPD_catalogName(conv.deviceName), c.catalog);
+        EXPECT_STREQ(cdbconv::catalogName(conv.deviceName), c.catalog);
         EXPECT_EQ(printed, c.printed);
         EXPECT_EQ(conv.keptOriginalChipType, c.original != nullptr);
         EXPECT_STREQ(conv.originalChipType.get(), c.original);
@@ -166,7 +168,7 @@ TEST(DeviceName, RefusesUnsupportedSeedsAndOverlongChipTypes) {
         Conversion conv;
         startConversion(conv, r.seed);
         int status = 0;
-        std::string printed = printedBy([&] { status = UPD_deviceName(conv); });
+        std::string printed = printedBy([&] { status = cdbconv::deviceName(conv); });
         EXPECT_EQ(status, 34);
         EXPECT_EQ(printed, r.printed);
         EXPECT_FALSE(conv.keptOriginalChipType);
@@ -180,7 +182,7 @@ TEST(DeviceName, OverlongChipTypeOfAFixedDeviceFamilyIsIgnored) {
     ASSERT_TRUE(app.loaded());
     Conversion conv;
     startConversion(conv, "k3349");
-    EXPECT_EQ(printedBy([&] { EXPECT_EQ(UPD_deviceName(conv), 0); }), "");
+    EXPECT_EQ(printedBy([&] { EXPECT_EQ(cdbconv::deviceName(conv), 0); }), "");
     EXPECT_STREQ(conv.deviceName, "3349");
 }
 
@@ -193,7 +195,7 @@ TEST(Catalog, FirstMatchingBeginningOfTheDeviceName) {
         {"EN", ""},                    {"3", ""},                    {"3478", ""},
         {"7", ""},                     {"", ""},                     {"en86", ""},
     };
-    for (const auto &[device, catalog] : cases) EXPECT_STREQ(UPD_catalogName(device), catalog) << device;
+    for (const auto &[device, catalog] : cases) EXPECT_STREQ(cdbconv::catalogName(device), catalog) << device;
 }
 
 TEST(NewSeedPath, FamilySeedOnlyForTheBoardSeed) {
@@ -213,7 +215,7 @@ TEST(NewSeedPath, FamilySeedOnlyForTheBoardSeed) {
         Conversion conv;
         startConversion(conv, c.seed);
         std::snprintf(conv.deviceName, sizeof conv.deviceName, "%s", c.device);
-        ASSERT_EQ(UPD_newSeedPath(conv), 0);
+        ASSERT_EQ(cdbconv::newSeedPath(conv), 0);
         EXPECT_STREQ(conv.familySeed, c.familySeed) << c.seed << " " << c.device;
         EXPECT_STREQ(conv.newSeed.get(), c.path);
     }

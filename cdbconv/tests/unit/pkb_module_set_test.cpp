@@ -8,6 +8,8 @@
 #include "pkb_module_set.h"
 #include "pkb_support.h"
 
+using namespace cdbconv;
+
 namespace {
 
 std::vector<std::string> namesOf(const PkbModuleSet &set) {

@@ -14,6 +14,8 @@
 #include "pkb_module_set.h"
 #include "pkb_support.h"
 
+using namespace cdbconv;
+
 namespace {
 
 std::string golden(const std::string &name) { return readFile(fs::path(CDBCONV_FIXTURES) / "../golden/pkb" / name); }
@@ -299,7 +301,7 @@ TEST(PkbSources, AFullModuleTableGivesStatus1) {
     gen.h = &h.stream;
     gen.fileName = "app.cdb";
     gen.configName = "appcfg";
-    EXPECT_EQ(UPD_generatePkb(gen), 1);
+    EXPECT_EQ(cdbconv::generatePkb(gen), 1);
     EXPECT_EQ(h.text(), kBanner + "/*  Error in generation  */\n/*  Include files may be incorrect  */\n");
     EXPECT_FALSE(gen.generated);
 }

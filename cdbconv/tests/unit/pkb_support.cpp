@@ -7,6 +7,8 @@
 #include "../support.h"
 #include "pkb.h"
 
+using namespace cdbconv;
+
 std::string pkbFixture(const std::string &name) { return fixture("pkb/" + name); }
 
 PkbDb::PkbDb(const std::string &text) {
@@ -51,8 +53,8 @@ void readResult(const fs::path &folder, PkbRun &run) {
 }  // namespace
 
 int writePkbSourcesInPlace(const char *application) {
-    int status = UPD_writePkbSources(application, "appcfg");
-    return status != 0 ? status : UPD_placePkbSources("Mon_Jan__4_06.00.00_2027");
+    int status = cdbconv::writePkbSources(application, "appcfg");
+    return status != 0 ? status : cdbconv::placePkbSources("Mon_Jan__4_06.00.00_2027");
 }
 
 PkbRun pkbGenerate(const std::string &cdbText, const std::string &folder, const std::string &application) {

@@ -32,10 +32,10 @@ struct PkbCapture {
     ~PkbCapture();
     std::string text();
     FILE *file;
-    TextStream stream;
+    cdbconv::TextStream stream;
 };
 
-// What one run of UPD_writePkbSources left: its status and the two files
+// What one run of writePkbSources left: its status and the two files
 // ("" for a file that is not there).
 struct PkbRun {
     int status = 0;
@@ -46,7 +46,7 @@ struct PkbRun {
 // Loads `cdbText` and writes the PKB sources of `application` (a path in
 // `folder`, or a name without folder, which is then taken in `folder` as the
 // current directory, in a child process) for configuration "appcfg".
-// UPD_writePkbSources for the configuration "appcfg", then the sources put
+// writePkbSources for the configuration "appcfg", then the sources put
 // in place as a conversion's commit puts them: the status of the first that
 // fails.
 int writePkbSourcesInPlace(const char *application);

@@ -8,6 +8,8 @@
 #include "pkb_support.h"
 #include "pkb_template.h"
 
+using namespace cdbconv;
+
 namespace {
 
 const std::string kNotInteger = "<error in .cdb file: not an integer>";
@@ -42,7 +44,7 @@ std::string expand(const std::string &templ) {
     TemplateArgs args;
     fillArgs(args);
     PkbCapture out;
-    UPD_expandTemplate(out.stream, templ.c_str(), args);
+    cdbconv::expandTemplate(out.stream, templ.c_str(), args);
     return out.text();
 }
 
@@ -119,7 +121,7 @@ TEST(PkbTemplate, TheStreamCountsWhatATemplateWrites) {
     TemplateArgs args;
     fillArgs(args);
     PkbCapture out;
-    UPD_expandTemplate(out.stream, "%5t%1s\\n\\tx\\r", args);
+    cdbconv::expandTemplate(out.stream, "%5t%1s\\n\\tx\\r", args);
     EXPECT_EQ(out.stream.line(), 2);
     EXPECT_EQ(out.stream.column(), 8);  // indent 5, then tab, x and carriage return
     EXPECT_EQ(out.text(), "    hTimer\n    \tx\r");
@@ -129,9 +131,9 @@ TEST(PkbTemplate, TheStreamCountsWhatATemplateWrites) {
 std::pair<int, std::string> evalAndExpand(const char *object, const std::string &templ) {
     CDB_Elem module = pkbElem("TIMER"), instance = pkbElem(object);
     TemplateArgs args;
-    int status = UPD_evalTemplateArgs(module, instance, templ.c_str(), args);
+    int status = cdbconv::evalTemplateArgs(module, instance, templ.c_str(), args);
     PkbCapture out;
-    if (status == 0) UPD_expandTemplate(out.stream, templ.c_str(), args);
+    if (status == 0) cdbconv::expandTemplate(out.stream, templ.c_str(), args);
     return {status, out.text()};
 }
 
@@ -171,10 +173,10 @@ TEST(PkbTemplate, NinetyFiveArgumentsAtMost) {
     for (int i = 0; i < 120; i++) templ += i == 94 ? " cPeriod" : " cHandleName";
     CDB_Elem module = pkbElem("TIMER"), instance = pkbElem("timer0");
     TemplateArgs args;
-    ASSERT_EQ(UPD_evalTemplateArgs(module, instance, templ.c_str(), args), 0);
+    ASSERT_EQ(cdbconv::evalTemplateArgs(module, instance, templ.c_str(), args), 0);
     EXPECT_EQ(args.count, kMaxTemplateArgs);
     PkbCapture out;
-    UPD_expandTemplate(out.stream, templ.c_str(), args);
+    cdbconv::expandTemplate(out.stream, templ.c_str(), args);
     EXPECT_EQ(out.text(), "1000");
 }
 

@@ -8,6 +8,8 @@
 #include "pkb_support.h"
 #include "pkb_values.h"
 
+using namespace cdbconv;
+
 namespace {
 
 TEST(PkbValues, PlainFormOfEveryTag) {
@@ -29,7 +31,7 @@ TEST(PkbValues, PlainFormOfEveryTag) {
     };
     for (const auto &c : cases) {
         PkbCapture out;
-        UPD_writePkbValue(out.stream, c.value);
+        cdbconv::writePkbValue(out.stream, c.value);
         EXPECT_EQ(out.text(), c.written) << "tag " << c.value.tag;
     }
 }
@@ -56,9 +58,9 @@ TEST(PkbValues, FormatsWithOneIntegerConversionAreApplied) {
         {"%255d", 1, std::string(254, ' ') + "1"},
     };
     for (const auto &c : cases) {
-        EXPECT_TRUE(UPD_isIntegerFormat(c.format)) << c.format;
+        EXPECT_TRUE(cdbconv::isIntegerFormat(c.format)) << c.format;
         PkbCapture out;
-        UPD_writeIntegerFormat(out.stream, c.format, c.value);
+        cdbconv::writeIntegerFormat(out.stream, c.format, c.value);
         EXPECT_EQ(out.text(), c.written) << c.format;
     }
 }
@@ -66,12 +68,12 @@ TEST(PkbValues, FormatsWithOneIntegerConversionAreApplied) {
 TEST(PkbValues, FormatsThatWouldSteerPrintfAreRefused) {
     for (const char *format : {"%s", "%n", "%p", "%f", "%.4f", "%d%d", "%x and %x", "%lld", "%llx", "%jd", "%zu",
                                "%*d", "%.*d", "%1$d", "%256d", "%.256d", "%", "abc%", "%hhhd", "%Lf", "%ls"}) {
-        EXPECT_FALSE(UPD_isIntegerFormat(format)) << format;
+        EXPECT_FALSE(cdbconv::isIntegerFormat(format)) << format;
         PkbCapture out;
-        UPD_writeIntegerFormat(out.stream, format, 1);
+        cdbconv::writeIntegerFormat(out.stream, format, 1);
         EXPECT_EQ(out.text(), "") << format;
     }
-    EXPECT_FALSE(UPD_isIntegerFormat(nullptr));
+    EXPECT_FALSE(cdbconv::isIntegerFormat(nullptr));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "cdb.h"
 
+using namespace cdbconv;
+
 std::string gblText(std::initializer_list<const char *> fields) {
     if (fields.size() == 0) return "type MEM {\n    global NOHEAPS :: 0\n}\n";
     std::string text = "type GBL {\n";

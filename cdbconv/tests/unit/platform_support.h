@@ -35,18 +35,18 @@ public:
     ~ScriptCapture();
     ScriptCapture(const ScriptCapture &) = delete;
     ScriptCapture &operator=(const ScriptCapture &) = delete;
-    TextStream &stream() { return stream_; }
+    cdbconv::TextStream &stream() { return stream_; }
     std::string text();
 
 private:
     char *buffer_ = nullptr;
     size_t size_ = 0;
     FILE *file_;
-    TextStream stream_;
+    cdbconv::TextStream stream_;
 };
 
 // What `body` printed to standard output.
 std::string printedBy(const std::function<void()> &body);
 
 // A conversion of `seedName` with the installation root "/prod/".
-void startConversion(Conversion &conv, const char *seedName);
+void startConversion(cdbconv::Conversion &conv, const char *seedName);

@@ -12,6 +12,8 @@
 #include "platform_parts.h"
 #include "platform_support.h"
 
+using namespace cdbconv;
+
 namespace {
 
 const std::string kPlatformHead = "\n/* loading the generic platform */\nvar params = {};\n";
@@ -23,7 +25,7 @@ struct Written {
     std::string printed;
 };
 
-// UPD_writePlatform for `device` of `seed` on an application with `gbl`.
+// writePlatform for `device` of `seed` on an application with `gbl`.
 Written writePlatform(const char *seed, const char *device, const std::string &gbl) {
     LoadedApplication app(gbl);
     EXPECT_TRUE(app.loaded());
@@ -32,7 +34,7 @@ Written writePlatform(const char *seed, const char *device, const std::string &g
     std::snprintf(conv.deviceName, sizeof conv.deviceName, "%s", device);
     ScriptCapture script;
     Written out;
-    out.printed = printedBy([&] { out.status = UPD_writePlatform(script.stream(), conv); });
+    out.printed = printedBy([&] { out.status = cdbconv::writePlatform(script.stream(), conv); });
     out.script = script.text();
     return out;
 }
@@ -125,7 +127,7 @@ TEST(PlatformRegisters, EachTableRowAndItsMissingValue) {
         LoadedApplication app(c.gbl);
         ASSERT_TRUE(app.loaded());
         ScriptCapture script;
-        std::string printed = printedBy([&] { UPD_writeRegisters(script.stream(), c.device); });
+        std::string printed = printedBy([&] { cdbconv::writeRegisters(script.stream(), c.device); });
         EXPECT_EQ(script.text(), "params.regs = {};\n" + c.lines);
         EXPECT_EQ(printed, c.printed);
     }
@@ -141,7 +143,7 @@ TEST(PlatformMemoryNames, OnlyTheSeedsWhoseSegmentsWereRenamed) {
     };
     for (const auto &[seed, renames] : cases) {
         ScriptCapture script;
-        UPD_writeMemoryNames(script.stream(), seed);
+        cdbconv::writeMemoryNames(script.stream(), seed);
         EXPECT_EQ(script.text(), renames ? line : "") << seed;
     }
 }
@@ -153,10 +155,10 @@ TEST(PlatformGeneric, KeptChipTypeIsWrittenOnceAndReleased) {
     ASSERT_TRUE(app.loaded());
     Conversion conv;
     startConversion(conv, "k8xxx");
-    ASSERT_EQ(printedBy([&] { ASSERT_EQ(UPD_deviceName(conv), 0); }), "");
+    ASSERT_EQ(printedBy([&] { ASSERT_EQ(cdbconv::deviceName(conv), 0); }), "");
     ASSERT_STREQ(conv.deviceName, "8947");
     ScriptCapture script;
-    EXPECT_EQ(printedBy([&] { EXPECT_EQ(UPD_writePlatform(script.stream(), conv), 0); }),
+    EXPECT_EQ(printedBy([&] { EXPECT_EQ(cdbconv::writePlatform(script.stream(), conv), 0); }),
               "Catalog: kor.catalog.k8444\n");
     EXPECT_FALSE(conv.originalChipType);
     EXPECT_TRUE(conv.keptOriginalChipType);
@@ -165,7 +167,7 @@ TEST(PlatformGeneric, KeptChipTypeIsWrittenOnceAndReleased) {
                                  "params.catalogName = \"kor.catalog.k8444\";\nparams.regs = {};\n" +
                                  kLoad + "orvane.GBL.CHIPTYPE = \"8977\";\n\n");
     ScriptCapture again;
-    printedBy([&] { UPD_writePlatform(again.stream(), conv); });
+    printedBy([&] { cdbconv::writePlatform(again.stream(), conv); });
     EXPECT_EQ(again.text().find("CHIPTYPE"), std::string::npos);
 }
 
@@ -206,10 +208,10 @@ TEST(PlatformGeneric, DeviceNameFromTheDatabaseStaysOneScriptString) {
     ASSERT_TRUE(app.loaded());
     Conversion conv;
     startConversion(conv, "k86xx");
-    ASSERT_EQ(UPD_deviceName(conv), 0);
+    ASSERT_EQ(cdbconv::deviceName(conv), 0);
     ASSERT_STREQ(conv.deviceName, "86\");x(\\q");
     ScriptCapture script;
-    printedBy([&] { ASSERT_EQ(UPD_writePlatform(script.stream(), conv), 0); });
+    printedBy([&] { ASSERT_EQ(cdbconv::writePlatform(script.stream(), conv), 0); });
     EXPECT_NE(script.text().find("params.deviceName = \"86\\\");x(\\\\q\";\n"), std::string::npos)
         << script.text();
 }
@@ -226,7 +228,7 @@ TEST(PlatformGeneric, ScriptStringEscapes) {
     };
     for (const auto &[text, written] : cases) {
         ScriptCapture script;
-        UPD_writeScriptString(script.stream(), text.c_str());
+        cdbconv::writeScriptString(script.stream(), text.c_str());
         EXPECT_EQ(script.text(), written) << text;
         EXPECT_EQ(script.stream().column(), 1 + static_cast<int>(written.size()));
     }
@@ -265,9 +267,9 @@ std::string writeComponents(const ComponentCase &c, std::string &printed) {
     startConversion(conv, c.seed);
     std::snprintf(conv.deviceName, sizeof conv.deviceName, "%s", c.device);
     conv.keptOriginalChipType = c.kept;
-    if (std::strcmp(c.seed, "k8977") == 0) UPD_newSeedPath(conv);
+    if (std::strcmp(c.seed, "k8977") == 0) cdbconv::newSeedPath(conv);
     ScriptCapture script;
-    printed = printedBy([&] { UPD_writeComponents(script.stream(), conv); });
+    printed = printedBy([&] { cdbconv::writeComponents(script.stream(), conv); });
     return script.text();
 }
 

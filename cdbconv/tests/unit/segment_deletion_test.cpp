@@ -11,6 +11,8 @@
 #include "memory_rules.h"
 #include "platform_support.h"
 
+using namespace cdbconv;
+
 namespace {
 
 class SegmentDeletion : public ::testing::Test {
@@ -41,7 +43,7 @@ protected:
 TEST_F(SegmentDeletion, ForcedParametersTakeTheFirstReplacementWhenBothAreRefused) {
     CDB_Elem gone = find("GONE");
     ScriptCapture script;
-    ASSERT_TRUE(UPD_prepareSegmentDeletion(script.stream(), gone));
+    ASSERT_TRUE(cdbconv::prepareSegmentDeletion(script.stream(), gone));
     EXPECT_EQ(script.text(),
               "if (orvane.MEM.SYSMEMSEG == prog.get(\"GONE\")) {\n"
               "    orvane.MEM.SYSMEMSEG = prog.get(\"CODE\");\n"
