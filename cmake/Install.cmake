@@ -37,7 +37,6 @@ set(ORV_TOOLS_SHELF_BIN packages/ynk/shelf/bin)                     # below ynkt
 set(ORV_INSTALL_SHELF_JAVA ${ORV_INSTALL_YNKTOOLS}/${ORV_TOOLS_SHELF_JAVA})
 set(ORV_INSTALL_SHELF_BIN ${ORV_INSTALL_YNKTOOLS}/${ORV_TOOLS_SHELF_BIN})
 
-set(ORV_RHINO_JAR /usr/share/java/js.jar CACHE FILEPATH "Rhino's jar (the script engine)")
 # An install step that makes (or remakes) a symbolic link in the tree.
 function(_orv_install_link target link)
   install(CODE "
@@ -71,30 +70,13 @@ function(orv_install_files)
   install(FILES ${I_FILES} DESTINATION ${I_DESTINATION})
 endfunction()
 
-# The sample installation's files, and every folder of the tree (those
-# whose programs do not exist yet stay empty).
+# The sample installation's files, and every folder of the tree.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/install/ DESTINATION . USE_SOURCE_PERMISSIONS)
 foreach(dir ${ORV_INSTALL_BIN} ${ORV_INSTALL_VELL_BIN} ${ORV_INSTALL_HELP_BIN} ${ORV_INSTALL_HELP_DOC}
             ${ORV_INSTALL_SHELF_JAVA} ${ORV_INSTALL_SHELF_BIN})
   install(DIRECTORY DESTINATION ${dir})
 endforeach()
 
-# ynktools/jre: the JDK's home (cmake/Jdk.cmake); js.jar: Rhino's.
+# ynktools/jre: the JDK's home and js.jar: Rhino's (both from cmake/Jdk.cmake).
 _orv_install_link("${ORV_JDK_HOME}" "${ORV_INSTALL_YNKTOOLS}/jre")
 _orv_install_link("${ORV_RHINO_JAR}" "${ORV_INSTALL_SHELF_JAVA}/js.jar")
-
-# The components that came before this helper, installed from here once
-# every folder has been read: the engine where the tools and the Java
-# bridge need it, the converter and the two command-line tools.
-function(_orv_install_first_components)
-  if(TARGET cdb)
-    orv_install(TARGET cdb DESTINATION ${ORV_INSTALL_VELL_BIN})
-    orv_install(TARGET cdb DESTINATION ${ORV_INSTALL_SHELF_BIN})
-  endif()
-  foreach(target cdbconv cdbtool cdbupd)
-    if(TARGET ${target})
-      orv_install(TARGET ${target} DESTINATION ${ORV_INSTALL_VELL_BIN})
-    endif()
-  endforeach()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _orv_install_first_components)

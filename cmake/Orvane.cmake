@@ -22,6 +22,20 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/orv_version.h.in
 add_library(orvversion INTERFACE)
 target_include_directories(orvversion INTERFACE ${CMAKE_BINARY_DIR}/generated)
 
+# orv_add_parts(FOLDER...)
+# Adds the given subfolders of the current folder, in the order given: the
+# fixed list of a component's parts (or of the components themselves). A
+# folder without its CMakeLists.txt stops the build, so that nothing is left
+# out without a word.
+function(orv_add_parts)
+  foreach(part IN LISTS ARGN)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${part}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${part}: part missing (no CMakeLists.txt)")
+    endif()
+    add_subdirectory(${part})
+  endforeach()
+endfunction()
+
 # orv_shared_library(NAME SOURCES...)
 # A shared library with its own private copy of the runtime: everything is
 # hidden except what the library marks for export, and the symbols of the
