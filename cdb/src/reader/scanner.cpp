@@ -260,7 +260,7 @@ Name *enterText(ReaderState *rs, const char *text, size_t length) {
 // The token for an entered text; a text that cannot be entered (no memory)
 // makes no token, and the parser reports the illegal one in its place.
 int namedToken(ReaderState *rs, const char *text, size_t length, TokenCategory category,
-               int code, TokenValue *lval) {
+               int code, SymbolValue *lval) {
     Name *name = enterText(rs, text, length);
     if (!name) {
         lval->tok = makeToken(rs, nullptr, category, T_ILLEGAL);
@@ -270,13 +270,13 @@ int namedToken(ReaderState *rs, const char *text, size_t length, TokenCategory c
     return code;
 }
 
-int operatorToken(ReaderState *rs, char *start, size_t length, int code, TokenValue *lval) {
+int operatorToken(ReaderState *rs, char *start, size_t length, int code, SymbolValue *lval) {
     lval->tok = makeToken(rs, nullptr, TC_OPERATOR, code);
     return finish(rs, start, start + length, code);
 }
 
 // A compound assignment operator: one token kind carrying its operator.
-int assignmentToken(ReaderState *rs, char *start, size_t length, Op op, TokenValue *lval) {
+int assignmentToken(ReaderState *rs, char *start, size_t length, Op op, SymbolValue *lval) {
     lval->tok = makeToken(rs, nullptr, TC_OPERATOR, op);
     return finish(rs, start, start + length, T_ASSIGNOP);
 }
@@ -299,7 +299,7 @@ unsigned char peek(ReaderState *rs, char **start, size_t i) {
 }
 
 // A letter or underscore word: one of the reserved words, else an identifier.
-int scanWord(ReaderState *rs, char *s, TokenValue *lval) {
+int scanWord(ReaderState *rs, char *s, SymbolValue *lval) {
     char *e = s + 1;
     for (;;) {
         e = wordEnd(e);
@@ -333,7 +333,7 @@ size_t exponentEnd(ReaderState *rs, char **s, size_t i) {
 // Digits only. Most numbers in a file are plain decimal integers that print
 // back exactly as "%d" prints their value; those are kept as values (token
 // T_INTEGER) and their texts are not entered. Others are kept as texts.
-int decimalToken(ReaderState *rs, char *text, size_t length, TokenValue *lval) {
+int decimalToken(ReaderState *rs, char *text, size_t length, SymbolValue *lval) {
     // No leading zero (that would be octal, or print differently) and at
     // most INT32_MAX, so that the text is the value's "%d".
     bool plain = length <= 10 && (text[0] != '0' || length == 1);
@@ -347,7 +347,7 @@ int decimalToken(ReaderState *rs, char *text, size_t length, TokenValue *lval) {
 // A number: decimal digits; "0x" and hexadecimal digits; a decimal fraction
 // (digits, a point, at least one digit; the leading digits may be absent)
 // with an optional exponent; or digits with an exponent.
-int scanNumber(ReaderState *rs, char *s, TokenValue *lval) {
+int scanNumber(ReaderState *rs, char *s, SymbolValue *lval) {
     // Most numbers are digits followed by what cannot go on with them.
     char *e = s;
     while (isDigit(static_cast<unsigned char>(*e))) ++e;
@@ -403,7 +403,7 @@ size_t unquote(char *text, size_t length) {
 // A double quote, then characters where a backslash always takes the next
 // one with it (line ends included), then a double quote. A quote that opens
 // no complete string is an illegal character.
-int scanString(ReaderState *rs, char *s, TokenValue *lval) {
+int scanString(ReaderState *rs, char *s, SymbolValue *lval) {
     size_t i = 1;
     for (;;) {
         char *q = s + i;
@@ -440,7 +440,7 @@ int scanString(ReaderState *rs, char *s, TokenValue *lval) {
 
 // "$0".."$9" (argument registers) and "$a".."$j" (local registers); a "$"
 // before anything else is a token no rule accepts.
-int scanDollar(ReaderState *rs, char *s, TokenValue *lval) {
+int scanDollar(ReaderState *rs, char *s, SymbolValue *lval) {
     unsigned char next = peek(rs, &s, 1);
     TokenCategory category;
     int code, number;
@@ -461,7 +461,7 @@ int scanDollar(ReaderState *rs, char *s, TokenValue *lval) {
 }
 
 // Operators that may be longer than their first character; the longest wins.
-int scanOperator(ReaderState *rs, char *s, TokenValue *lval) {
+int scanOperator(ReaderState *rs, char *s, SymbolValue *lval) {
     unsigned char first = static_cast<unsigned char>(s[0]);
     unsigned char second = peek(rs, &s, 1);
     auto two = [&](int code) { return operatorToken(rs, s, 2, code, lval); };
@@ -516,7 +516,7 @@ int scanOperator(ReaderState *rs, char *s, TokenValue *lval) {
 // A "/": a block comment, a line comment (only when a line end follows on
 // its line), "/=" or the operator. Comments are skipped; null is returned
 // for them, and the token's code otherwise through `code`.
-bool scanSlash(ReaderState *rs, char **at, int *code, TokenValue *lval) {
+bool scanSlash(ReaderState *rs, char **at, int *code, SymbolValue *lval) {
     char *s = *at;
     unsigned char second = peek(rs, &s, 1);
     if (second == '*') {
@@ -594,7 +594,7 @@ void scanClose(ReaderState *rs) {
     rs->scan = ScanBuffer{};
 }
 
-int scanToken(ReaderState *rs, TokenValue *lval) {
+int scanToken(ReaderState *rs, SymbolValue *lval) {
     ScanBuffer &b = rs->scan;
     char *p = b.pos;
     for (;;) {

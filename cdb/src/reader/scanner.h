@@ -18,6 +18,6 @@ void scanClose(ReaderState *rs);
 // The next token: its code, with its text entered and its line in `lval`.
 // 0 at the end of the input; T_READFAILED after a failed read or when the
 // buffer cannot grow for a long token (rs->inputFailed is then set).
-int scanToken(ReaderState *rs, TokenValue *lval);
+int scanToken(ReaderState *rs, SymbolValue *lval);
 
 } // namespace cdb

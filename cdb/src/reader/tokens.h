@@ -1,9 +1,7 @@
-// Reader layer: the tokens the scanner hands to the parser: their codes, and
-// the value that comes with each (a token record, or a plain integer).
+// Reader layer: the codes of the tokens the scanner hands to the parser (the
+// grammar's own; grammar.y checks that they agree). Their values come in a
+// SymbolValue (reader_state.h).
 #pragma once
-#include <cstdint>
-
-#include "names.h"
 
 namespace cdb {
 
@@ -25,11 +23,6 @@ enum TokenCode : int {
     T_ASSIGNOP,     // a compound assignment; its Op is the token's code
     T_ILLEGAL,      // an illegal character or a lone "$": no rule accepts it
     T_READFAILED,   // the input could not be read: no rule accepts it
-};
-
-union TokenValue {
-    Token tok;
-    int32_t integer;   // of T_INTEGER
 };
 
 } // namespace cdb
