@@ -116,7 +116,7 @@ using namespace cdb;
 %precedence T_INC T_DEC '[' '.'     /* postfix ++ --, indexing, member */
 %precedence '#'
 
-%type <expr> expr aexpr primary
+%type <expr> expr aexpr
 %type <args> arglist args
 %type <dflt> field_default
 %type <prop> prop_decl
@@ -192,13 +192,19 @@ instance_head
     : T_OBJECT T_NAME T_COLONCOLON T_NAME  { CHECK(builderBeginInstance(rs, $2, $4)); }
     ;
 
+/* A parameter is written out in `params` itself, and a value that is no
+ * sequence is taken as it is: most parameters are one leaf, and each rule
+ * less is a reduction less per parameter. The stack holds what it held
+ * with `param` and `expr` as rules of their own. */
 params
     : %empty
-    | params param
-    ;
-
-param
-    : T_PARAM T_NAME T_COLONCOLON expr  { CHECK(builderParam(rs, $2, $4.node)); }
+    | params T_PARAM T_NAME T_COLONCOLON aexpr  { CHECK(builderParam(rs, $3, $5.node)); }
+    | params T_PARAM T_NAME T_COLONCOLON expr ',' aexpr
+        {
+            ExprValue sequence;
+            NODE(sequence, mkSequence($5.node, $7.node), deeper($5.depth, $7.depth));
+            CHECK(builderParam(rs, $3, sequence.node));
+        }
     ;
 
 /* Expressions. "expr" may be a sequence joined by ","; "aexpr" may not, so
@@ -247,11 +253,9 @@ aexpr
     | '.' T_NAME                { NODE($$, mkSelfMember($2, nullptr), 1); }
     | '.' T_NAME '(' arglist ')'  { NODE($$, mkSelfMember($2, $4.list), $4.depth + 1); }
     | '#' aexpr                 { NODE($$, mkTrace($2.node), $2.depth + 1); }
-    | primary
-    ;
-
-primary
-    : T_NAME      { NODE($$, builderLeaf(rs, NK_IDENT, $1), 1); }
+    /* Leaves and bracketed forms, alternatives of aexpr itself (no rule of
+     * their own to reduce through). */
+    | T_NAME      { NODE($$, builderLeaf(rs, NK_IDENT, $1), 1); }
     | T_SELF      { NODE($$, mkSelf($1.line), 1); }
     | '@' T_NAME  { CHECK(externNoteFileUse($2)); NODE($$, builderLeaf(rs, NK_EXTERN, $2), 1); }
     | T_AREG      { NODE($$, mkConstArg($1), 1); }
@@ -277,6 +281,7 @@ primary
             NODE($$, mkScan(reg.node, $5.node, $8.node), deeper($5.depth, $8.depth));
         }
     ;
+
 
 arglist
     : %empty  { $$.list = exprListNew(); $$.depth = 0; CHECK($$.list); }

@@ -5,6 +5,7 @@
 #include "scanner.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -234,6 +235,29 @@ Token makeToken(ReaderState *rs, Name *text, TokenCategory category, int code) {
     return token;
 }
 
+// The parser takes a token's value with one 16-byte load right after the
+// scanner stored it. A value stored in pieces cannot be forwarded to that
+// load, which then waits for the pieces to reach the cache: a third of the
+// parser's time on a large file. So every value is stored whole, in one
+// 16-byte store.
+using ValueBits = uint64_t __attribute__((vector_size(16)));
+static_assert(sizeof(ValueBits) == sizeof(SymbolValue));
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the packing below is little-endian");
+static_assert(offsetof(Token, text) == 0 && offsetof(Token, line) == 8 && offsetof(Token, category) == 12 &&
+              offsetof(Token, origin) == 13 && offsetof(Token, code) == 14 && sizeof(Token) == 16);
+
+void putToken(SymbolValue *lval, const Token &token) {
+    uint64_t high = uint64_t(token.line) | uint64_t(token.category) << 32 | uint64_t(token.origin) << 40 |
+                    uint64_t(uint16_t(token.code)) << 48;
+    ValueBits bits = {uint64_t(reinterpret_cast<uintptr_t>(token.text)), high};
+    std::memcpy(static_cast<void *>(lval), &bits, sizeof bits);
+}
+
+void putInteger(SymbolValue *lval, int32_t value) {
+    ValueBits bits = {uint64_t(uint32_t(value)), 0};
+    std::memcpy(static_cast<void *>(lval), &bits, sizeof bits);
+}
+
 // The first `length` (at most eight) characters of a text in the buffer.
 uint64_t shortKey(const char *text, size_t length) {
     uint64_t key;
@@ -263,21 +287,21 @@ int namedToken(ReaderState *rs, const char *text, size_t length, TokenCategory c
                int code, SymbolValue *lval) {
     Name *name = enterText(rs, text, length);
     if (!name) {
-        lval->tok = makeToken(rs, nullptr, category, T_ILLEGAL);
+        putToken(lval, makeToken(rs, nullptr, category, T_ILLEGAL));
         return T_ILLEGAL;
     }
-    lval->tok = makeToken(rs, name, category, code);
+    putToken(lval, makeToken(rs, name, category, code));
     return code;
 }
 
 int operatorToken(ReaderState *rs, char *start, size_t length, int code, SymbolValue *lval) {
-    lval->tok = makeToken(rs, nullptr, TC_OPERATOR, code);
+    putToken(lval, makeToken(rs, nullptr, TC_OPERATOR, code));
     return finish(rs, start, start + length, code);
 }
 
 // A compound assignment operator: one token kind carrying its operator.
 int assignmentToken(ReaderState *rs, char *start, size_t length, Op op, SymbolValue *lval) {
-    lval->tok = makeToken(rs, nullptr, TC_OPERATOR, op);
+    putToken(lval, makeToken(rs, nullptr, TC_OPERATOR, op));
     return finish(rs, start, start + length, T_ASSIGNOP);
 }
 
@@ -313,7 +337,7 @@ int scanWord(ReaderState *rs, char *s, SymbolValue *lval) {
     int code = reservedCodeInBuffer(s, length);
     if (code == 0) code = namedToken(rs, s, length, TC_IDENT, T_NAME, lval);
     else if (code == T_BUILTIN) code = namedToken(rs, s, length, TC_KEYWORD, T_BUILTIN, lval);
-    else lval->tok = makeToken(rs, nullptr, TC_KEYWORD, code);
+    else putToken(lval, makeToken(rs, nullptr, TC_KEYWORD, code));
     return finish(rs, s, e, code);
 }
 
@@ -340,7 +364,7 @@ int decimalToken(ReaderState *rs, char *text, size_t length, SymbolValue *lval) 
     uint64_t value = 0;
     for (size_t i = 0; plain && i < length; ++i) value = value * 10 + uint64_t(text[i] - '0');
     if (!plain || value > uint64_t(INT32_MAX)) return namedToken(rs, text, length, TC_NUMBER, T_NUMBER, lval);
-    lval->integer = int32_t(value);
+    putInteger(lval, int32_t(value));
     return T_INTEGER;
 }
 
@@ -411,14 +435,14 @@ int scanString(ReaderState *rs, char *s, SymbolValue *lval) {
         i = size_t(q - s);
         if (q == rs->scan.limit) {
             if (fill(rs, &s)) continue;
-            lval->tok = makeToken(rs, nullptr, TC_OPERATOR, T_ILLEGAL);
+            putToken(lval, makeToken(rs, nullptr, TC_OPERATOR, T_ILLEGAL));
             return finish(rs, s, s + 1, T_ILLEGAL);
         }
         if (*q == '"') break;
         if (*q == '\\') {
             peek(rs, &s, i + 1);   // what the backslash takes, whatever it is
             if (s + i + 1 >= rs->scan.limit) {
-                lval->tok = makeToken(rs, nullptr, TC_OPERATOR, T_ILLEGAL);
+                putToken(lval, makeToken(rs, nullptr, TC_OPERATOR, T_ILLEGAL));
                 return finish(rs, s, s + 1, T_ILLEGAL);
             }
             i += 2;
@@ -456,7 +480,11 @@ int scanDollar(ReaderState *rs, char *s, SymbolValue *lval) {
         return operatorToken(rs, s, 1, T_ILLEGAL, lval);
     }
     int result = namedToken(rs, s, 2, category, code, lval);
-    if (result == code) lval->tok.code = int16_t(number);
+    if (result == code) {
+        Token token = lval->tok;
+        token.code = int16_t(number);
+        putToken(lval, token);
+    }
     return finish(rs, s, s + 2, result);
 }
 
