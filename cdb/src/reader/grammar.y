@@ -7,6 +7,9 @@
 %define api.pure full
 %define api.prefix {cdbr_}
 %define api.token.prefix {TOKEN_}
+/* The scanner hands over the parser's own symbol numbers, which need no
+ * translation table on every token (tokens.h). */
+%define api.token.raw
 /* The scanner writes a token's value straight into the parser's: one union
  * of 16 bytes for tokens and for what the actions build (reader_state.h). */
 %define api.value.type {cdb::SymbolValue}
@@ -41,6 +44,12 @@ SAME_CODE(T_EQ); SAME_CODE(T_NE); SAME_CODE(T_LE); SAME_CODE(T_GE);
 SAME_CODE(T_SHL); SAME_CODE(T_SHR); SAME_CODE(T_INC); SAME_CODE(T_DEC);
 SAME_CODE(T_COLONCOLON); SAME_CODE(T_ASSIGNOP); SAME_CODE(T_ILLEGAL);
 SAME_CODE(T_READFAILED);
+SAME_CODE(T_EQUALS); SAME_CODE(T_QUESTION); SAME_CODE(T_COLON); SAME_CODE(T_BAR); SAME_CODE(T_CARET);
+SAME_CODE(T_AMP); SAME_CODE(T_LT); SAME_CODE(T_GT); SAME_CODE(T_PLUS); SAME_CODE(T_MINUS);
+SAME_CODE(T_STAR); SAME_CODE(T_SLASH); SAME_CODE(T_PERCENT); SAME_CODE(T_BANG); SAME_CODE(T_TILDE);
+SAME_CODE(T_HASH); SAME_CODE(T_LBRACKET); SAME_CODE(T_RBRACKET); SAME_CODE(T_LPAREN); SAME_CODE(T_RPAREN);
+SAME_CODE(T_LBRACE); SAME_CODE(T_RBRACE); SAME_CODE(T_DOT); SAME_CODE(T_COMMA); SAME_CODE(T_SEMICOLON);
+SAME_CODE(T_AT);
 static_assert(int(TOKEN_YYEOF) == int(cdb::T_END));
 #undef SAME_CODE
 
@@ -94,27 +103,29 @@ using namespace cdb;
 %token <tok> T_COLONCOLON T_ASSIGNOP
 /* Tokens no rule accepts: an illegal character or a lone "$", and a failed read. */
 %token <tok> T_ILLEGAL T_READFAILED
-/* One-character operators and punctuation. */
-%token <tok> '=' '?' ':' '|' '^' '&' '<' '>' '+' '-' '*' '/' '%' '!' '~' '#'
-%token <tok> '[' ']' '(' ')' '{' '}' '.' ',' ';' '@'
+/* One-character operators and punctuation (named: the token codes are the
+ * parser's own symbol numbers, see api.token.raw). */
+%token <tok> T_EQUALS "=" T_QUESTION "?" T_COLON ":" T_BAR "|" T_CARET "^" T_AMP "&" T_LT "<" T_GT ">"
+%token <tok> T_PLUS "+" T_MINUS "-" T_STAR "*" T_SLASH "/" T_PERCENT "%" T_BANG "!" T_TILDE "~" T_HASH "#"
+%token <tok> T_LBRACKET "[" T_RBRACKET "]" T_LPAREN "(" T_RPAREN ")" T_LBRACE "{" T_RBRACE "}" T_DOT "." T_COMMA "," T_SEMICOLON ";" T_AT "@"
 
 /* From the loosest binding to the tightest. Level 1, the sequencing ",", is
  * kept out of the argument lists by the grammar itself (expr versus aexpr). */
-%right '=' T_ASSIGNOP
-%right '?' ':'
+%right "=" T_ASSIGNOP
+%right "?" ":"
 %left T_OROR
 %left T_ANDAND
-%left '|'
-%left '^'
-%left '&'
+%left "|"
+%left "^"
+%left "&"
 %left T_EQ T_NE
-%left '<' T_LE '>' T_GE
+%left "<" T_LE ">" T_GE
 %left T_SHL T_SHR
-%left '+' '-'
-%left '*' '/' '%'
+%left "+" "-"
+%left "*" "/" "%"
 %precedence PREFIX                  /* prefix ! ~ + - ++ -- */
-%precedence T_INC T_DEC '[' '.'     /* postfix ++ --, indexing, member */
-%precedence '#'
+%precedence T_INC T_DEC "[" "."     /* postfix ++ --, indexing, member */
+%precedence "#"
 
 %type <expr> expr aexpr
 %type <args> arglist args
@@ -134,7 +145,7 @@ declaration
     ;
 
 module_decl
-    : module_head '{' members '}'  { declareRecord(rs, rs->module); }
+    : module_head "{" members "}"  { declareRecord(rs, rs->module); }
     ;
 
 module_head
@@ -165,12 +176,12 @@ field_head
 field_default
     : %empty                  { $$.node = nullptr; $$.derived = false; }
     | T_COLONCOLON expr       { $$.node = $2.node; $$.derived = false; }
-    | T_COLONCOLON '=' expr   { $$.node = $3.node; $$.derived = true; }
+    | T_COLONCOLON "=" expr   { $$.node = $3.node; $$.derived = true; }
     ;
 
 field_props
     : %empty
-    | '{' field_prop_list '}'
+    | "{" field_prop_list "}"
     ;
 
 field_prop_list
@@ -184,7 +195,7 @@ prop_decl
     ;
 
 instance_decl
-    : instance_head '{' params '}'
+    : instance_head "{" params "}"
         { CHECK(builderEndInstance(rs)); declareRecord(rs, rs->instance); }
     ;
 
@@ -199,7 +210,7 @@ instance_head
 params
     : %empty
     | params T_PARAM T_NAME T_COLONCOLON aexpr  { CHECK(builderParam(rs, $3, $5.node)); }
-    | params T_PARAM T_NAME T_COLONCOLON expr ',' aexpr
+    | params T_PARAM T_NAME T_COLONCOLON expr "," aexpr
         {
             ExprValue sequence;
             NODE(sequence, mkSequence($5.node, $7.node), deeper($5.depth, $7.depth));
@@ -212,52 +223,52 @@ params
 
 expr
     : aexpr
-    | expr ',' aexpr   { NODE($$, mkSequence($1.node, $3.node), deeper($1.depth, $3.depth)); }
+    | expr "," aexpr   { NODE($$, mkSequence($1.node, $3.node), deeper($1.depth, $3.depth)); }
     ;
 
 aexpr
-    : aexpr '=' aexpr          { NODE($$, mkAssign($1.node, OP_ASSIGN, $3.node), deeper($1.depth, $3.depth)); }
+    : aexpr "=" aexpr          { NODE($$, mkAssign($1.node, OP_ASSIGN, $3.node), deeper($1.depth, $3.depth)); }
     | aexpr T_ASSIGNOP aexpr   { NODE($$, mkAssign($1.node, Op($2.code), $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '?' expr ':' aexpr
+    | aexpr "?" expr ":" aexpr
         { NODE($$, mkCond($1.node, $3.node, $5.node), deeper(deeper($1.depth, $3.depth), $5.depth)); }
     | aexpr T_OROR aexpr   { NODE($$, mkInfix($1.node, OP_OR, $3.node), deeper($1.depth, $3.depth)); }
     | aexpr T_ANDAND aexpr { NODE($$, mkInfix($1.node, OP_AND, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '|' aexpr      { NODE($$, mkInfix($1.node, OP_BOR, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '^' aexpr      { NODE($$, mkInfix($1.node, OP_BXOR, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '&' aexpr      { NODE($$, mkInfix($1.node, OP_BAND, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr "|" aexpr      { NODE($$, mkInfix($1.node, OP_BOR, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr "^" aexpr      { NODE($$, mkInfix($1.node, OP_BXOR, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr "&" aexpr      { NODE($$, mkInfix($1.node, OP_BAND, $3.node), deeper($1.depth, $3.depth)); }
     | aexpr T_EQ aexpr     { NODE($$, mkInfix($1.node, OP_EQ, $3.node), deeper($1.depth, $3.depth)); }
     | aexpr T_NE aexpr     { NODE($$, mkInfix($1.node, OP_NE, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '<' aexpr      { NODE($$, mkInfix($1.node, OP_LT, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr "<" aexpr      { NODE($$, mkInfix($1.node, OP_LT, $3.node), deeper($1.depth, $3.depth)); }
     | aexpr T_LE aexpr     { NODE($$, mkInfix($1.node, OP_LE, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '>' aexpr      { NODE($$, mkInfix($1.node, OP_GT, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr ">" aexpr      { NODE($$, mkInfix($1.node, OP_GT, $3.node), deeper($1.depth, $3.depth)); }
     | aexpr T_GE aexpr     { NODE($$, mkInfix($1.node, OP_GE, $3.node), deeper($1.depth, $3.depth)); }
     | aexpr T_SHL aexpr    { NODE($$, mkInfix($1.node, OP_SHL, $3.node), deeper($1.depth, $3.depth)); }
     | aexpr T_SHR aexpr    { NODE($$, mkInfix($1.node, OP_SHR, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '+' aexpr      { NODE($$, mkInfix($1.node, OP_ADD, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '-' aexpr      { NODE($$, mkInfix($1.node, OP_SUB, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '*' aexpr      { NODE($$, mkInfix($1.node, OP_MUL, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '/' aexpr      { NODE($$, mkInfix($1.node, OP_DIV, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '%' aexpr      { NODE($$, mkInfix($1.node, OP_MOD, $3.node), deeper($1.depth, $3.depth)); }
-    | '!' aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_NOT, $2.node), $2.depth + 1); }
-    | '~' aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_BNOT, $2.node), $2.depth + 1); }
-    | '+' aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_ADD, $2.node), $2.depth + 1); }
-    | '-' aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_SUB, $2.node), $2.depth + 1); }
+    | aexpr "+" aexpr      { NODE($$, mkInfix($1.node, OP_ADD, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr "-" aexpr      { NODE($$, mkInfix($1.node, OP_SUB, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr "*" aexpr      { NODE($$, mkInfix($1.node, OP_MUL, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr "/" aexpr      { NODE($$, mkInfix($1.node, OP_DIV, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr "%" aexpr      { NODE($$, mkInfix($1.node, OP_MOD, $3.node), deeper($1.depth, $3.depth)); }
+    | "!" aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_NOT, $2.node), $2.depth + 1); }
+    | "~" aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_BNOT, $2.node), $2.depth + 1); }
+    | "+" aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_ADD, $2.node), $2.depth + 1); }
+    | "-" aexpr %prec PREFIX    { NODE($$, mkPrefix(OP_SUB, $2.node), $2.depth + 1); }
     | T_INC aexpr %prec PREFIX  { NODE($$, mkIncDec($2.node, OP_INC, true), $2.depth + 1); }
     | T_DEC aexpr %prec PREFIX  { NODE($$, mkIncDec($2.node, OP_DEC, true), $2.depth + 1); }
     | aexpr T_INC               { NODE($$, mkIncDec($1.node, OP_INC, false), $1.depth + 1); }
     | aexpr T_DEC               { NODE($$, mkIncDec($1.node, OP_DEC, false), $1.depth + 1); }
-    | aexpr '[' expr ']'        { NODE($$, mkIndex($1.node, $3.node), deeper($1.depth, $3.depth)); }
-    | aexpr '.' T_NAME          { NODE($$, mkMember($1.node, $3, nullptr), $1.depth + 1); }
-    | aexpr '.' T_NAME '(' arglist ')'
+    | aexpr "[" expr "]"        { NODE($$, mkIndex($1.node, $3.node), deeper($1.depth, $3.depth)); }
+    | aexpr "." T_NAME          { NODE($$, mkMember($1.node, $3, nullptr), $1.depth + 1); }
+    | aexpr "." T_NAME "(" arglist ")"
         { NODE($$, mkMember($1.node, $3, $5.list), deeper($1.depth, $5.depth)); }
-    | '.' T_NAME                { NODE($$, mkSelfMember($2, nullptr), 1); }
-    | '.' T_NAME '(' arglist ')'  { NODE($$, mkSelfMember($2, $4.list), $4.depth + 1); }
-    | '#' aexpr                 { NODE($$, mkTrace($2.node), $2.depth + 1); }
+    | "." T_NAME                { NODE($$, mkSelfMember($2, nullptr), 1); }
+    | "." T_NAME "(" arglist ")"  { NODE($$, mkSelfMember($2, $4.list), $4.depth + 1); }
+    | "#" aexpr                 { NODE($$, mkTrace($2.node), $2.depth + 1); }
     /* Leaves and bracketed forms, alternatives of aexpr itself (no rule of
      * their own to reduce through). */
     | T_NAME      { NODE($$, builderLeaf(rs, NK_IDENT, $1), 1); }
     | T_SELF      { NODE($$, mkSelf($1.line), 1); }
-    | '@' T_NAME  { CHECK(externNoteFileUse($2)); NODE($$, builderLeaf(rs, NK_EXTERN, $2), 1); }
+    | "@" T_NAME  { CHECK(externNoteFileUse($2)); NODE($$, builderLeaf(rs, NK_EXTERN, $2), 1); }
     | T_AREG      { NODE($$, mkConstArg($1), 1); }
     | T_LREG      { NODE($$, mkLocalReg($1), 1); }
     | T_NUMBER    { NODE($$, mkConstNumber($1), 1); }
@@ -265,16 +276,16 @@ aexpr
     | T_STRING    { NODE($$, builderLeaf(rs, NK_STRING, $1), 1); }
     | T_ERR       { NODE($$, mkConstErr($1.line), 1); }
     | T_NIL       { NODE($$, mkConstNil($1.line), 1); }
-    | T_BUILTIN '(' arglist ')'  { NODE($$, mkBuiltin($1, $3.list), $3.depth + 1); }
-    | '(' expr ')'               { NODE($$, mkParens($2.node), $2.depth + 1); }
-    | '{' arglist '}'            { NODE($$, mkSeqLit($2.list), $2.depth + 1); }
-    | T_IF expr '{' expr '}'
+    | T_BUILTIN "(" arglist ")"  { NODE($$, mkBuiltin($1, $3.list), $3.depth + 1); }
+    | "(" expr ")"               { NODE($$, mkParens($2.node), $2.depth + 1); }
+    | "{" arglist "}"            { NODE($$, mkSeqLit($2.list), $2.depth + 1); }
+    | T_IF expr "{" expr "}"
         { NODE($$, mkCond($2.node, $4.node, nullptr), deeper($2.depth, $4.depth)); }
-    | T_IF expr '{' expr '}' T_ELSE '{' expr '}'
+    | T_IF expr "{" expr "}" T_ELSE "{" expr "}"
         { NODE($$, mkCond($2.node, $4.node, $8.node), deeper(deeper($2.depth, $4.depth), $8.depth)); }
-    | T_WHILE expr '{' expr '}'
+    | T_WHILE expr "{" expr "}"
         { NODE($$, mkWhile($2.node, $4.node), deeper($2.depth, $4.depth)); }
-    | T_SCAN '(' T_LREG ';' expr ')' '{' expr '}'
+    | T_SCAN "(" T_LREG ";" expr ")" "{" expr "}"
         {
             ExprValue reg;
             NODE(reg, mkLocalReg($3), 1);
@@ -295,7 +306,7 @@ args
             CHECK($$.list && exprListAppend($$.list, $1.node));
             $$.depth = $1.depth;
         }
-    | args ',' aexpr
+    | args "," aexpr
         {
             $$ = $1;
             CHECK(exprListAppend($$.list, $3.node));

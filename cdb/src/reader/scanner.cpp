@@ -72,6 +72,25 @@ constexpr Classes makeClasses() {
 }
 constexpr Classes kClass = makeClasses();
 
+// The token code of each one-character operator or punctuation mark (0 for
+// the other characters).
+struct CharTokens {
+    uint8_t of[256];
+};
+constexpr CharTokens makeCharTokens() {
+    CharTokens t{};
+    for (int i = 0; i < 256; ++i) t.of[i] = uint8_t(charTokenCode(static_cast<unsigned char>(i)));
+    return t;
+}
+constexpr CharTokens kCharToken = makeCharTokens();
+constexpr bool everyMarkHasItsCode() {
+    for (int i = 0; i < 256; ++i)
+        if ((kClass.of[i] == C_PUNCT || kClass.of[i] == C_OPERATOR) && kCharToken.of[i] == 0) return false;
+    return kCharToken.of[uint8_t('.')] && kCharToken.of[uint8_t('/')];
+}
+static_assert(everyMarkHasItsCode());
+static_assert(T_AT < 256, "codes fit the table");
+
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The reserved words, sorted, so that the words of one first letter stand
@@ -538,7 +557,7 @@ int scanOperator(ReaderState *rs, char *s, SymbolValue *lval) {
         if (second == ':') return two(T_COLONCOLON);
         break;
     }
-    return operatorToken(rs, s, 1, first, lval);
+    return operatorToken(rs, s, 1, kCharToken.of[first], lval);
 }
 
 // A "/": a block comment, a line comment (only when a line end follows on
@@ -581,10 +600,10 @@ bool scanSlash(ReaderState *rs, char **at, int *code, SymbolValue *lval) {
             if (!fill(rs, &s)) break;
         }
         // No line end follows: "//" is no comment on the last line.
-        *code = operatorToken(rs, s, 1, '/', lval);
+        *code = operatorToken(rs, s, 1, T_SLASH, lval);
         return true;
     }
-    *code = second == '=' ? assignmentToken(rs, s, 2, OP_DIV_ASSIGN, lval) : operatorToken(rs, s, 1, '/', lval);
+    *code = second == '=' ? assignmentToken(rs, s, 2, OP_DIV_ASSIGN, lval) : operatorToken(rs, s, 1, T_SLASH, lval);
     return true;
 }
 
@@ -640,7 +659,7 @@ int scanToken(ReaderState *rs, SymbolValue *lval) {
         case C_DIGIT: return scanNumber(rs, p, lval);
         case C_DOT:
             if (isDigit(peek(rs, &p, 1))) return scanNumber(rs, p, lval);
-            return operatorToken(rs, p, 1, '.', lval);
+            return operatorToken(rs, p, 1, T_DOT, lval);
         case C_QUOTE: return scanString(rs, p, lval);
         case C_DOLLAR: return scanDollar(rs, p, lval);
         case C_SLASH: {
@@ -648,7 +667,7 @@ int scanToken(ReaderState *rs, SymbolValue *lval) {
             if (scanSlash(rs, &p, &code, lval)) return code;
             continue;
         }
-        case C_PUNCT: return operatorToken(rs, p, 1, c, lval);
+        case C_PUNCT: return operatorToken(rs, p, 1, kCharToken.of[c], lval);
         case C_OPERATOR: return scanOperator(rs, p, lval);
         default: return operatorToken(rs, p, 1, T_ILLEGAL, lval);
         }
