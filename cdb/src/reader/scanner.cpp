@@ -641,7 +641,7 @@ void scanClose(ReaderState *rs) {
     rs->scan = ScanBuffer{};
 }
 
-int scanToken(ReaderState *rs, SymbolValue *lval) {
+inline int scanToken(ReaderState *rs, SymbolValue *lval) {
     ScanBuffer &b = rs->scan;
     char *p = b.pos;
     for (;;) {
