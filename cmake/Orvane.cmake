@@ -46,9 +46,24 @@ function(orv_hide_symbols name)
     POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# The sanitizer options of a process that creates a Java virtual machine:
+# the machine handles SIGSEGV itself, and its leaks are not ours to report
+# (those tests check the runtime allocator's byte count instead). Test
+# programs get them through the JVM option of orv_test_program, shell tests
+# as ORV_JVM_ASAN_OPTIONS, and testsupport gives them to children
+# (testutil::kJvmAsanOptions).
+set(ORV_JVM_ASAN_OPTIONS
+  "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0")
+if(ORV_SANITIZE)
+  set(ORV_JVM_TEST_ENVIRONMENT "ASAN_OPTIONS=${ORV_JVM_ASAN_OPTIONS}")
+else()
+  set(ORV_JVM_TEST_ENVIRONMENT "")
+endif()
+
 # orv_test(NAME LABEL SOURCES... [LIBS libs...])
 # A GoogleTest program whose tests are registered with CTest under LABEL, so
-# that `ctest -L LABEL` runs one component's tests alone.
+# that `ctest -L LABEL` runs one component's tests alone. It links the tests'
+# shared support (testsupport, testutil.h).
 #
 # Tests of permissions (read-only targets, folders that cannot be read or
 # written) go in test suites whose names end in "AsUser": root passes every
@@ -62,7 +77,7 @@ set(ORV_AS_USER_FILTER "*AsUser.*")
 function(orv_test name label)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} testsupport GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     TEST_FILTER "-${ORV_AS_USER_FILTER}"
@@ -71,6 +86,41 @@ function(orv_test name label)
   # Its sources are all known once the directory is done (other folders may
   # add theirs with target_sources).
   cmake_language(EVAL CODE "cmake_language(DEFER CALL orv_add_as_user_test ${name} ${label})")
+endfunction()
+
+# orv_test_program(NAME PROGRAM LABEL [JVM] [TIMEOUT seconds]
+#                  [WORKING_DIRECTORY dir] [SUITES suite...])
+# A GoogleTest program that CTest runs as whole processes, whose tests share
+# what a process sets up once (a server, a Java virtual machine, of which a
+# process can make one): one CTest test NAME, or with SUITES one NAME.SUITE
+# per suite, labelled LABEL (time limit 300 s unless TIMEOUT says). JVM: the
+# program creates a Java virtual machine, so in the sanitizer build it runs
+# with ORV_JVM_ASAN_OPTIONS.
+function(orv_test_program name program label)
+  cmake_parse_arguments(T "JVM" "TIMEOUT;WORKING_DIRECTORY" "SUITES" ${ARGN})
+  set(environment "")
+  if(T_JVM)
+    set(environment "${ORV_JVM_TEST_ENVIRONMENT}")
+  endif()
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  if(NOT T_SUITES)
+    add_test(NAME ${name} COMMAND ${program} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+    set(tests ${name})
+  else()
+    set(tests "")
+    foreach(suite IN LISTS T_SUITES)
+      add_test(NAME ${name}.${suite} COMMAND ${program} --gtest_filter=${suite}.*
+               WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+      list(APPEND tests ${name}.${suite})
+    endforeach()
+  endif()
+  set_tests_properties(${tests} PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "${environment}")
 endfunction()
 
 # The NAME.as_user test of orv_test, when one of the program's sources

@@ -3,14 +3,17 @@
 // a Quarn stand-in that exits at once. Whatever the bytes, UPD_cdbupd2
 // returns one of its statuses, and the application database is either
 // untouched or renamed to its backup beside a finished script; a failure
-// leaves no script. The converter's change of directory is undone after each
-// call, and standard error is given back to the fuzzer.
+// leaves no script. The converter keeps its record of every call: it is
+// JSON whatever the bytes, with the call's status. The converter's change of
+// directory is undone after each call, and standard error is given back to
+// the fuzzer.
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -116,6 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzz::keepReportsVisible();
     gStartFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     makeInstallation();
+    UPD_recordConversions(1);
     return 0;
 }
 
@@ -133,6 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     GT_set("*=");   // a GBL.TRACE value may have switched the converter's engine traces on
     if (!knownStatus(status)) fuzz::violated("UPD_cdbupd2 returned " + std::to_string(status));
     checkWorkFolder(status, input);
+    const char *record = UPD_conversionRecord();
+    if (record == nullptr) fuzz::violated("no record of the conversion");
+    nlohmann::json parsed = nlohmann::json::parse(record, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) fuzz::violated("the record is no JSON object");
+    if (parsed["status"] != status) fuzz::violated("the record's status is not the call's");
     fuzz::note("status " + std::to_string(status) + (fs::exists(gScript) ? ", script written" : ""));
     return 0;
 }

@@ -11,23 +11,14 @@
 #include <unistd.h>
 
 #include "cdb.h"
+#include "testutil.h"
 
 namespace {
 
 class ReaderHeader : public ::testing::Test {
 protected:
-    std::string folder;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/cdb-header-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::string file = folder + "/h.cdb";
-        std::remove(file.c_str());
-        rmdir(folder.c_str());
-    }
+    testutil::ScratchFolder scratch{"cdb-header"};
+    const std::string folder = scratch.dir();
 
     std::string write(const std::string &contents) {
         std::string path = folder + "/h.cdb";

@@ -20,18 +20,14 @@
 #include <vector>
 
 #include "engine_support.h"
+#include "testutil.h"
 
 namespace {
 
 using namespace enginetest;
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testutil::readFile;
 
 // A value for comparison: floats by their exact bits.
 std::string exact(const CDB_Value &v) {
@@ -103,18 +99,15 @@ std::string snapshot() {
 // the saved file into a second one and come back.
 class Save : public EngineTest {
 protected:
-    fs::path folder;
+    testutil::ScratchFolder scratch{"cdb-save"};
+    const fs::path folder = scratch.path();
     CDB_Handle db = nullptr;
     void SetUp() override {
         EngineTest::SetUp();
         db = CDB_create();
         CDB_setHandle(db);
-        char name[] = "/tmp/cdb_save_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
     }
     void TearDown() override {
-        fs::remove_all(folder);
         CDB_delete(db);
         EngineTest::TearDown();
     }

@@ -1,7 +1,8 @@
 // Converter layer: the apply phase. With the new seed loaded, sets the
 // remaining values pass by pass through the seed's property scripts, creates
 // the instances the user added, writes one statement per accepted change and
-// then the deletions and heap rules. Changes the new seed in memory only.
+// then the deletions and heap rules. Changes the new seed in memory only;
+// tells the conversion's record the fate of every change as it decides it.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -15,6 +16,7 @@
 #include "memory_rules.h"
 #include "platform_parts.h"
 #include "problems.h"
+#include "record.h"
 #include "script.h"
 #include "text_stream.h"
 
@@ -59,7 +61,12 @@ bool appliesInPass(const ChangeRecord &record, const CDB_Elem &target, bool crea
 
 // Writes "Cannot apply:" for a value that never found its object. The
 // statement is written into memory first, since it is a problem (problems.h).
-void reportUnapplicable(FieldChange &field, CDB_Elem &module, CDB_Elem &target) {
+void reportUnapplicable(const ChangeRecord &record, FieldChange &field, CDB_Elem &module, CDB_Elem &target) {
+    if (field.value.tag == CDB_TAG_SEQUENCE)
+        UPD_recordChange(record, field, {ChangeOutcome::dropped}, "a sequence value has no form in a script");
+    else
+        UPD_recordChange(record, field, {ChangeOutcome::dropped}, "it refers to %s, which the new seed does not have",
+                         field.value.sval != nullptr ? field.value.sval : "nothing");
     UPD_problem("Error in cdb file\n");
     UPD_problem("Cannot apply:  ");
     CDB_Elem param;
@@ -82,7 +89,8 @@ void reportUnapplicable(FieldChange &field, CDB_Elem &module, CDB_Elem &target) 
 
 // Applies one field: 0 when it is done with (applied, refused for good or
 // gone), 1 when it stays for the next pass, or a failure status.
-int applyField(TextStream &script, FieldChange &field, CDB_Elem &module, CDB_Elem &target, int pass) {
+int applyField(TextStream &script, const ChangeRecord &record, FieldChange &field, CDB_Elem &module,
+               CDB_Elem &target, int pass) {
     const char *name = UPD_mapName(field.name.get());
     CDB_Elem param;
     CDB_Value current;
@@ -100,19 +108,32 @@ int applyField(TextStream &script, FieldChange &field, CDB_Elem &module, CDB_Ele
         CDB_Value bound = current;
         status = CDB_bind(1, &bound);
     }
-    if (status == CDB_OK) status = UPD_setField(name, module, target, field.value);
+    std::string why;
+    if (status == CDB_OK) status = UPD_setField(name, module, target, field.value, &why);
 
     if (status == CDB_NOTFOUND) {
         UPD_problem("Warning: Field %s no longer ", field.name.get());
         UPD_problem("exists in cdb file.\n");
+        UPD_recordChange(record, field, {ChangeOutcome::dropped}, "the new seed has no parameter %s", name);
         return 0;
     }
     if (status == 0) {
-        UPD_emitValue(script, field, module, target, param, current);
+        Emitted emitted;
+        UPD_emitValue(script, field, module, target, param, current, &emitted);
+        ChangeFate fate{emitted.outcome, emitted.format, emitted.line, &emitted.statement};
+        if (emitted.outcome == ChangeOutcome::warned)
+            UPD_recordChange(record, field, fate, "%s", emitted.reason.c_str());
+        else
+            UPD_recordChange(record, field, fate, nullptr);
         return 0;
     }
     if (status == -2) return -2;
-    return pass > kLastRetryPass ? 0 : 1;
+    if (pass <= kLastRetryPass) return 1;
+    if (why.empty())
+        UPD_recordChange(record, field, {ChangeOutcome::dropped}, "the new seed refused it (status %d)", status);
+    else
+        UPD_recordChange(record, field, {ChangeOutcome::dropped}, "%s", why.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -141,15 +162,16 @@ int UPD_applyFields(TextStream &script, ChangeSet &changes, CDB_Elem &module, CD
         if (applicable < 0) return applicable;
         if (applicable == 0) {
             if (pass > kLastRetryPass && next == nullptr) {
-                reportUnapplicable(*field, module, target);
+                reportUnapplicable(record, *field, module, target);
                 record.dropField(field);
             }
             continue;
         }
-        int status = applyField(script, *field, module, target, pass);
+        int status = applyField(script, record, *field, module, target, pass);
         if (status < 0) return status;
         if (status == 0) record.dropField(field);
     }
+    RuleLines lines(script, "idle calibration", target.name);
     return UPD_idleCalibration(script, changes, module, target, record);
 }
 
@@ -161,10 +183,13 @@ int applyRecord(TextStream &script, ChangeSet &changes, CDB_Elem &module, CDB_El
     if (!appliesInPass(*record, target, changes.created != 0, pass)) return 0;
     const char *space = fieldText(*record, "space");
     if (pass != 2 && space != nullptr) {
-        if (UPD_sameText(space, "data"))
+        if (UPD_sameText(space, "data")) {
+            RuleLines lines(script, "data segment", target.name);
             UPD_dataSegmentHandler(script, target.name);
-        else if (UPD_sameText(space, "code"))
+        } else if (UPD_sameText(space, "code")) {
+            RuleLines lines(script, "code segment", target.name);
             UPD_codeSegmentHandler(script, target.name);
+        }
     }
     if (int status = UPD_applyFields(script, changes, module, target, *record, pass); status != 0)
         return status;
@@ -187,15 +212,22 @@ int findOrCreateInstance(TextStream &script, ChangeSet &changes, ChangeRecord *r
         // Values are applied through the module the instance really has.
         return CDB_getType(&target, &module) == CDB_OK ? 1 : -1;
     }
-    int status = UPD_createInstance(script, record->name(), module, target);
+    long line = script.feeds() + 1;
+    std::string why;
+    int status = UPD_createInstance(script, record->name(), module, target, &why);
     changes.progress = 1;
     if (status == -2) return -2;
     if (status != 0) {
         UPD_problem("Warning: Object %s::%s cannot be created; its changes are dropped.\n",
                     record->moduleName(), record->name());
+        UPD_recordCreated(record->name(), record->moduleName(), 0, why.empty() ? "the new seed refused it" : why.c_str());
+        for (FieldChange *field = record->fields(); field != nullptr; field = field->next)
+            UPD_recordChange(*record, *field, {ChangeOutcome::dropped}, "the object %s could not be created: %s",
+                             record->name(), why.empty() ? "the new seed refused it" : why.c_str());
         changes.records.drop(record);
         return 0;
     }
+    UPD_recordCreated(record->name(), record->moduleName(), line, nullptr);
     changes.created = 1;
     return 1;
 }
@@ -222,9 +254,29 @@ int runPass(TextStream &script, ChangeSet &changes, int pass) {
     return 0;
 }
 
+// Tells the record about every value still pending when the phase ends:
+// its module is missing from the new seed, or the phase failed first.
+void recordLeftOver(ChangeSet &changes, int status) {
+    for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next) {
+        CDB_Elem module;
+        bool moduleMissing = !findRecordModule(*record, module);
+        for (FieldChange *field = record->fields(); field != nullptr; field = field->next) {
+            if (moduleMissing)
+                UPD_recordChange(*record, *field, {ChangeOutcome::dropped}, "the new seed has no module %s",
+                                 record->moduleName());
+            else
+                UPD_recordChange(*record, *field, {ChangeOutcome::dropped},
+                                 "the conversion stopped before it was applied (status %d)", status);
+        }
+    }
+}
+
 int applyChanges(TextStream &script, ChangeSet &changes) {
     UPD_applyComponents();
-    if (int status = UPD_taskDefaults(script, changes); status != 0) return status;
+    {
+        RuleLines lines(script, "task defaults");
+        if (int status = UPD_taskDefaults(script, changes); status != 0) return status;
+    }
     if (int status = UPD_memoryNameFixup(changes); status != 0) return status;
     changes.records.reverse();
     for (ChangeRecord *record = changes.records.head(); record != nullptr; record = record->next)
@@ -238,6 +290,7 @@ int applyChanges(TextStream &script, ChangeSet &changes) {
 
     if (int status = UPD_writeDeletions(script, changes); status != 0) return status;
     if (!changes.records.empty()) return -1;
+    RuleLines lines(script, "heap rules");
     UPD_heapRules(script);
     return 0;
 }
@@ -247,9 +300,12 @@ int applyChanges(TextStream &script, ChangeSet &changes) {
 int UPD_applyChanges(ChangeSet &changes) {
     TextStream *script = UPD_script();
     if (script == nullptr) return -1;
+    int status;
     try {
-        return applyChanges(*script, changes);
+        status = applyChanges(*script, changes);
     } catch (const std::bad_alloc &) {
-        return -2;
+        status = -2;
     }
+    if (status != 0) recordLeftOver(changes, status);
+    return status;
 }

@@ -1,7 +1,9 @@
 // Converter layer: the statement for one applied change. Decides whether the
 // value needs a statement and writes it to the script; warns on standard
-// output when a parameter's type changed. Reads the new seed's properties.
+// output when a parameter's type changed; tells the caller what it did, for
+// the conversion's record. Reads the new seed's properties.
 #include <cstdio>
+#include <new>
 
 #include "changes_engine.h"
 #include "changes_rules.h"
@@ -40,20 +42,37 @@ void UPD_writeStatementHead(TextStream &out, CDB_Elem &module, CDB_Elem &target,
 }
 
 void UPD_emitValue(TextStream &script, FieldChange &change, CDB_Elem &module, CDB_Elem &target,
-                   CDB_Elem &param, const CDB_Value &previous) {
+                   CDB_Elem &param, const CDB_Value &previous, Emitted *emitted) {
     bool write;
+    bool warned = false;
     const char *typeName = change.typeName.get();
     const char *newType = typeName != nullptr ? UPD_propText("Type", param, target) : nullptr;
     if (typeName != nullptr && !UPD_sameText(typeName, newType != nullptr ? newType : param.name)) {
         UPD_problem("Warning: the type of the configuration parameter ");
         UPD_problem("%s.%s.%s changed\n", UPD_scriptName(module, module), UPD_scriptName(target, target),
                     UPD_scriptName(param, target));
-        write = true;
+        if (emitted != nullptr) {
+            try {
+                emitted->reason = std::string("its type changed: \"") + typeName + "\" in the application, \"" +
+                                  (newType != nullptr ? newType : param.name) + "\" in the new seed";
+            } catch (const std::bad_alloc &) {
+            }
+        }
+        write = warned = true;
     } else {
         write = needsStatement(change, module, target, param, previous);
     }
     if (!write) return;
+    const char *format = UPD_propText("Format", param, target);
+    if (emitted != nullptr) {
+        emitted->outcome = warned ? ChangeOutcome::warned : ChangeOutcome::written;
+        emitted->format = format;
+        emitted->line = script.feeds() + 1;
+        script.copyInto(&emitted->statement);
+    }
     UPD_writeStatementHead(script, module, target, UPD_scriptName(param, target));
-    UPD_writeValue(script, change.value, UPD_propText("Format", param, target));
-    script.write(";\n\n");
+    UPD_writeValue(script, change.value, format);
+    script.write(";");
+    script.copyInto(nullptr);
+    script.write("\n\n");
 }

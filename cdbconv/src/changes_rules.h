@@ -3,8 +3,11 @@
 // phase has loaded; the apply steps write statements to the given stream.
 #pragma once
 
+#include <string>
+
 #include "cdb.h"
 #include "changes_model.h"
+#include "record.h"
 
 class TextStream;
 
@@ -31,24 +34,37 @@ int UPD_resolveReference(FieldChange &change);
 
 // Apply phase: sets parameter `name` of `target` through the new seed's
 // Visible, Writable and Set properties: 0 set, -1 refused, -4 not writable,
-// -5 no such parameter, or another engine status.
-int UPD_setField(const char *name, CDB_Elem &module, CDB_Elem &target, const CDB_Value &value);
+// -5 no such parameter, or another engine status. A refusal is told in
+// words in `why` when it is given.
+int UPD_setField(const char *name, CDB_Elem &module, CDB_Elem &target, const CDB_Value &value,
+                 std::string *why = nullptr);
 
 // Apply phase: writes "orvane.<target>.<param> = " for a statement about a
 // parameter of `target` (a module or an instance of `module`); `param` is
 // the parameter's script name.
 void UPD_writeStatementHead(TextStream &out, CDB_Elem &module, CDB_Elem &target, const char *param);
 
+// What UPD_emitValue did with an applied change, for the conversion's record.
+struct Emitted {
+    ChangeOutcome outcome = ChangeOutcome::kept;  // written, warned, or kept (no statement)
+    long line = 0;                                // the statement's first line
+    std::string statement;                        // the statement as written
+    std::string reason;                           // why it was warned about
+    const char *format = nullptr;                 // the parameter's Format text
+};
+
 // Apply phase: writes the statement for an applied change when the value
 // differs from `previous` (what the new seed held before), or when the rules
-// say it is written anyway; warns when the parameter's type changed.
+// say it is written anyway; warns when the parameter's type changed. What
+// it did goes to `emitted` when that is given.
 void UPD_emitValue(TextStream &script, FieldChange &change, CDB_Elem &module, CDB_Elem &target,
-                   CDB_Elem &param, const CDB_Value &previous);
+                   CDB_Elem &param, const CDB_Value &previous, Emitted *emitted = nullptr);
 
 // Apply phase: creates the instance `name` of `module` in the new seed and
 // writes its create statement: 0 and the instance in `out`, -1 when the
-// module refuses, or an engine status.
-int UPD_createInstance(TextStream &script, const char *name, CDB_Elem &module, CDB_Elem &out);
+// module refuses, or an engine status; a refusal is told in `why` when given.
+int UPD_createInstance(TextStream &script, const char *name, CDB_Elem &module, CDB_Elem &out,
+                       std::string *why = nullptr);
 
 // Apply phase: applies every field of `record` to `target`; fields that
 // cannot be applied yet stay for the next pass. 0 or a failure status.

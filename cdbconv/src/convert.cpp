@@ -31,6 +31,7 @@
 #include "platform.h"
 #include "problems.h"
 #include "quarn.h"
+#include "record.h"
 #include "script.h"
 #include "text_stream.h"
 #include "version.h"
@@ -238,6 +239,15 @@ int renameApplication(const char *application) {
 // status when memory ran out (-2) or it is the one the phase may give (`own`).
 int changeFailure(int status, int own = 36) { return status == -2 || status == own ? status : 36; }
 
+// Tells the record a file of the current directory by its full path.
+void recordHere(const char *member, const char *name) {
+    char folder[PATH_MAX];
+    char path[PATH_MAX + 256];
+    if (getcwd(folder, sizeof folder) == nullptr) return UPD_recordMember(member, name);
+    std::snprintf(path, sizeof path, "%s/%s", folder, name);
+    UPD_recordMember(member, path);
+}
+
 // Prints where the script was written: the current directory with slashes.
 void printScriptPlace() {
     char folder[PATH_MAX];
@@ -256,6 +266,7 @@ int writeScript(Conversion &conv, EngineSession &engine) {
     }
     ScriptGuard guard;
     conv.script = UPD_script();
+    UPD_recordStep("script");
 
     if (int status = UPD_appBaseName(conv.application, conv.baseName); status != 0) return status;
     conv.configName = UPD_joinText({conv.baseName.get(), "cfg"});
@@ -263,6 +274,7 @@ int writeScript(Conversion &conv, EngineSession &engine) {
 
     std::printf("Loading application CDB file\n");
     if (UPD_loadShowingMessages(conv.input) != 0) return 23;
+    UPD_recordStep("application");
     if (loadedHasBridge()) {
         UPD_problem("\n********\nOrvane Bridge is not supported\n********\n\n");
         return 34;
@@ -270,14 +282,20 @@ int writeScript(Conversion &conv, EngineSession &engine) {
     if (int status = UPD_deviceName(conv); status != 0) return status;
     std::printf("Device name: %s\n", conv.deviceName);
     if (int status = UPD_newSeedPath(conv); status != 0) return status;
+    UPD_recordDevice(conv.deviceName, conv.familySeed, conv.originalChipType.get());
+    UPD_recordSeed("newSeed", conv.newSeed.get());
+    UPD_recordStep("device");
     if (int status = UPD_writePlatformSection(conv); status != 0) return status;
+    UPD_recordStep("platform");
 
     std::printf("Generating PKB files\n");
     if (int status = UPD_writePkbSources(conv.application, conv.configName.get()); status != 0)
         return status;
+    UPD_recordStep("pkb");
 
     ChangeSet changes;
     if (int status = UPD_collectChanges(changes); status != 0) return changeFailure(status, 35);
+    UPD_recordStep("collect");
 
     std::printf("Unloading the application CDB file\n");
     engine.stop();
@@ -286,6 +304,7 @@ int writeScript(Conversion &conv, EngineSession &engine) {
     if (UPD_loadShowingMessages(conv.originalSeed.get()) != 0) return 21;
     std::printf("Finding user changes\n");
     if (int status = UPD_findChanges(changes, conv.deviceName); status != 0) return changeFailure(status);
+    UPD_recordStep("find");
     engine.stop();
 
     engine.start();
@@ -295,16 +314,21 @@ int writeScript(Conversion &conv, EngineSession &engine) {
         UPD_problem("Couldn't open %s\n", conv.newSeed.get());
         return 25;
     }
+    UPD_recordStep("newSeed");
     std::printf("Applying changes\n");
     conv.script->write("\n/* applying user changes */\n");
     if (int status = UPD_applyChanges(changes); status != 0) return changeFailure(status);
+    UPD_recordStep("apply");
 
     // The trailer is written (and the file checked) before anything is put
     // in place, so a script that did not reach the disk whole never replaces
     // the database.
     if (int status = UPD_finishScript(); status != 0) return status;
+    UPD_recordStep("trailer");
     guard.keep();
     if (int status = commitConversion(conv); status != 0) return status;
+    recordHere("script", UPD_scriptFileName());
+    UPD_recordStep("commit");
     engine.stop();
     return 0;
 }
@@ -341,6 +365,7 @@ void UPD_endConversion(int status) {
         bool hadScript = access(gJournal.script, F_OK) == 0;
         if (int error = convjournal::RollBack(gJournal); error == 0) {
             if (hadScript) std::printf("Removing %s\n", UPD_scriptFileName());
+            UPD_recordStep("rolledBack");
         } else {  // the finished script stays beside the backup, as after a success
             UPD_problem("Warning: Could not put back %s; it is saved in %s\n", application, gJournal.backup);
             UPD_reason(application, error);
@@ -404,12 +429,15 @@ int UPD_convert(const char *application, const char *root, const char *input) {
         UPD_problem("CDB file %s contains an incorrect version string\n", input);
         return 26;
     }
+    UPD_recordMember("versionLine", version);
+    UPD_recordStep("version");
     // The user's database; a copy read in its place (the update's copy
     // without extension modules, cdbupd --input) is named beside it.
     if (std::strcmp(input, application) == 0) std::printf("Application: %s\n", input);
     else std::printf("Application: %s (read from %s)\n", application, input);
 
     int status = UPD_findOriginalSeed(conv);
+    if (conv.originalSeed) UPD_recordSeed("originalSeed", conv.originalSeed.get());
     if (status == 0) status = UPD_compareVersions(input, conv.originalSeed.get());
     if (status != 0) {
         if (status == 20 && CDB_namedLoad(input) == 0 && loadedHasBridge()) {
@@ -420,6 +448,7 @@ int UPD_convert(const char *application, const char *root, const char *input) {
         return status;
     }
     std::printf("Original seed file: %s\n", conv.originalSeed.get());
+    UPD_recordStep("originalSeed");
 
     if (status = writeScript(conv, engine); status != 0) {
         UPD_endConversion(status);
@@ -433,6 +462,8 @@ int UPD_convert(const char *application, const char *root, const char *input) {
         UPD_endConversion(status);
         return status;
     }
+    recordHere("tcfopts", "tcfopts.dat");
+    UPD_recordStep("tcfopts");
     std::printf("Quarn search path information is required for running the ");
     std::printf("generated tcf file.\n");
     std::printf("The search path info for the Quarn.exe command line has been ");
@@ -442,6 +473,10 @@ int UPD_convert(const char *application, const char *root, const char *input) {
     if (status = renameApplication(application); status != 0) {
         UPD_endConversion(status);
         return status;
+    }
+    if (!gNoApplication) {
+        UPD_recordMember("backup", gJournal.backup);
+        UPD_recordStep("backup");
     }
     return 0;
 }

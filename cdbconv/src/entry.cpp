@@ -1,7 +1,7 @@
-// Converter layer: the exported entry point. Normalises the caller's path
-// buffers, silences standard error, moves into the application's folder,
-// runs the conversion driver and then Quarn. The only symbol the library
-// exports.
+// Converter layer: the exported entry points. UPD_cdbupd2 normalises the
+// caller's path buffers, silences standard error, moves into the
+// application's folder, runs the conversion driver and then Quarn;
+// UPD_conversionRecord hands out the record of what the last call did.
 #include "cdbconv.h"
 
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "paths.h"
 #include "problems.h"
 #include "quarn.h"
+#include "record.h"
 #include "script.h"
 
 namespace {
@@ -55,9 +56,7 @@ int outOfMemory() {
     return -2;
 }
 
-}  // namespace
-
-extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *seed) {
+int32_t convertAndRunQuarn(char *input, char *application, char *seed) {
     for (char *buffer : {input, application, seed})
         if (buffer != nullptr) UPD_slashes(buffer);
     CallPaths paths{input ? input : "", application ? application : "", nullptr, {}, {}, {}};
@@ -107,7 +106,23 @@ extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *see
     OwnedText scriptPath;
     status = UPD_replaceLastThree(paths.application, scriptPath) != 0
                  ? -2 : UPD_runQuarn(paths.root, scriptPath.get(), UPD_recordQuarn);
-    if (status == 0) UPD_recordOutcome();
+    if (status == 0) {
+        UPD_recordStep("quarn");
+        UPD_recordOutcome();
+    }
     UPD_endConversion(status);
     return status == -2 ? outOfMemory() : status;
 }
+
+}  // namespace
+
+extern "C" UPD_API int32_t UPD_cdbupd2(char *input, char *application, char *seed) {
+    UPD_recordBegin(input, application, seed);
+    int32_t status = convertAndRunQuarn(input, application, seed);
+    UPD_recordEnd(status);
+    return status;
+}
+
+extern "C" UPD_API void UPD_recordConversions(int on) { UPD_recordWanted(on != 0); }
+
+extern "C" UPD_API const char *UPD_conversionRecord(void) { return UPD_recordJson(); }

@@ -1,6 +1,7 @@
 // Converter layer: segments the user removed. Every reference to such a
 // segment moves to another segment first, in the new seed and in the script;
 // then the segment is removed from the new seed and destroyed by the script.
+// Every removal the user made is told to the conversion's record, done or not.
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "memory_rules.h"
 #include "memory_switches.h"
 #include "problems.h"
+#include "record.h"
 #include "text_stream.h"
 
 namespace {
@@ -114,16 +116,33 @@ bool UPD_prepareSegmentDeletion(TextStream &script, CDB_Elem &segment) {
 
 int UPD_writeDeletions(TextStream &script, ChangeSet &changes) {
     for (ChangeRecord *deletion = changes.deletions.head(); deletion != nullptr; deletion = deletion->next) {
-        if (std::strcmp(deletion->moduleName(), "MEM") != 0) continue;
+        const char *name = deletion->name(), *module = deletion->moduleName();
+        if (std::strcmp(module, "MEM") != 0) {
+            UPD_recordRemoval(name, module, 0, "only memory segments are removed by the script");
+            continue;
+        }
         CDB_Elem segment;
-        if (!UPD_findInstance(deletion->name(), segment) || !isSegment(segment)) continue;
-        if (!UPD_prepareSegmentDeletion(script, segment)) continue;
+        if (!UPD_findInstance(name, segment) || !isSegment(segment)) {
+            UPD_recordRemoval(name, module, 0, "the new seed has no such segment");
+            continue;
+        }
+        bool prepared;
+        {
+            RuleLines lines(script, "segment removal", name);
+            prepared = UPD_prepareSegmentDeletion(script, segment);
+        }
+        if (!prepared) {
+            UPD_recordRemoval(name, module, 0, "no other code and data segments can take its place");
+            continue;
+        }
         if (int status = CDB_rem(&segment); status != CDB_OK) {
             UPD_problem("Error in cdb file\n");
-            UPD_problem("delete instance %s.%s\n", deletion->moduleName(), deletion->name());
+            UPD_problem("delete instance %s.%s\n", module, name);
+            UPD_recordRemoval(name, module, 0, "the new seed would not remove it");
             return status;
         }
-        script.writef("orvane.%s.destroy();\n\n", deletion->name());
+        UPD_recordRemoval(name, module, script.feeds() + 1, nullptr);
+        script.writef("orvane.%s.destroy();\n\n", name);
     }
     return 0;
 }

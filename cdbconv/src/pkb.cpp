@@ -16,6 +16,7 @@
 
 #include "orvfile.h"
 #include "problems.h"
+#include "record.h"
 
 #include "cdb.h"
 #include "owned_text.h"
@@ -107,7 +108,9 @@ int UPD_writePkbSources(const char *application, const char *configName) {
     gen.configName = configName;
     gen.dspType = dspType;
     int status = UPD_generatePkb(gen);
-    for (int i = 0; i < 2 && status == 0; i++) {
+    // A write that failed (a full disk) is named with the system's reason,
+    // whether the generation or the last flush found it.
+    for (int i = 0; i < 2 && (status == 0 || status == 3); i++) {
         if (std::fflush(gPkbFiles[i]->Stream()) == 0 && !std::ferror(gPkbFiles[i]->Stream())) continue;
         UPD_problem("Error: can't write %s.\n", paths[i].get());
         UPD_reason(paths[i].get(), gPkbFiles[i]->WriteError());
@@ -140,6 +143,7 @@ int UPD_placePkbSources(const char *stamp) {
             } else {
                 UPD_problem("Warning: %s differs from what the conversion generates; your version is saved in %s\n",
                             target.c_str(), copy.c_str());
+                UPD_recordPkbUserCopy(copy.c_str());
             }
         }
         if (status == 0) {
@@ -148,6 +152,8 @@ int UPD_placePkbSources(const char *stamp) {
                 UPD_problem("Error: can't write %s.\n", target.c_str());
                 UPD_reason(target.c_str(), error);
                 status = 3;
+            } else {
+                UPD_recordPkbFile(target.c_str());
             }
         }
         file.reset();

@@ -7,6 +7,7 @@
 
 #include "device.h"
 #include "platform_parts.h"
+#include "record.h"
 #include "text_stream.h"
 
 void UPD_writeMemoryNames(TextStream &script, const char *seedName) {
@@ -17,8 +18,12 @@ void UPD_writeMemoryNames(TextStream &script, const char *seedName) {
 }
 
 int UPD_writePlatformSection(Conversion &conv) {
-    UPD_writeMemoryNames(*conv.script, conv.seedName);
-    if (int status = UPD_writePlatform(*conv.script, conv); status != 0) return status;
+    {
+        RuleLines lines(*conv.script, "platform");
+        UPD_writeMemoryNames(*conv.script, conv.seedName);
+        if (int status = UPD_writePlatform(*conv.script, conv); status != 0) return status;
+    }
+    RuleLines lines(*conv.script, "components");
     UPD_writeComponents(*conv.script, conv);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Converter layer: the generic platform part of the platform section (the
 // "params" of the platform, its off-chip memory, the kept chip type and the
 // memory model note). Reads GBL through the engine; writes the script and
-// prints the catalog and the memory model warning.
+// prints the catalog and the memory model warning; tells the conversion's
+// record the platform's parameters.
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "device_gbl.h"
 #include "platform_parts.h"
 #include "problems.h"
+#include "record.h"
 #include "text_stream.h"
 
 namespace {
@@ -45,6 +47,7 @@ void writeExternalMemory(TextStream &script, const ExternalMemory (&entries)[N])
         script.writef("    len:  %s,\n", entry.len);
         script.writef("    space: \"%s\"\n", entry.space);
         script.write("};\n");
+        UPD_recordPlatformMemory(entry.name, entry.base, entry.len, entry.space);
     }
     script.write("params.mem = ext_mem;\n\n");
 }
@@ -54,10 +57,12 @@ bool writeClockRate(TextStream &script) {
     GblNumber mips = UPD_readGblNumber("MIPS");
     if (mips.kind == GblNumber::real) {
         script.writef("params.clockRate = %g;\n", static_cast<double>(mips.realValue));
+        UPD_recordPlatformNumber("clockRate", static_cast<double>(mips.realValue));
         return true;
     }
     if (mips.kind == GblNumber::integer) {
         script.writef("params.clockRate = %d;\n", static_cast<int>(mips.integerValue));
+        UPD_recordPlatformNumber("clockRate", static_cast<int>(mips.integerValue));
         return true;
     }
     return false;
@@ -97,6 +102,8 @@ int UPD_writePlatform(TextStream &script, Conversion &conv) {
     UPD_writeScriptString(script, conv.deviceName);
     script.write("\";\n");
     script.writef("params.catalogName = \"%s\";\n", catalog);
+    UPD_recordPlatformText("deviceName", conv.deviceName);
+    UPD_recordPlatformText("catalogName", catalog);
 
     if (conv.familySeed[0] != '\0') writeExternalMemory(script, kBoardSdram);
     if (UPD_startsWith(conv.deviceName, "36")) writeExternalMemory(script, k36xxMemory);
@@ -105,6 +112,7 @@ int UPD_writePlatform(TextStream &script, Conversion &conv) {
     script.write(" params);\n\n");
 
     if (conv.originalChipType) {
+        UPD_recordPlatformText("chipType", conv.originalChipType.get());
         script.write("orvane.GBL.CHIPTYPE = \"");
         UPD_writeScriptString(script, conv.originalChipType.get());
         script.write("\";\n\n");

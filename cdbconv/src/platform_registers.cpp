@@ -1,6 +1,6 @@
 // Converter layer: the start-up register values of the generic platform
 // ("params.regs"). Reads GBL through the engine; writes the script and prints
-// the missing-register warnings.
+// the missing-register warnings; tells the conversion's record each value.
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +8,7 @@
 #include "device_gbl.h"
 #include "platform_parts.h"
 #include "problems.h"
+#include "record.h"
 #include "text_stream.h"
 
 namespace {
@@ -62,13 +63,32 @@ bool matches(const RegisterTable &table, const char *deviceName) {
     return false;
 }
 
+constexpr size_t kRecordKey = 32;   // "regs." and a register key of the tables above
+
+// "params.regs.<key> = 0x<value>;" and the same in the record.
+void writeNumber(TextStream &script, const char *key, uint32_t value) {
+    script.writef("params.regs.%s = 0x%x;\n", key, static_cast<unsigned>(value));
+    char dotted[kRecordKey];
+    std::snprintf(dotted, sizeof dotted, "regs.%s", key);
+    UPD_recordPlatformNumber(dotted, value);
+}
+
+void writeMode(TextStream &script, const char *key, const char *text) {
+    script.writef("params.regs.%s = \"", key);
+    UPD_writeScriptString(script, text);
+    script.write("\";\n");
+    char dotted[kRecordKey];
+    std::snprintf(dotted, sizeof dotted, "regs.%s", key);
+    UPD_recordPlatformText(dotted, text);
+}
+
 void writeRegister(TextStream &script, const RegisterRow &row, const char *deviceName) {
     int32_t value;
     if (std::strcmp(deviceName, "9579") == 0 && std::strcmp(row.parameter, "PLLCR") == 0) {
         if (UPD_readGblInteger(row.parameter, value)) {
-            script.writef("params.regs.%s = 0x%x;\n", row.key, static_cast<unsigned>(value));
+            writeNumber(script, row.key, static_cast<uint32_t>(value));
         } else {
-            script.writef("params.regs.%s = 0xa;\n", row.key);
+            writeNumber(script, row.key, 0xa);
             UPD_problem("Warning: GBL.PLLCR not found in the application ");
             UPD_problem("database. Its value is set to 10.\n");
         }
@@ -77,18 +97,16 @@ void writeRegister(TextStream &script, const RegisterRow &row, const char *devic
     if (row.kind == 0) {
         GblText mode;
         if (std::strcmp(row.parameter, "L2MODEOPTS") == 0) {
-            script.write("params.regs.l2Mode = \"SRAM\";\n");
+            writeMode(script, "l2Mode", "SRAM");
         } else if (std::strcmp(row.parameter, "K867XL2MODEOPTS") == 0) {
-            script.write("params.regs.l2Mode = \"4-way cache (0k)\";\n");
+            writeMode(script, "l2Mode", "4-way cache (0k)");
         } else if (UPD_readGblText(row.parameter, mode) == GblTextRead::found) {
-            script.writef("params.regs.%s = \"", row.key);
-            UPD_writeScriptString(script, mode);
-            script.write("\";\n");
+            writeMode(script, row.key, mode);
         }
         return;
     }
     if (UPD_readGblInteger(row.parameter, value)) {
-        script.writef("params.regs.%s = 0x%x;\n", row.key, static_cast<unsigned>(value));
+        writeNumber(script, row.key, static_cast<uint32_t>(value));
     } else {
         UPD_problem("Warning: parameter GBL.%s not found in ", row.parameter);
         UPD_problem("the application database\n");

@@ -1,6 +1,7 @@
 // Converter layer: warnings, errors and load messages (problems.h).
 // Keeps one descriptor, a copy of the standard error the process had when
 // the first conversion began; everything else goes through stdout and fd 2.
+// Every warning and error is told to the conversion's record too.
 #include "problems.h"
 
 #include <fcntl.h>
@@ -9,9 +10,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cdb.h"
+#include "record.h"
 
 namespace {
 
@@ -36,10 +39,25 @@ void UPD_problem(const char *format, ...) {
     va_list args, again;
     va_start(args, format);
     va_copy(again, args);
-    std::vprintf(format, args);
-    if (gKeptError >= 0 && !sameAsOutput()) {
-        std::fflush(stdout);   // the two streams may be watched side by side
-        vdprintf(gKeptError, format, again);
+    char *text = nullptr;
+    if (vasprintf(&text, format, args) < 0) text = nullptr;
+    if (text != nullptr) {
+        std::fputs(text, stdout);
+        if (gKeptError >= 0 && !sameAsOutput()) {
+            std::fflush(stdout);   // the two streams may be watched side by side
+            dprintf(gKeptError, "%s", text);
+        }
+        UPD_recordProblem(text);
+        std::free(text);
+    } else {  // no memory to keep the text: it is still shown
+        va_list third;
+        va_copy(third, again);
+        std::vprintf(format, again);
+        if (gKeptError >= 0 && !sameAsOutput()) {
+            std::fflush(stdout);
+            vdprintf(gKeptError, format, third);
+        }
+        va_end(third);
     }
     va_end(again);
     va_end(args);
@@ -49,6 +67,10 @@ void UPD_reason(const char *path, int error) {
     if (error == 0 || gKeptError < 0) return;
     std::fflush(stdout);
     dprintf(gKeptError, "%s: %s\n", path, std::strerror(error));
+    UPD_recordProblem(path);
+    UPD_recordProblem(": ");
+    UPD_recordProblem(std::strerror(error));
+    UPD_recordProblem("\n");
 }
 
 int UPD_loadShowingMessages(const char *path) {

@@ -18,6 +18,7 @@
 #include "orvlayout.h"
 #include "owned_text.h"
 #include "problems.h"
+#include "record.h"
 
 extern char **environ;
 
@@ -82,12 +83,19 @@ int UPD_runQuarn(const char *root, const char *scriptPath, void (*started)(pid_t
     if (failed == 0 && started != nullptr) started(child);
     if (failed != 0) {
         UPD_problem("Error: can't start Quarn %s: %s\n", program.get(), std::strerror(failed));
+        UPD_recordQuarnRun(false, -1, -1);
         return 33;
     }
 
     int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    int waited;
+    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
     gQuarn = 0;
+    if (waited < 0)
+        UPD_recordQuarnRun(true, -1, -1);
+    else
+        UPD_recordQuarnRun(true, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                           WIFSIGNALED(status) ? WTERMSIG(status) : -1);
     return 0;
 }

@@ -1,9 +1,12 @@
 // Converter layer: the text output stream shared by the script writer and the
 // chip-support source writer. Keeps a column (from 1), an indent column (from
-// 0) and a line counter (from 1) over a file it does not own.
+// 0) and a line counter (from 1) over a file it does not own; for the
+// conversion's record it also counts the line feeds it wrote and can copy
+// what it writes into a text.
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 class TextStream {
 public:
@@ -23,17 +26,28 @@ public:
     int column() const { return column_; }
     int indent() const { return indent_; }
     int line() const { return line_; }
+    // Every line feed written so far, those inside written texts too: the
+    // next text starts on line feeds() + 1 of the file.
+    long feeds() const { return feeds_; }
+    // From now on, every character written is appended to `copy` as well
+    // (null stops it). Without memory for it the copy is emptied and ends;
+    // the file never misses a character for it.
+    void copyInto(std::string *copy) { copy_ = copy; }
     FILE *file() const { return file_; }
     // True once a write did not complete (the file then lacks text).
     bool failed() const { return failed_ || std::ferror(file_) != 0; }
 
 private:
     void padToIndent();
-    void count(int written);
+    // Writes `length` characters and keeps the column, the feeds and the copy.
+    void put(const char *text, size_t length);
+    void keepCopy(const char *text, size_t length);
 
     FILE *file_;
     int column_ = 1;
     int indent_ = 0;
     int line_ = 1;
+    long feeds_ = 0;
+    std::string *copy_ = nullptr;
     bool failed_ = false;
 };

@@ -1,4 +1,4 @@
-// Converter tests: scratch folders, installation trees and child processes.
+// Converter tests: installation trees and child processes.
 #include "support.h"
 
 #include <sys/wait.h>
@@ -7,25 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "cdbconv.h"
 #include "orvlayout.h"
-
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path &path, const std::string &text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 std::string fixture(const std::string &name) {
     std::string text = readFile(fs::path(CDBCONV_FIXTURES) / name);
@@ -38,17 +24,6 @@ std::string withVersionLine(const std::string &text, const std::string &line) {
     if (start == std::string::npos) throw std::runtime_error("fixture without version line");
     size_t end = text.find('\n', start) + 1;
     return text.substr(0, start) + line + text.substr(end);
-}
-
-Scratch::Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "cdbconv-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = fs::canonical(pattern);
-}
-
-Scratch::~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
 }
 
 Install::Install(const fs::path &where) : root(where) {

@@ -1,6 +1,6 @@
-// Converter tests: scratch folders, a small installation tree built from the
-// fixtures, and conversions run in a child process (the converter changes the
-// process's directory and standard error for good).
+// Converter tests: a small installation tree built from the fixtures in a
+// scratch folder (testutil.h), and conversions run in a child process (the
+// converter changes the process's directory and standard error for good).
 #pragma once
 
 #include <filesystem>
@@ -8,26 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
+
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path &path);
-void writeFile(const fs::path &path, const std::string &text);
+using testutil::readFile;
+using testutil::writeFile;
 // The text of a fixture file.
 std::string fixture(const std::string &name);
 // `text` with its version line ("//#...") replaced by `line` (which carries
 // its own line end; an empty `line` removes the version line).
 std::string withVersionLine(const std::string &text, const std::string &line);
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class Scratch {
-public:
-    Scratch();
-    ~Scratch();
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+// A fresh folder under the temporary folder, removed at the end.
+using Scratch = testutil::ScratchFolder;
 
 // An installation tree: root/packages/kor/orvane/config/{update/VERSION,cdb}
 // and root/ynktools/quarn (the Quarn stand-in of the examples).

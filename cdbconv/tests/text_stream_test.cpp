@@ -61,6 +61,29 @@ TEST(TextStream, IndentPadsWithBlanks) {
     EXPECT_EQ(c.stream.line(), 3);
 }
 
+// The line feeds, those inside written and formatted texts too (a formatted
+// text longer than the stream's stack buffer included), and the copy that
+// holds exactly what the file got, padding included, until it is stopped.
+TEST(TextStream, CountsLineFeedsAndCopiesWhatItWrites) {
+    Captured c;
+    std::string copy;
+    c.stream.write("a\nb\n");
+    EXPECT_EQ(c.stream.feeds(), 2);
+    c.stream.copyInto(&copy);
+    c.stream.newline();   // the column back to 1, so the indent pads
+    c.stream.setIndent(3);
+    c.stream.writef("%s\n%d\n", "x", 7);
+    std::string longText(3000, 'y');
+    c.stream.writef("%s\n", longText.c_str());
+    c.stream.newline();
+    c.stream.copyInto(nullptr);
+    c.stream.write("after\n");
+    EXPECT_EQ(c.stream.feeds(), 8);
+    EXPECT_EQ(c.stream.line(), 3);   // only newline() counts lines
+    EXPECT_EQ(copy, "\n  x\n7\n" + longText + "\n\n");   // from column 1 to 3: two blanks
+    EXPECT_EQ(c.text(), "a\nb\n" + copy + "  after\n");   // padded, but no longer copied
+}
+
 TEST(TextStream, ReportsWritesThatDidNotComplete) {
     FILE *full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);

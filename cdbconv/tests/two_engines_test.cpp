@@ -1,6 +1,6 @@
 // The converter's engine is its own: a database loaded through libcdb.so stays
 // current and unchanged while a conversion loads three databases of its own,
-// and the shipped library exports nothing but UPD_cdbupd2.
+// and the shipped library exports nothing but its entry points.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,7 +50,7 @@ TEST(TwoEngines, ConversionLeavesTheCallersDatabaseAlone) {
     EXPECT_EQ(outcome, 0);
 }
 
-TEST(TwoEngines, LibraryExportsOnlyTheEntryPoint) {
+TEST(TwoEngines, LibraryExportsOnlyTheEntryPoints) {
     std::string command = std::string("nm -D --defined-only ") + CDBCONV_LIBRARY;
     std::FILE *pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -62,7 +62,7 @@ TEST(TwoEngines, LibraryExportsOnlyTheEntryPoint) {
         if (fields >> address >> type >> name) names.insert(name);
     }
     ASSERT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(names, std::set<std::string>{"UPD_cdbupd2"});
+    EXPECT_EQ(names, (std::set<std::string>{"UPD_cdbupd2", "UPD_recordConversions", "UPD_conversionRecord"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "messagebar.h"
 #include "newinstance.h"
 #include "objecttree.h"
+#include "testutil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -164,22 +164,19 @@ QString Session::message() { return window_->messageBar()->text(); }
 
 QString Session::run(const QString &program, const QStringList &args, int *status, QString *errors,
                      const QStringList &env) {
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    std::vector<std::string> argv = {program.toStdString()};
+    for (const QString &arg : args) argv.push_back(arg.toStdString());
+    testutil::RunOptions options;
+    options.timeoutMs = kProgramWaitMs;
     for (const QString &kv : env) {
         int eq = kv.indexOf('=');
-        if (eq < 0) e.remove(kv);
-        else e.insert(kv.left(eq), kv.mid(eq + 1));
+        if (eq < 0) options.env[kv.toStdString()] = "";   // removed
+        else options.env[kv.left(eq).toStdString()] = kv.mid(eq + 1).toStdString();
     }
-    p.setProcessEnvironment(e);
-    p.start(program, args);
-    if (!p.waitForFinished(kProgramWaitMs)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    if (status) *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    if (errors) *errors = QString::fromUtf8(p.readAllStandardError());
-    return QString::fromUtf8(p.readAllStandardOutput());
+    testutil::Result r = testutil::run(argv, options);
+    if (status) *status = r.status;
+    if (errors) *errors = QString::fromStdString(r.err);
+    return QString::fromStdString(r.out);
 }
 
 QString stored(const QString &file, const QString &what) {

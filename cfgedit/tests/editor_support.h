@@ -71,7 +71,8 @@ public:
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QString message();
 
-    // A program's standard output (bounded wait); its exit status in *status.
+    // A program's standard output (a bounded run of testutil.h); its exit
+    // status in *status. `env` holds "NAME=VALUE" to set and "NAME" to remove.
     static QString run(const QString &program, const QStringList &args, int *status = nullptr,
                        QString *errors = nullptr, const QStringList &env = {});
 

@@ -1,31 +1,10 @@
-// User-interface library tests: scratch folders, the message-box log,
-// environment variables, and the headless test environment.
+// User-interface library tests: the message-box log and the headless test
+// environment.
 #include "support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
-
-void writeFile(const fs::path &path, const std::string &text) {
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    testutil::writeFile(path.string(), text);
-}
-
-Scratch::Scratch() : path_(fs::canonical(folder_.dir())) {}
-
-EnvVar::EnvVar(const char *name, const char *value) : name_(name) {
-    const char *old = std::getenv(name);
-    had_ = old != nullptr;
-    old_ = old ? old : "";
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-}
-
-EnvVar::~EnvVar() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
-}
 
 UiLog::UiLog() : file_(dir_ / "ui.log"), variable_("ORVANE_UI_LOG", file_.c_str()) {}
 

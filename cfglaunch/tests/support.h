@@ -1,9 +1,9 @@
-// User-interface library tests: scratch folders, the message-box log and
-// environment variables set for a while; bounded program runs and file
-// helpers come from the platform tests' testutil.h. Every test program that
-// links this starts headless, before any test runs: no display,
-// QT_QPA_PLATFORM=offscreen, ORVANE_REGISTRY and ORVANE_UI_LOG in a scratch
-// folder, so no test can show a dialog or touch the user's registry.
+// User-interface library tests: the message-box log, on the shared test
+// support (testutil.h: scratch folders, variables set for a while, bounded
+// program runs, file helpers). Every test program that links this starts
+// headless, before any test runs: no display, QT_QPA_PLATFORM=offscreen,
+// ORVANE_REGISTRY and ORVANE_UI_LOG in a scratch folder, so no test can show
+// a dialog or touch the user's registry.
 #pragma once
 
 #include <filesystem>
@@ -14,40 +14,11 @@
 
 namespace fs = std::filesystem;
 
+using testutil::EnvVar;
+using testutil::readFile;
 using testutil::run;
-
-inline std::string readFile(const fs::path &path) { return testutil::readFile(path.string()); }
-// Writes a file, making its folders first.
-void writeFile(const fs::path &path, const std::string &text);
-
-// A fresh folder (its real path, as the library's own paths are), removed
-// with everything in it at the end; ORVANE_REGISTRY points into it while
-// it lives.
-class Scratch {
-public:
-    Scratch();
-    const fs::path &path() const { return path_; }
-    fs::path operator/(const std::string &name) const { return path_ / name; }
-    std::string registry() const { return folder_.registry(); }
-
-private:
-    testutil::Scratch folder_;
-    fs::path path_;
-};
-
-// Sets an environment variable for its lifetime (null value: unsets it).
-class EnvVar {
-public:
-    EnvVar(const char *name, const char *value);
-    ~EnvVar();
-    EnvVar(const EnvVar &) = delete;
-    EnvVar &operator=(const EnvVar &) = delete;
-
-private:
-    std::string name_;
-    std::string old_;
-    bool had_;
-};
+using testutil::Scratch;  // a scratch folder with its own registry
+using testutil::writeFile;
 
 // Points ORVANE_UI_LOG at a fresh file for its lifetime; lines() gives the
 // boxes recorded since.

@@ -95,9 +95,17 @@ std::string &helpFile() {
 
 }  // namespace
 
+std::vector<std::string> *&collected() {
+    static std::vector<std::string> *texts = nullptr;
+    return texts;
+}
+
+void CollectMessages(std::vector<std::string> *texts) { collected() = texts; }
+
 int MessageBox(QWidget *owner, const char *text, const char *caption, unsigned style) {
     if (!caption) caption = kDefaultCaption;
     if (!text) text = "";
+    if (collected() != nullptr) collected()->push_back(text);
     if (!logFile() && qt::DisplayReady()) return qt::ShowBox(owner, text, caption, style);
     record(recordLine(caption, iconName(style), text));
     return defaultAnswer(style);

@@ -17,6 +17,9 @@
 // no display: nobody could answer a box there.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class QWidget;
 
 namespace cfgui {
@@ -56,6 +59,11 @@ inline constexpr const char kDefaultCaption[] = "Config";
 // returns the button that closed it. `owner` null: the box belongs to the
 // foreground window; with MB_TASKMODAL it blocks the whole application.
 int MessageBox(QWidget *owner, const char *text, const char *caption, unsigned style);
+
+// From now on the text of every box is also appended to `texts` (null
+// stops it), wherever the box goes: the migration report keeps what the
+// user was told.
+void CollectMessages(std::vector<std::string> *texts);
 
 // The window of this application that is in the foreground, or null.
 QWidget *ForegroundWindow();

@@ -109,6 +109,18 @@ std::string scriptProblem(long status, const std::string &application) {
 }  // namespace
 
 long Update::DoUpdate(char *path) {
+    updateRan_ = true;
+    firstUpdateBox_ = boxTexts_.size();
+    conversionRecord_.clear();
+    quarnWroteDatabase_ = false;
+    modulesRemoved_.clear();
+    modulesRestored_.clear();
+    cfgupd::CollectBoxes collect(boxTexts_);
+    updateStatus_ = Updated(path);
+    return updateStatus_;
+}
+
+long Update::Updated(char *path) {
     const char *application = path ? path : "";
     // Working copies (the scaled-down seed, the database without its
     // extension modules, the module data) stay beside the application.
@@ -119,18 +131,26 @@ long Update::DoUpdate(char *path) {
     long status = ScaleDownToOrvane1(const_cast<char *>(application));
     CString input;
     if (status == 0) status = PreUpdate(const_cast<char *>(application), input);
+    if (status == 0 && extensions_.IsXmodRemovingAvailable())
+        for (ECD_Obj *module = extensions_.GetListRemXmods(); module; module = module->next)
+            modulesRemoved_.push_back(module->name);
     if (status == 0) {
         std::vector<char> inputBuffer(input.str().begin(), input.str().end());
         inputBuffer.push_back('\0');
         journal.Claim();
-        status = OrvaneUpdate(inputBuffer.data());
-        if (status == 0) journal.Arm();   // what the conversion made, for Finish
+        status = conversionStatus_ = OrvaneUpdate(inputBuffer.data());
+        if (const char *record = UPD_conversionRecord()) conversionRecord_ = record;
+        if (status == 0) {
+            journal.Arm();   // what the conversion made, for Finish
+            quarnWroteDatabase_ = journal.QuarnWroteDatabase();
+        }
         // The copy without extension modules, never the application itself.
         if (extensions_.IsXmodRemovingAvailable() && !samePath(input.str(), application)) RemoveFile(input.str());
         if (status == 0) {
             // Success means the result is there: a new database that loads
             // (PostSeedUpdate loads the one it makes with the modules back).
             status = extensions_.IsXmodRemovingAvailable() ? PostUpdate() : journal.NewDatabase();
+            if (status == 0) modulesRestored_ = modulesRemoved_;   // PostUpdate put every one back
             journal.Finish(status);
         }
     }
@@ -239,6 +259,7 @@ long Update::OrvaneUpdate(char *input) {
     long status;
     {
         ProcessState kept;
+        UPD_recordConversions(1);   // for WriteReport
         status = UPD_cdbupd2(input, appPath_.data(), converterSeedPath_.data());
     }
     cursor.Restore();

@@ -1,8 +1,10 @@
 // User-interface library, update part: the two kinds of message box that
-// Update and Extension show (internal). Caption "Config", OK button.
+// Update and Extension show (internal). Caption "Config", OK button. And
+// the collection of what they said, for the migration report.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "uiservices.h"
 
@@ -15,5 +17,14 @@ inline void PlainBox(const std::string &text) { cfgui::MessageBox(nullptr, text.
 inline void ErrorBox(const std::string &text) {
     cfgui::MessageBox(nullptr, text.c_str(), nullptr, cfgui::MB_OK | cfgui::MB_ICONERROR);
 }
+
+// Collects the text of every box shown while it lives into `texts`.
+class CollectBoxes {
+public:
+    explicit CollectBoxes(std::vector<std::string> &texts) { cfgui::CollectMessages(&texts); }
+    ~CollectBoxes() { cfgui::CollectMessages(nullptr); }
+    CollectBoxes(const CollectBoxes &) = delete;
+    CollectBoxes &operator=(const CollectBoxes &) = delete;
+};
 
 }  // namespace cfgupd

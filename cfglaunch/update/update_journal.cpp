@@ -103,6 +103,13 @@ long UpdateJournal::NewDatabase() const {
     return Update::kNoNewDatabase;
 }
 
+bool UpdateJournal::QuarnWroteDatabase() const {
+    if (gArmed && gJournal.outcome != convjournal::Outcome::kUnknown)
+        return gJournal.outcome != convjournal::Outcome::kMissing;
+    struct stat info;
+    return stat(application_.c_str(), &info) == 0;
+}
+
 void UpdateJournal::Finish(long status) {
     if (!gArmed) return;
     if (status == 0) {

@@ -29,6 +29,8 @@ public:
     // 0 a database that loads, else kNoNewDatabase after saying what is
     // missing (once armed; unarmed, only whether a file is there counts).
     long NewDatabase() const;
+    // Whether Quarn left a file under the application's name (once armed).
+    bool QuarnWroteDatabase() const;
     // Ends the update: status 0 removes the journal (the new database
     // stands); any other status puts the application back from its backup,
     // removes the script and says so in a box that names the backup.

@@ -112,6 +112,14 @@ long Update::FindSeedVersion() {
 }
 
 long Update::IsUpdateRequired() {
+    boxTexts_.clear();
+    cfgupd::CollectBoxes collect(boxTexts_);
+    long required = UpdateRequired();
+    upToDate_ = required == kUpToDate;
+    return required;
+}
+
+long Update::UpdateRequired() {
     // A killed earlier update is finished or rolled back first, so that the
     // versions compared are those of the application as it stands.
     cfgupd::RecoverInterruptedUpdate(appPath_);

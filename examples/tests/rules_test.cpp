@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "server_support.h"
 #include "staged_install.h"
 
 namespace {
@@ -100,7 +99,7 @@ public:
         if (registered_) {
             EXPECT_EQ(staged_.run({program_, "-UnregServer"}, staged_.root()).status, 0);
         }
-        svrtest::ReapServers(fs::canonical(program_).string(), staged_.registry());
+        testutil::reapServers(program_, staged_.registry());
     }
     bool registered() const { return registered_; }
 

@@ -4,32 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include "orvlayout.h"
+
 namespace extest {
 
 namespace {
 const int kStageWait = 300;   // seconds for cmake --install of the whole build
 }
 
-StagedInstall::StagedInstall() : root_(scratch_ / "install") {
-    Result r = qtest::run({CMAKE_PROGRAM, "--install", ORV_BUILD_DIR, "--prefix", root_.string()}, scratch_.path(),
-                          {}, kStageWait);
-    if (r.status != 0) problem_ = "cmake --install " ORV_BUILD_DIR " failed:\n" + r.out + r.err;
-}
+StagedInstall::StagedInstall() : tree_("install", "examples"), problem_(tree_.stage(kStageWait)) {}
 
 StagedInstall *StagedTest::staged = nullptr;
 
 std::string StagedInstall::currentSeed(const std::string &name) const {
-    return at("packages/kor/orvane/config/cdb/" + name);
+    return at(ORV_LAYOUT_SEEDS "/" + name);
 }
 
 fs::path StagedInstall::folder(const std::string &name) const {
-    fs::path made = scratch_ / "work" / name;
+    fs::path made = tree_.scratch / "work" / name;
     fs::create_directories(made);
     return made;
 }
 
 Result StagedInstall::run(const std::vector<std::string> &args, const fs::path &cwd) const {
-    return qtest::run(args, cwd, qtest::childEnvironment(scratch_), kRunWait);
+    return qtest::run(args, cwd, qtest::childEnvironment(tree_.scratch), kRunWait);
 }
 
 std::vector<std::string> linesOf(const std::string &text) {

@@ -1,5 +1,5 @@
 // Sample installation tests: this build's installation staged into a
-// scratch folder (cmake --install), its programs, and running them with the
+// scratch installation (testutil.h), its programs, and running them with the
 // tests' environment (a scratch registry, no dialogs, the sanitizer options
 // a Java virtual machine needs). Touches only the scratch folder it makes.
 #pragma once
@@ -26,20 +26,19 @@ public:
     // Stages the installation; problem() is empty when that worked.
     StagedInstall();
     const std::string &problem() const { return problem_; }
-    const fs::path &root() const { return root_; }
+    const fs::path &root() const { return tree_.root(); }
     // A path inside the installation, e.g. "ynktools/quarn".
-    std::string at(const std::string &relative) const { return (root_ / relative).string(); }
+    std::string at(const std::string &relative) const { return tree_.at(relative); }
     // The folder of the current seeds and one of them by name.
     std::string currentSeed(const std::string &name) const;
     // A new empty folder under the scratch folder.
     fs::path folder(const std::string &name) const;
-    std::string registry() const { return (scratch_ / "registry.db").string(); }
+    std::string registry() const { return tree_.scratch.registry(); }
     // Runs a program (args[0] a path) in `cwd` with the tests' environment.
     Result run(const std::vector<std::string> &args, const fs::path &cwd) const;
 
 private:
-    qtest::Scratch scratch_;
-    fs::path root_;
+    testutil::ScratchInstallation tree_;
     std::string problem_;
 };
 

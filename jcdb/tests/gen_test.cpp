@@ -6,6 +6,7 @@
 
 #include "gen.h"
 #include "gld.h"
+#include "testutil.h"
 #include "timestamps.h"
 
 #include <dlfcn.h>
@@ -28,8 +29,6 @@ class GenTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        char pattern[] = "/tmp/gen-test.XXXXXX";
-        dir_ = mkdtemp(pattern);
         log_ = dir_ + "/calls.log";
         setenv("ORV_TESTGEN_LOG", log_.c_str(), 1);
         searchPath_ = kGenLibs;
@@ -39,8 +38,6 @@ protected:
         SessionTest::TearDown();   // unloads the generator left loaded
         GLD_setpath(nullptr);
         unsetenv("ORV_TESTGEN_LOG");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
 
     // The calls the generators logged so far.
@@ -64,7 +61,9 @@ protected:
     std::string out(const char *name = "out.cdb") { return dir_ + "/" + name; }
     bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
-    std::string dir_, log_, searchPath_;
+    testutil::ScratchFolder scratch_{"gen"};
+    const std::string dir_ = scratch_.dir();
+    std::string log_, searchPath_;
 };
 
 // GlobalStatus gets the tool set's version stamp and the local time of the

@@ -14,18 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "testutil.h"
+
 namespace {
 
 JavaVM *gVm;
 JNIEnv *gEnv;
-std::string gScratch;
+testutil::ScratchFolder *gScratch;
 
 // Makes the virtual machine once for all tests, and removes the scratch folder.
 class VirtualMachine : public ::testing::Environment {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/jcdb-jvm.XXXXXX";
-        gScratch = mkdtemp(pattern);
+        gScratch = new testutil::ScratchFolder("jcdb-jvm");
         void *lib = dlopen(JCDB_JDK_HOME "/lib/server/libjvm.so", RTLD_NOW | RTLD_GLOBAL);
         ASSERT_NE(lib, nullptr) << dlerror();
         auto create = reinterpret_cast<jint (*)(JavaVM **, void **, void *)>(dlsym(lib, "JNI_CreateJavaVM"));
@@ -48,8 +49,8 @@ public:
     }
     void TearDown() override {
         if (gVm != nullptr) gVm->DestroyJavaVM();
-        std::error_code ignored;
-        std::filesystem::remove_all(gScratch, ignored);
+        delete gScratch;
+        gScratch = nullptr;
     }
 };
 
@@ -72,7 +73,7 @@ std::string check(const char *name) {
         return std::string("no check ") + name;
     }
     jstring fixtures = gEnv->NewStringUTF(JCDB_FIXTURES);
-    jstring scratch = gEnv->NewStringUTF(gScratch.c_str());
+    jstring scratch = gEnv->NewStringUTF(gScratch->dir().c_str());
     auto result = static_cast<jstring>(gEnv->CallStaticObjectMethod(checks, method, fixtures, scratch));
     std::string text;
     if (gEnv->ExceptionCheck()) {

@@ -4,6 +4,7 @@
 #include "session_support.h"
 
 #include "gs.h"
+#include "testutil.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,29 +28,9 @@ std::string names(CDB_Elem *elems, const int &count) {
     return text;
 }
 
-// A scratch folder removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir() {
-        char pattern[] = "/tmp/ucdb-test.XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+using testutil::ScratchFolder;
 
-private:
-    std::string path_;
-};
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testutil::readFile;
 
 TEST_F(SessionTest, ModulesFollowTheJSNameRule) {
     UCDB_Session *s = open("session.cdb");
@@ -216,14 +197,14 @@ TEST_F(SessionTest, GblTraceSwitchesTracesOnAtLoad) {
 }
 
 TEST_F(SessionTest, SaveWritesWholeFilesOnly) {
-    ScratchDir dir;
+    ScratchFolder dir;
     UCDB_Session *s = open("session.cdb");
     EXPECT_EQ(write(s, "GBL", nullptr, "COUNT", intValue(42)), "ok");
     EXPECT_STREQ(UCDB_save(s, (dir / "out.cdb").c_str()), "ok");
     UCDB_Session *again = UCDB_create(nullptr);
     EXPECT_STREQ(UCDB_load(again, (dir / "out.cdb").c_str()), "ok");
     EXPECT_EQ(read(again, "GBL", nullptr, "COUNT"), "int 42");
-    EXPECT_EQ(slurp(dir / "out.cdb").rfind("//! jcdb tests 1.0", 0), 0u) << "the header lines stay";
+    EXPECT_EQ(readFile(dir / "out.cdb").rfind("//! jcdb tests 1.0", 0), 0u) << "the header lines stay";
     UCDB_delete(again);
 
     EXPECT_STREQ(UCDB_save(s, "/nonexistent/out.cdb"), "Can't open database file (CDB file not saved).");
@@ -245,7 +226,7 @@ TEST_F(SessionTest, SaveWritesWholeFilesOnly) {
     }
     chmod(readOnly.c_str(), 0444);
     EXPECT_STREQ(UCDB_save(s, readOnly.c_str()), "Can't open database file (CDB file not saved).");
-    EXPECT_EQ(slurp(readOnly), "// mine\n");
+    EXPECT_EQ(readFile(readOnly), "// mine\n");
 }
 
 // Two sessions used in turn from one thread each keep their own database.

@@ -1,7 +1,7 @@
 // Help registration control tests: readers of registry keys and values, and
 // a sample plug-in description. Scratch folders with their own registry
 // (ORVANE_REGISTRY never names the user's), files and bounded program runs
-// come from the platform tests' testutil.h.
+// come from the shared test support (testutil.h).
 #ifndef ORVANEHELP_TEST_SUPPORT_H
 #define ORVANEHELP_TEST_SUPPORT_H
 

@@ -151,6 +151,12 @@ bool parseKeyPath(const std::string &text, KeyPath &out, std::string &problem) {
     }
     if (cut == std::string::npos) return true;
     std::string rest = text.substr(cut + 1);
+    // A lone carriage return is no line end, but a key named with one could
+    // never be exported so that it reads back as itself.
+    if (rest.find('\r') != std::string::npos) {
+        problem = "a key name holds a carriage return";
+        return false;
+    }
     size_t names = std::count(rest.begin(), rest.end(), '\\') + 1 - (!rest.empty() && rest.back() == '\\');
     if (names + (out.classesRoot ? kClassesRootDepth : 0) > ORV_REG_MAX_DEPTH) {
         problem = "a key more than " + std::to_string(ORV_REG_MAX_DEPTH) + " levels below HKEY_LOCAL_MACHINE";

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "peer.h"
 #include "testutil.h"
 
 namespace {

@@ -225,6 +225,8 @@ TEST(Regtool, ABadFileNamesItsLineAndChangesNothing) {
         {head + "stray\n", "5: a key line, a value line or a comment expected"},
         {head + "[HKCR" + deep(511) + "]\n", "5: a key more than 512 levels below HKEY_LOCAL_MACHINE"},
         {head + "[HKLM" + deep(513) + "]\n", "5: a key more than 512 levels below HKEY_LOCAL_MACHINE"},
+        // A key that no export could write back as itself.
+        {head + "[HKLM\\SOFTWARE\\odd\rname]\n", "5: a key name holds a carriage return"},
         {utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\A]\r\n") + std::string("\x00\xDC", 2) +
              utf16("\"x\"=\"y\"\r\n", false),
          "4: malformed UTF-16 text"},

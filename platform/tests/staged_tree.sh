@@ -77,9 +77,9 @@ help=$(timeout 20 "$root/bin/cdbtool" --help 2>&1)
 # configuration library are found from the new place.
 printf 'print(java.lang.System.getProperty("config.rootDir"));\n' >"$tmp/moved.tcf"
 # (In the sanitizer build the virtual machine handles SIGSEGV itself and its
-# leaks are not ours, as in every test that starts one.)
-jvm_asan=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0
-out=$(cd "$tmp" && ASAN_OPTIONS=$jvm_asan timeout 60 "$root/ynktools/quarn" moved.tcf 2>&1)
+# leaks are not ours, as in every test that starts one: ORV_JVM_ASAN_OPTIONS
+# of cmake/Orvane.cmake, which CTest gives this test.)
+out=$(cd "$tmp" && ASAN_OPTIONS=${ORV_JVM_ASAN_OPTIONS:-${ASAN_OPTIONS-}} timeout 60 "$root/ynktools/quarn" moved.tcf 2>&1)
 [ "$out" = "$root/ynktools" ] || fail "ynktools/quarn of the moved tree: $out"
 [ -d "$root/packages/kor/orvane/config/update/4.90.270" ] || fail "original seeds missing"
 printf 'Windows Registry Editor Version 5.00\n\n[HKLM\\SOFTWARE\\Staged]\n"a"="b"\n' >"$tmp/a.reg"

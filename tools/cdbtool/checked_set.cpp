@@ -6,6 +6,7 @@
 #include "checked_set.h"
 
 #include "elements.h"
+#include "orvdiff.h"
 #include "ucdb.h"
 #include "value_text.h"
 
@@ -69,7 +70,7 @@ int cmdCheckedSet(const Args &a) {
     const std::string &file = rest[0], &target = rest[1];
     if (out.empty()) out = file;
 
-    std::string reason = unreadableReason(file);
+    std::string reason = orv::diff::UnreadableReason(file);
     if (!reason.empty()) {
         complain(file + ": does not load: " + reason);
         return kNotFound;

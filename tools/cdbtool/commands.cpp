@@ -6,6 +6,7 @@
 #include "cdb_files.h"
 #include "orvfile.h"
 #include "elements.h"
+#include "orvdiff.h"
 #include "value_text.h"
 
 #include <cerrno>
@@ -29,17 +30,6 @@ int usage(const std::string &what) {
 }
 
 }  // namespace
-
-// Why `file` cannot be read as a database file (the system's words), or ""
-// when it can be opened for reading and is no folder.
-std::string unreadableReason(const std::string &file) {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    struct stat info;
-    bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    close(fd);
-    return folder ? std::strerror(EISDIR) : "";
-}
 
 // Saves the loaded database to `out` (the engine replaces a file with a
 // complete copy, writes a device or FIFO through and refuses a folder). A
@@ -65,7 +55,7 @@ namespace {
 bool loadFile(const std::string &file) {
     CDB_init();
     if (!gOptions.trace) CDB_setDiagLevel(0);
-    std::string reason = unreadableReason(file);
+    std::string reason = orv::diff::UnreadableReason(file);
     if (!reason.empty()) {
         complain(file + ": does not load: " + reason);
         return false;
@@ -115,7 +105,7 @@ int cmdCheck(const Args &a) {
 int cmdVersion(const Args &a) {
     if (a.size() != 1) return usage("cdbtool version FILE");
     char buffer[80] = {0};
-    std::string reason = unreadableReason(a[0]);
+    std::string reason = orv::diff::UnreadableReason(a[0]);
     if (!reason.empty() || CDB_getVersion(a[0].c_str(), buffer) != CDB_OK) {
         complain(a[0] + ": cannot be opened" + (reason.empty() ? "" : ": " + reason));
         return kNotFound;

@@ -35,9 +35,6 @@ int cmdDiff(const Args &args);
 // Prints "cdbtool: <message>" on standard error.
 void complain(const std::string &message);
 
-// Why `file` cannot be read as a database file (the system's words), or ""
-// when it can be opened for reading and is no folder.
-std::string unreadableReason(const std::string &file);
 // Saves the current database to `out` with the messages of save and set; a
 // read-only file is replaced only with --force. The exit status.
 int saveTo(const std::string &file, const std::string &out);

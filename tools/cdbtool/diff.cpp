@@ -1,21 +1,13 @@
-// cdbtool diff: the values that differ between two databases, each loaded
-// into a database of its own through the engine's public interface and read
-// into a snapshot of names and values; nothing is changed or saved.
+// cdbtool diff: the values that differ between two databases, one line
+// each, as the tool set's one comparison (orvdiff.h) finds them; nothing is
+// changed or saved.
 #include "commands.h"
 
-#include "cdb.h"
-#include "orvtext.h"
-#include "value_text.h"
-
-#include <cmath>
 #include <cstdio>
-#include <string>
-#include <unordered_map>
-#include <vector>
+
+#include "orvdiff.h"
 
 namespace cdbtool {
-
-using ucdbtext::printedValue;
 
 namespace {
 
@@ -24,200 +16,6 @@ constexpr int kEqual = 0;
 constexpr int kDifferent = 1;
 constexpr int kTrouble = 2;   // usage, or a file does not load
 
-// A value as read, with the texts copied out of the engine.
-struct Cell {
-    int tag = CDB_TAG_ERR;
-    int ival = 0;
-    float fval = 0;
-    std::string text;      // extern, reference or string text
-    std::string printed;   // the printed form
-};
-
-struct Named {
-    std::string name;
-    std::vector<Cell> values;   // in the order of the module's field list
-};
-
-struct Module {
-    std::string name;
-    std::vector<std::string> globals, fields;   // global and instance fields
-    std::vector<Cell> globalValues;
-    std::vector<Named> instances;
-};
-
-// Names to their place in a list.
-template <class T, class Key>
-std::unordered_map<std::string, size_t> indexOf(const std::vector<T> &list, Key key) {
-    std::unordered_map<std::string, size_t> index;
-    for (size_t i = 0; i < list.size(); i++) index.emplace(key(list[i]), i);
-    return index;
-}
-
-std::vector<CDB_Elem> scanAll(int kind, CDB_Elem *scope) {
-    std::vector<CDB_Elem> list;
-    CDB_scan(kind, scope);
-    CDB_Elem e{};
-    while (CDB_next(kind, &e) > 0) list.push_back(e);
-    return list;
-}
-
-// A printed value on one line: line breaks in texts are shown as \n and \r.
-std::string oneLine(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
-}
-
-Cell readCell(CDB_Elem &owner, CDB_Elem &field) {
-    CDB_Value v{};
-    Cell cell;
-    if (CDB_get(&owner, &field, &v) != CDB_OK) {
-        cell.printed = "err";
-        return cell;
-    }
-    cell.tag = v.tag;
-    cell.ival = v.ival;
-    cell.fval = v.fval;
-    if (v.sval != nullptr) cell.text = v.sval;
-    cell.printed = oneLine(printedValue(v));
-    return cell;
-}
-
-// Every module, field, instance and value of the current database.
-std::vector<Module> snapshot() {
-    std::vector<Module> modules;
-    for (CDB_Elem &m : scanAll(CDB_KIND_MODULE, nullptr)) {
-        Module module;
-        module.name = m.name;
-        std::vector<CDB_Elem> globals = scanAll(CDB_KIND_GLOBAL, &m);
-        std::vector<CDB_Elem> fields = scanAll(CDB_KIND_INSTFIELD, &m);
-        for (CDB_Elem &g : globals) {
-            module.globals.push_back(g.name);
-            module.globalValues.push_back(readCell(m, g));
-        }
-        for (CDB_Elem &f : fields) module.fields.push_back(f.name);
-        for (CDB_Elem &i : scanAll(CDB_KIND_INSTANCE, &m)) {
-            Named instance{i.name, {}};
-            for (CDB_Elem &f : fields) instance.values.push_back(readCell(i, f));
-            module.instances.push_back(std::move(instance));
-        }
-        modules.push_back(std::move(module));
-    }
-    return modules;
-}
-
-// Loads a file into a database of its own and reads it; false after a message.
-bool load(const std::string &file, std::vector<Module> &modules) {
-    std::string reason = unreadableReason(file);
-    if (!reason.empty()) {
-        complain(file + ": does not load: " + reason);
-        return false;
-    }
-    CDB_Handle db = CDB_create();
-    if (db == nullptr) {
-        complain(file + ": does not load: out of memory");
-        return false;
-    }
-    CDB_setHandle(db);
-    if (!gOptions.trace) CDB_setDiagLevel(0);
-    bool loaded = CDB_namedLoad(file.c_str()) == CDB_OK;
-    if (loaded)
-        modules = snapshot();
-    else
-        complain(file + ": does not load (messages above)");
-    CDB_delete(db);
-    return loaded;
-}
-
-// Texts compare as characters (orvtext.h), so a Windows-1252 text and its
-// UTF-8 form are the same value. Sequences count as equal: the interface
-// does not list their items.
-bool sameValue(const Cell &a, const Cell &b) {
-    if (a.tag != b.tag) return false;
-    switch (a.tag) {
-    case CDB_TAG_INTEGER: return a.ival == b.ival;
-    case CDB_TAG_FLOAT: return a.fval == b.fval || (std::isnan(a.fval) && std::isnan(b.fval));
-    case CDB_TAG_EXTERN:
-    case CDB_TAG_REFERENCE:
-    case CDB_TAG_STRING: return orv::text::sameText(a.text, b.text);
-    default: return true;
-    }
-}
-
-// "A -> B"; floats that differ but print alike get all their digits.
-std::string change(const Cell &a, const Cell &b) {
-    if (a.printed != b.printed || a.tag != CDB_TAG_FLOAT || b.tag != CDB_TAG_FLOAT)
-        return a.printed + " -> " + b.printed;
-    char x[48], y[48];
-    std::snprintf(x, sizeof x, "%.9g", static_cast<double>(a.fval));
-    std::snprintf(y, sizeof y, "%.9g", static_cast<double>(b.fval));
-    return std::string(x) + " -> " + y;
-}
-
-class Report {
-public:
-    Report(std::string a, std::string b) : a_(std::move(a)), b_(std::move(b)) {}
-    void only(bool inA, const std::string &what) { line("only in " + (inA ? a_ : b_) + ": " + what); }
-    void changed(const std::string &where, const Cell &a, const Cell &b) {
-        if (!sameValue(a, b)) line(where + ": " + change(a, b));
-    }
-    bool any() const { return lines_ > 0; }
-
-private:
-    void line(const std::string &text) {
-        std::printf("%s\n", text.c_str());
-        lines_++;
-    }
-    std::string a_, b_;
-    size_t lines_ = 0;
-};
-
-// The fields of one kind: each only in one, and the pairs in both (A's
-// place, B's place), in A's order.
-std::vector<std::pair<size_t, size_t>> matchFields(Report &report, const std::string &module,
-                                                   const std::vector<std::string> &a,
-                                                   const std::vector<std::string> &b) {
-    auto identity = [](const std::string &s) { return s; };
-    auto inA = indexOf(a, identity), inB = indexOf(b, identity);
-    std::vector<std::pair<size_t, size_t>> pairs;
-    for (size_t i = 0; i < a.size(); i++) {
-        auto found = inB.find(a[i]);
-        if (found == inB.end())
-            report.only(true, "field " + module + "." + a[i]);
-        else
-            pairs.emplace_back(i, found->second);
-    }
-    for (const std::string &name : b)
-        if (inA.find(name) == inA.end()) report.only(false, "field " + module + "." + name);
-    return pairs;
-}
-
-void compareModule(Report &report, const Module &a, const Module &b) {
-    for (auto [i, j] : matchFields(report, a.name, a.globals, b.globals))
-        report.changed(a.name + "." + a.globals[i], a.globalValues[i], b.globalValues[j]);
-    auto fields = matchFields(report, a.name, a.fields, b.fields);
-    auto byName = [](const Named &n) { return n.name; };
-    auto inA = indexOf(a.instances, byName), inB = indexOf(b.instances, byName);
-    for (const Named &x : a.instances) {
-        auto found = inB.find(x.name);
-        if (found == inB.end()) {
-            report.only(true, "instance " + a.name + "." + x.name);
-            continue;
-        }
-        const Named &y = b.instances[found->second];
-        for (auto [i, j] : fields) report.changed(a.name + "." + x.name + "." + a.fields[i], x.values[i], y.values[j]);
-    }
-    for (const Named &y : b.instances)
-        if (inA.find(y.name) == inA.end()) report.only(false, "instance " + a.name + "." + y.name);
-}
-
 }  // namespace
 
 int cmdDiff(const Args &args) {
@@ -225,26 +23,16 @@ int cmdDiff(const Args &args) {
         complain("usage: cdbtool diff A.cdb B.cdb (see cdbtool --help)");
         return kTrouble;
     }
-    CDB_init();
-    std::vector<Module> a, b;
-    bool loaded = load(args[0], a) && load(args[1], b);
-    CDB_exit();
-    if (!loaded) return kTrouble;
-
-    Report report(args[0], args[1]);
-    auto byName = [](const Module &m) { return m.name; };
-    auto inA = indexOf(a, byName), inB = indexOf(b, byName);
-    for (const Module &m : a) {
-        auto found = inB.find(m.name);
-        if (found == inB.end())
-            report.only(true, "module " + m.name);
-        else
-            compareModule(report, m, b[found->second]);
+    std::vector<orv::diff::Difference> differences;
+    std::string problem;
+    if (!orv::diff::Compare(args[0], args[1], differences, problem, gOptions.trace)) {
+        complain(problem);
+        return kTrouble;
     }
-    for (const Module &m : b)
-        if (inA.find(m.name) == inA.end()) report.only(false, "module " + m.name);
+    for (const orv::diff::Difference &difference : differences)
+        std::printf("%s\n", orv::diff::Line(difference, args[0], args[1]).c_str());
     std::fflush(stdout);
-    return report.any() ? kDifferent : kEqual;
+    return differences.empty() ? kEqual : kDifferent;
 }
 
 }  // namespace cdbtool

@@ -60,7 +60,7 @@ sample_install "$scratch/sample"
 # so that a conversion has a new database to show for it.
 export ORVANE_QUARN_WRITES="$fx/seed_new.cdb"
 
-usage="usage: cdbupd --root INSTALL_ROOT [--input FILE] APPLICATION.cdb"
+usage="usage: cdbupd --root INSTALL_ROOT [--input FILE] [--report FILE] APPLICATION.cdb"
 # The converter's warning for the fixture application (no GBL.PLLCR in it):
 # on standard output with the progress, and on standard error.
 pll="Warning: GBL.PLLCR not found in the application database. Its value is set to 10."
@@ -257,6 +257,19 @@ run --root "$scratch/sample" "$scratch/xmods/k95xx_filtered.cdb"
 expect extension-modules 1 "cdbupd: Internal error, possible bug (status 36)
 cdbupd: $scratch/xmods/k95xx_filtered.cdb holds extension modules (ACME_FIR, ZED_LINK); update it with cfgupdate, which takes them out and puts them back"
 [ "$(ls "$scratch/xmods")" = k95xx_filtered.cdb ] && ok || fail extension-modules-files "$(ls "$scratch/xmods")"
+
+# A full disk while the chip-support sources are written (the file module
+# fails the write after the journal's with ENOSPC): status 3, each source named with the
+# system's reason, and the application left as it was.
+mkdir -p "$scratch/full"
+cp "$examples/apps/pkb_audio.cdb" "$scratch/full/"
+ORVANE_FILE_FAULT_LOG="$scratch/full.log" ORVANE_FILE_FAULT="2 fail write" \
+    run --root "$scratch/sample" "$scratch/full/pkb_audio.cdb"
+expect disk-full-pkb 1 "Error: can't write $scratch/full/pkb_audiocfg_pkb.c.
+$scratch/full/pkb_audiocfg_pkb.c: No space left on device
+cdbupd: Error reading/writing configuration files (status 3)"
+[ "$(ls "$scratch/full")" = pkb_audio.cdb ] && cmp -s "$scratch/full/pkb_audio.cdb" "$examples/apps/pkb_audio.cdb" &&
+    ok || fail disk-full-pkb-files "$(ls "$scratch/full")"
 
 # The bridge sample is refused.
 mkdir -p "$scratch/bridge"

@@ -5,8 +5,9 @@
 # After each stop the application is under its own name (the original bytes)
 # or completely converted (the new database, the backup holding the original
 # bytes); no file under a final name is partial; a stop other than SIGKILL
-# leaves no temporary. The next run then succeeds (or, after a conversion
-# that had finished, refuses the existing script and changes nothing) and
+# leaves no temporary. The next run then succeeds (after a conversion whose
+# Quarn finished once cdbupd was stopped, by saying so; after one that had
+# finished wholly, it refuses the existing script and changes nothing) and
 # leaves no temporary, no journal and nothing in $TMPDIR.
 #
 # Every point is walked with a stand-in Quarn that writes the new database
@@ -53,8 +54,11 @@ convert() {
     rm -f "$log"
     # A session of its own, so that a Quarn that outlives a killed cdbupd is
     # waited for too (up to 20 s) before anything is looked at.
+    # The real Quarn starts a Java virtual machine; the stand-in does not.
+    local run=(setsid)
+    [ "$1" = "$staged" ] && run=(env "ASAN_OPTIONS=$(jvm_asan_options)" setsid)
     (cd "$scratch" && ORVANE_FILE_FAULT_LOG="$log" ORVANE_FILE_FAULT="${2:-0 none}" \
-        exec setsid "$tool" --root "$1" "$app" >"$scratch/out" 2>"$scratch/err") 2>/dev/null &
+        exec "${run[@]}" "$tool" --root "$1" "$app" >"$scratch/out" 2>"$scratch/err") 2>/dev/null &
     local pid=$! i
     wait "$pid" 2>/dev/null
     rc=$?
@@ -114,9 +118,16 @@ stopped() {
 
 # next NAME ROOT: the run after the stop, and what it leaves.
 next() {
-    local name=$1 f backups=0
+    local name=$1 f backups=0 journal=0
+    [ -e "$work/.pkb_audio.cdb.conversion" ] && journal=1
     convert "$2"
-    if [ "$state_converted" = 1 ]; then
+    if [ "$state_converted" = 1 ] && [ "$journal" = 1 ]; then
+        # A conversion whose Quarn finished after its cdbupd was stopped: the
+        # next run says so and succeeds, changing nothing.
+        [ "$rc" = 0 ] && cmp -s "$app" "$refs/pkb_audio.cdb" &&
+            grep -q "^cdbupd: an earlier conversion of .* had finished: the new database is in place" "$scratch/err" ||
+            fail "$name-next-finishes" "exit $rc" "$(cat "$scratch/err")"
+    elif [ "$state_converted" = 1 ]; then
         # A conversion that had finished: the application is a new database
         # now, which the next conversion refuses, changing nothing.
         [ "$rc" = 1 ] && cmp -s "$app" "$refs/pkb_audio.cdb" ||

@@ -8,18 +8,15 @@
 # NAMEcfg.cmd), the same files written over by a second conversion, an
 # update by cfgupdate of an application with extension modules, and the
 # starter script of newconfig with its options file.
-# usage: file_modes.sh CDBUPD CDBTOOL EXAMPLES_DIR STAGED_INSTALL...
-# (the first staged installation that is there: this build's, else the main
-# build's, as for the sanitizer build, which stages none)
+# usage: file_modes.sh CDBUPD CDBTOOL EXAMPLES_DIR STAGED_INSTALL
+# (this build's staged installation, which scripts/setup and scripts/test
+# stage)
 set -u
 cdbupd=$(realpath "$1")
 cdbtool=$(realpath "$2")
 examples=$(realpath "$3")
-shift 3
 staged=""
-for root in "$@"; do
-  if [ -x "$root/bin/cfgupdate" ]; then staged=$(realpath "$root"); break; fi
-done
+[ -x "$4/bin/cfgupdate" ] && staged=$(realpath "$4")
 . "$(dirname "$0")/harness.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -28,7 +25,7 @@ export QT_QPA_PLATFORM=offscreen
 mkdir -p "$TMPDIR"
 unset ORVANE_FILE_FAULT ORVANE_FILE_FAULT_LOG
 [ -n "$staged" ] && [ -x "$staged/ynktools/quarn" ] ||
-  { echo "file_modes: no staged installation in $* (scripts/setup makes one)"; exit 1; }
+  { echo "file_modes: no staged installation in $4 (scripts/setup and scripts/test make one)"; exit 1; }
 
 mode_of() { stat -c %a "$1" 2>/dev/null || echo missing; }
 
@@ -68,7 +65,7 @@ for mask in 002 027; do
   mkdir -p "$conv"
   cp "$examples/apps/k95xx_blinky.cdb" "$conv/app.cdb"
   chmod 0620 "$conv/app.cdb"
-  (umask "$mask"; cd "$conv" && "$cdbupd" --root "$staged" app.cdb >"$dir/cdbupd.out" 2>&1)
+  (umask "$mask"; cd "$conv" && with_jvm "$cdbupd" --root "$staged" app.cdb >"$dir/cdbupd.out" 2>&1)
   status=$?
   [ "$status" = 0 ] && ok || fail "cdbupd-$mask" "exit $status" "$(tail -3 "$dir/cdbupd.out")"
   made=("$conv/app.cdb" "$conv/app.tcf" "$conv/tcfopts.dat" "$conv/appcfg_pkb.c" "$conv/appcfg_pkb.h"
@@ -82,7 +79,7 @@ for mask in 002 027; do
   mv "$backup" "$conv/app.cdb"
   rm -f "$conv/app.tcf"
   chmod 0604 "$conv/tcfopts.dat" "$conv/appcfg_pkb.c" "$conv/appcfg_pkb.h" "$conv/appcfg.h" "$conv/appcfg.cmd"
-  (umask "$mask"; cd "$conv" && "$cdbupd" --root "$staged" app.cdb >"$dir/cdbupd2.out" 2>&1)
+  (umask "$mask"; cd "$conv" && with_jvm "$cdbupd" --root "$staged" app.cdb >"$dir/cdbupd2.out" 2>&1)
   status=$?
   [ "$status" = 0 ] && ok || fail "cdbupd-again-$mask" "exit $status" "$(tail -3 "$dir/cdbupd2.out")"
   has_mode "cdbupd-replaced-$mask" 604 "$conv/tcfopts.dat" "$conv/appcfg_pkb.c" "$conv/appcfg_pkb.h" \
@@ -94,7 +91,7 @@ for mask in 002 027; do
   mkdir -p "$upd"
   cp "$examples/apps/xmods/k95xx_filtered.cdb" "$upd/filtered.cdb"
   chmod 0640 "$upd/filtered.cdb"
-  (umask "$mask"; "$staged/bin/cfgupdate" "$upd/filtered.cdb" >"$dir/cfgupdate.out" 2>&1)
+  (umask "$mask"; with_jvm "$staged/bin/cfgupdate" "$upd/filtered.cdb" >"$dir/cfgupdate.out" 2>&1)
   status=$?
   [ "$status" = 0 ] && ok || fail "cfgupdate-$mask" "exit $status" "$(tail -3 "$dir/cfgupdate.out")"
   has_mode "cfgupdate-new-$mask" "$new" "$upd/filtered.cdb" "$upd/filtered.tcf" "$upd/tcfopts.dat"
@@ -104,7 +101,7 @@ for mask in 002 027; do
   # newconfig: the starter script and its options file are new files.
   starter=$dir/starter
   mkdir -p "$starter"
-  (umask "$mask"; "$staged/bin/newconfig" --select halvik.dsk8977 --accept --name board --out "$starter" \
+  (umask "$mask"; with_jvm "$staged/bin/newconfig" --select halvik.dsk8977 --accept --name board --out "$starter" \
      >"$dir/newconfig.out" 2>&1)
   status=$?
   [ "$status" = 0 ] && ok || fail "newconfig-$mask" "exit $status" "$(tail -3 "$dir/newconfig.out")"

@@ -17,3 +17,10 @@ finish() {
     echo "$passed passed, $failed failed"
     [ "$failed" = 0 ]
 }
+
+# The sanitizer options of a command that starts a Java virtual machine
+# (Quarn, and what runs it): ORV_JVM_ASAN_OPTIONS, which CTest gives the
+# test from cmake/Orvane.cmake (the optimised build ignores them).
+jvm_asan_options() { echo "${ORV_JVM_ASAN_OPTIONS:-${ASAN_OPTIONS-}}"; }
+# with_jvm COMMAND...: runs the command with them.
+with_jvm() { ASAN_OPTIONS=$(jvm_asan_options) "$@"; }

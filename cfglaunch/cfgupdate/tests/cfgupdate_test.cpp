@@ -9,11 +9,12 @@
 
 #include <cstdlib>
 
+#include "orvlayout.h"
 #include "scratch_install.h"
 
 namespace {
 
-constexpr const char kUsage[] = "usage: cfgupdate [--check] APPLICATION.cdb\n";
+constexpr const char kUsage[] = "usage: cfgupdate [--check] [--report FILE] APPLICATION.cdb\n";
 
 class CfgUpdate : public ::testing::Test {
 protected:
@@ -177,28 +178,22 @@ TEST_F(CfgUpdate, AnInterruptedUpdatePutsTheApplicationBack) {
     }
 }
 
-// The staged installation: ORVANE_STAGED_INSTALL, else this build's
-// install/, else the main build's.
-fs::path stagedInstall() {
-    const char *named = std::getenv("ORVANE_STAGED_INSTALL");
-    for (fs::path root : {fs::path(named ? named : ""), fs::path(UPDATE_STAGED_DEFAULT), fs::path(UPDATE_MAIN_STAGED)})
-        if (!root.empty() && fs::exists(root / "bin/cfgupdate")) return root;
-    return {};
-}
+// The staged program.
+constexpr const char kStagedCfgUpdate[] = ORV_LAYOUT_BIN "/cfgupdate";
 
 // An update of a copy of a sample application with the staged
 // installation's cfgupdate, its messages in a log of its own.
 class CfgUpdateStaged : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (root.empty()) GTEST_SKIP() << "no staged installation with cfgupdate";
+        if (root.empty()) GTEST_SKIP() << testutil::notStaged(kStagedCfgUpdate);
     }
     testutil::Result update(const std::string &sample, const std::string &name) {
         app = scratch / name;
         fs::copy_file(kExamples / sample, app);
         return run({(root / "bin/cfgupdate").string(), app.string()}, "", 120000);
     }
-    const fs::path root = stagedInstall();
+    const fs::path root = testutil::stagedInstallation(kStagedCfgUpdate);
     Scratch scratch;
     UiLog log;
     fs::path app;

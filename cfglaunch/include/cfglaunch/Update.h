@@ -27,11 +27,15 @@
  * Messages go through the library's message boxes, caption "Config". A
  * failure after the converter renamed the application database names the
  * backup; no step deletes the application database or its backup.
+ *
+ * WriteReport, ours beside the system's operations, writes the migration
+ * report of the last update (docs/report.md) for the IDE to show.
  * Included through CfgLaunch.h. */
 #ifndef CFGLAUNCH_UPDATE_H
 #define CFGLAUNCH_UPDATE_H
 
 #include <string>
+#include <vector>
 
 #include "../CfgLaunch.h"
 #include "Extension.h"
@@ -77,11 +81,21 @@ public:
      * status of putting the modules back (Extension, or 14), or 15 when
      * Quarn wrote no new database that loads. */
     long DoUpdate(char *path);
+    /* Writes the migration report of the last DoUpdate into `path`: JSON
+     * for a name ending in .json, a self-contained HTML page for .html (the
+     * changes the conversion wrote, dropped and warned about, the extension
+     * modules taken out and put back, the differences between the backup
+     * and the new database). Before any DoUpdate it reports what
+     * IsUpdateRequired found. Written whole; non-zero on success, 0 after
+     * showing why it could not be written. */
+    int WriteReport(const char *path);
 
 private:
+    long UpdateRequired();
     long FindSeedInfo();
     long FindSeedVersion();
     int IsDevelopmentCDBFile();
+    long Updated(char *path);
     long ScaleDownToOrvane1(char *path);
     long PreUpdate(char *path, CString &input);
     long OrvaneUpdate(char *input);
@@ -98,6 +112,17 @@ private:
     std::string scaledSeedCopy_;      /* the scaled-down seed copy beside the application, or "" */
     CString newSeedVersion_;
     Extension extensions_;
+
+    /* What the report of the last update says (report.cpp). */
+    std::vector<std::string> boxTexts_;      /* every message shown since IsUpdateRequired */
+    std::string conversionRecord_;           /* the converter's record, "" when it did not run */
+    bool updateRan_ = false;
+    bool upToDate_ = false;                  /* IsUpdateRequired found no update required */
+    long updateStatus_ = 0;                  /* DoUpdate's result */
+    long conversionStatus_ = 0;              /* the converter's, when it ran */
+    size_t firstUpdateBox_ = 0;              /* the first of boxTexts_ that DoUpdate showed */
+    bool quarnWroteDatabase_ = false;
+    std::vector<std::string> modulesRemoved_, modulesRestored_;
 };
 
 #endif

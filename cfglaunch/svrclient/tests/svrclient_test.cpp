@@ -2,19 +2,16 @@
 // of several instances, two attempts to make the object, and a run against
 // the real server of a staged installation (statements read back through
 // the shell, streams, the server's result codes, the server ending after).
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CfgLaunch.h"
+#include "orvlayout.h"
 #include "support.h"
 
 namespace {
@@ -93,39 +90,8 @@ TEST_F(ConfigSvrStandIn, WithAnotherInstanceAliveCreateDoesNothing) {
     EXPECT_EQ(readFile(notes), "started\nstarted\n");
 }
 
-// The staged installation to run the real server from: ORVANE_STAGED_INSTALL,
-// this build's install/, or the main build's build/install.
-fs::path stagedServer() {
-    std::vector<std::string> roots;
-    if (const char *named = std::getenv("ORVANE_STAGED_INSTALL")) roots.push_back(named);
-    roots.push_back(CFGLAUNCH_STAGED_INSTALL);
-    roots.push_back(CFGLAUNCH_MAIN_STAGED_INSTALL);
-    for (const std::string &root : roots) {
-        fs::path server = fs::path(root) / "packages/kor/orvane/config/vell/bin/OrvaneConfigSvrOutOfProc";
-        if (access(server.c_str(), X_OK) == 0) return server;
-    }
-    return {};
-}
-
-// The server processes this process started (children running `program`).
-std::vector<int> serverChildren(const fs::path &program) {
-    std::vector<int> pids;
-    std::string self = std::to_string(getpid());
-    for (const fs::directory_entry &entry : fs::directory_iterator("/proc")) {
-        std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::string stat = readFile(entry.path() / "stat");
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string state, parent;
-        fields >> state >> parent;
-        if (parent != self) continue;
-        std::error_code ec;
-        if (fs::read_symlink(entry.path() / "exe", ec) == fs::canonical(program)) pids.push_back(std::stoi(name));
-    }
-    return pids;
-}
+// The real server, in the staged installation.
+constexpr const char kStagedServer[] = ORV_LAYOUT_VELL_BIN "/OrvaneConfigSvrOutOfProc";
 
 // Prints a shell value and gives what the shell wrote on stream 1.
 std::string shellValue(CConfigSvrOutOfProc &client, const std::string &expression) {
@@ -136,20 +102,21 @@ std::string shellValue(CConfigSvrOutOfProc &client, const std::string &expressio
 }
 
 TEST(ConfigSvrClient, RunsScriptCommandsInTheRealServer) {
-    fs::path server = stagedServer();
-    if (server.empty()) GTEST_SKIP() << "no staged installation with OrvaneConfigSvrOutOfProc (scripts/setup stages one)";
+    const std::string root = testutil::stagedInstallation(kStagedServer);
+    if (root.empty()) GTEST_SKIP() << testutil::notStaged(kStagedServer);
+    const fs::path server = root + "/" + kStagedServer;
     Scratch scratch;
     // The server may be a sanitizer build: its Java virtual machine handles
     // SIGSEGV itself (the server inherits this environment).
-    EnvVar asan("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0");
+    EnvVar asan("ASAN_OPTIONS", testutil::kJvmAsanOptions);
     testutil::Result reg = run({server.string(), "-RegServer"}, "", 30000);
     ASSERT_EQ(reg.status, 0) << reg.err;
 
-    std::vector<int> servers;
+    std::vector<pid_t> servers;
     {
         CConfigSvrOutOfProc client;
         ASSERT_NE(client.CreateConfigObject(scratch.path().c_str()), 0);
-        servers = serverChildren(server);
+        servers = testutil::serverPids(server, scratch.registry());
         EXPECT_EQ(servers.size(), 1u);
         ASSERT_NE(client.Start(""), 0);
 
@@ -202,13 +169,8 @@ TEST(ConfigSvrClient, RunsScriptCommandsInTheRealServer) {
     }
     // The last instance released the object: the server ends a few seconds
     // later. Wait for it (bounded), so no server outlives the test.
-    for (int pid : servers) {
-        int waited = 0;
-        while (!testutil::processGone(pid) && waited < 20000) {
-            usleep(50000);
-            waited += 50;
-        }
-        EXPECT_TRUE(testutil::processGone(pid)) << "server " << pid << " still running";
+    for (pid_t pid : servers) {
+        EXPECT_TRUE(testutil::waitGone(pid, 20000)) << "server " << pid << " still running";
         if (!testutil::processGone(pid)) kill(pid, SIGKILL);
     }
 }

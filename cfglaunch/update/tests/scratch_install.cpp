@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "orvlayout.h"
+
 const fs::path kExamples = UPDATE_EXAMPLES;
 
 namespace {
@@ -18,28 +20,19 @@ std::vector<fs::path> builtFiles() {
     return files;
 }
 
-// A real file in the scratch tree (a link would be followed back to the
-// build and the catalogue would find the build's folders): a hard link when
-// the file system allows it, else a copy.
-void place(const fs::path &from, const fs::path &to) {
-    std::error_code error;
-    fs::create_hard_link(from, to, error);
-    if (error) fs::copy_file(from, to);
-}
-
 }  // namespace
 
+// The built files are real files in the tree (a link would be followed back
+// to the build and the catalogue would find the build's folders).
 ScratchInstall::ScratchInstall()
-    : root(scratch / "install"),
-      bin(root / "packages/kor/orvane/config/vell/bin"),
-      seeds(root / "packages/kor/orvane/config/cdb"),
+    : bin(root() / ORV_LAYOUT_VELL_BIN),
+      seeds(root() / ORV_LAYOUT_SEEDS),
       apps(scratch / "apps") {
-    fs::copy(kExamples / "install", root, fs::copy_options::recursive);
-    fs::remove(root / "ynktools/quarn");
-    fs::copy_file(UPDATE_TEST_QUARN, root / "ynktools/quarn");
+    copyTree((kExamples / "install").string());
+    copy(UPDATE_TEST_QUARN, ORV_LAYOUT_QUARN);
     fs::create_directories(bin);
     fs::create_directories(apps);
-    for (const fs::path &file : builtFiles()) place(file, bin / file.filename());
+    for (const fs::path &file : builtFiles()) place(file, ORV_LAYOUT_VELL_BIN "/" + file.filename().string());
 }
 
 std::string ScratchInstall::app(const std::string &sample) const {
@@ -71,7 +64,7 @@ testutil::Result ScratchInstall::cfgupdate(const std::vector<std::string> &args)
 
 std::vector<std::pair<std::string, std::string>> ScratchInstall::sampleSeeds() {
     std::vector<std::pair<std::string, std::string>> found;
-    for (const auto &entry : fs::directory_iterator(kExamples / "install/packages/kor/orvane/config/cdb"))
+    for (const auto &entry : fs::directory_iterator(kExamples / "install" / ORV_LAYOUT_SEEDS))
         found.emplace_back(entry.path().filename().string(), readFile(entry.path()));
     std::sort(found.begin(), found.end());
     return found;
@@ -80,7 +73,7 @@ std::vector<std::pair<std::string, std::string>> ScratchInstall::sampleSeeds() {
 std::vector<std::string> leftovers(const fs::path &temp) {
     std::vector<std::string> found;
     for (const auto &entry : fs::directory_iterator(temp))
-        if (entry.path().filename().string().rfind("orvplat-test-", 0) != 0) found.push_back(entry.path().string());
+        if (entry.path().filename().string().rfind(testutil::kScratchPrefix, 0) != 0) found.push_back(entry.path().string());
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -1,5 +1,5 @@
-// Update tests: a scratch installation. The sample installation is copied
-// into a scratch folder with the test Quarn (quarn.sh) in place of its own,
+// Update tests: a scratch installation (testutil.h). The sample
+// installation is copied there with the test Quarn (quarn.sh) in place of its own,
 // and the library, the engine, the converter, the extension library, the
 // probe and cfgupdate are put in packages/kor/orvane/config/vell/bin, six
 // levels below the root, where the catalogue finds its installation from
@@ -11,7 +11,7 @@
 
 #include "support.h"
 
-class ScratchInstall {
+class ScratchInstall : public testutil::ScratchInstallation {
 public:
     ScratchInstall();
     // Copies examples/apps/<sample> into apps/ and returns the copy's path.
@@ -24,8 +24,7 @@ public:
     // The files of the sample installation's seed folder and their bytes.
     static std::vector<std::pair<std::string, std::string>> sampleSeeds();
 
-    Scratch scratch;
-    fs::path root, bin, seeds, apps;
+    fs::path bin, seeds, apps;
 
 private:
     testutil::Result runHere(const std::string &program, const std::vector<std::string> &args) const;

@@ -222,8 +222,8 @@ TEST_F(UpdateTest, AnApplicationWithTasksConvertsOnTheNewSeedItself) {
     const std::string original = readFile(app);
     EXPECT_EQ(update(app, "tskBlink"), (std::vector<std::string>{"required 7", "update 0", "current tskBlink 0"}));
     EXPECT_EQ(quarnCalls(), (std::vector<std::string>{
-                                "call", "cwd " + install.apps.string(), "arg " + (install.root / "ynktools/quarn").string(),
-                                "arg -Dconfig.importPath=" + (install.root / "packages").string(),
+                                "call", "cwd " + install.apps.string(), "arg " + (install.root() / "ynktools/quarn").string(),
+                                "arg -Dconfig.importPath=" + (install.root() / "packages").string(),
                                 "arg " + (install.apps / "k95xx_blinky.tcf").string()}));
     EXPECT_TRUE(filesIn(snapshot).empty()) << "no scaled-down copy";
     std::string backup = backupOf(app);
@@ -418,7 +418,7 @@ TEST_F(UpdateTest, FailedConversionsShowTheConverterMessageAndKeepTheApplication
         {"an application that does not load", "", "//# k95xx.cdb 4.90.270\ntype {\n", nullptr, 13,
          "Config\tnone\tProblem loading the CDB file. Aborting update."},
         // Last: the installation has no Quarn from here on.
-        {"no Quarn", "k95xx_blinky.cdb", "", [&] { fs::remove(install.root / "ynktools/quarn"); }, 33,
+        {"no Quarn", "k95xx_blinky.cdb", "", [&] { fs::remove(install.root() / "ynktools/quarn"); }, 33,
          "Config\terror\tQuarn execution failed"},
     };
     for (const Case &c : cases) {

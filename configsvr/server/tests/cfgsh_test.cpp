@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "orvlayout.h"
 #include "server_support.h"
 
 namespace {
 
 using testutil::Result;
-using svrtest::ScratchDir;
+using testutil::ScratchFolder;
 using svrtest::ScratchInstall;
 
 constexpr const char kUsage[] = "usage: cfgsh [-C DIR] [--args TEXT] [-e COMMAND]... [FILE | -]\n"
@@ -26,7 +27,7 @@ Result Cfgsh(std::vector<std::string> args, const std::string &input = "") {
 }
 
 TEST(CfgshUsage, RefusesBadCommandLinesWithoutAServer) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     struct Case {
         std::vector<std::string> args;
         std::string problem;
@@ -44,8 +45,8 @@ TEST(CfgshUsage, RefusesBadCommandLinesWithoutAServer) {
         {{"--time-limit", "1", "--time-limit=2"}, "--time-limit given twice"},
         {{"one.tcf", "two.tcf"}, "name at most one FILE"},
         {{""}, "the FILE name is empty"},
-        {{scratch / "missing.tcf"}, scratch / "missing.tcf: No such file or directory"},
-        {{scratch.path()}, scratch.path() + ": is a folder"},
+        {{scratch / "missing.tcf"}, scratch.path("missing.tcf") + ": No such file or directory"},
+        {{scratch.dir()}, scratch.dir() + ": is a folder"},
     };
     for (const Case &c : cases) {
         Result r = Cfgsh(c.args);
@@ -77,7 +78,7 @@ TEST(Cfgsh, SaysWhenTheServerIsNotRegistered) {
 }
 
 TEST(Cfgsh, SaysWhatIsWrongWithABrokenRegistry) {
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const std::string garbage = scratch.write("garbage.db", std::string(5000, 'g'));
     const std::string folder = scratch / "folder.db";
     std::filesystem::create_directory(folder);
@@ -109,7 +110,7 @@ TEST(Cfgsh, CreateFailsForAFolderThatIsNotThere) {
 
 TEST(Cfgsh, RunsCommandsThenFileLinesAndGoesOnAfterAFailure) {
     ScratchInstall install;
-    ScratchDir work("cfgsh-work");
+    ScratchFolder work("cfgsh-work");
     std::string file = work.write("lines.tcf",
                                   "var n = 6;\n"
                                   "print(n * 7)\r\n"
@@ -118,10 +119,10 @@ TEST(Cfgsh, RunsCommandsThenFileLinesAndGoesOnAfterAFailure) {
                                   "function f() {\n"
                                   "  return 'multi'; }\n"
                                   "print(f(), new java.io.File('/proc/self/cwd').getCanonicalPath())\n");
-    Result r = Cfgsh({"-C", work.path(), "--args", "-e environment['WHO']='a b'", "-e",
+    Result r = Cfgsh({"-C", work.dir(), "--args", "-e environment['WHO']='a b'", "-e",
                          "print(environment['WHO'])", file});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "a b\n42\nafter\nmulti " + std::filesystem::canonical(work.path()).string() + "\n");
+    EXPECT_EQ(r.out, "a b\n42\nafter\nmulti " + std::filesystem::canonical(work.dir()).string() + "\n");
     EXPECT_EQ(r.err, "cfgsh: " + file + ":3: Process failed: 0xA0000510 (shell status 3: the command threw an "
                      "error)\ninput, line 4: ReferenceError: \"nosuch\" is not defined.\n");
 }
@@ -150,9 +151,9 @@ TEST(Cfgsh, ATimeLimitStopsARunawayLineAndTheRunGoesOn) {
 // that fails ends the run with status 3, its report shown.
 TEST(Cfgsh, AnUnfinishedStatementOrAFailedStartArgumentIsAnError) {
     ScratchInstall install;
-    ScratchDir work("cfgsh-work");
+    ScratchFolder work("cfgsh-work");
     std::string file = work.write("open.tcf", "print(1)\nfunction setup() {\n  print(2)\n");
-    Result r = Cfgsh({"-C", work.path(), file});
+    Result r = Cfgsh({"-C", work.dir(), file});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "1\n");
     EXPECT_EQ(r.err, "cfgsh: " + file + ": end of input: Process failed: 0xA0000509 (shell status 2: the command "
@@ -164,7 +165,7 @@ TEST(Cfgsh, AnUnfinishedStatementOrAFailedStartArgumentIsAnError) {
     EXPECT_EQ(r.err, "cfgsh: <stdin>: end of input: Process failed: 0xA0000509 (shell status 2: the command does "
                      "not compile)\ninput, line 1: unexpected end of input: print(\n");
 
-    r = Cfgsh({"-C", work.path(), "--args", "-f nosuch.tcf", "-e", "print(1)"});
+    r = Cfgsh({"-C", work.dir(), "--args", "-f nosuch.tcf", "-e", "print(1)"});
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "cfgsh: --args -f nosuch.tcf: Start failed: 0xA0000507 (the shell cannot be started, or a "
@@ -182,10 +183,10 @@ TEST(Cfgsh, AnInstallationWithoutJavaSaysSo) {
     Result reg = testutil::run({install.server(), "-RegServer"});
     EXPECT_EQ(reg.status, 0);
     EXPECT_EQ(reg.err, "OrvaneConfigSvrOutOfProc: -RegServer: registered, but no script can run: " + why + "\n");
-    ScratchDir work("cfgsh-work");
-    Result r = Cfgsh({"-C", work.path(), "-e", "print(1)"});
+    ScratchFolder work("cfgsh-work");
+    Result r = Cfgsh({"-C", work.dir(), "-e", "print(1)"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "OrvaneConfigSvrOutOfProc: Create: " + why + "\ncfgsh: " + work.path() +
+    EXPECT_EQ(r.err, "OrvaneConfigSvrOutOfProc: Create: " + why + "\ncfgsh: " + work.dir() +
                          ": Create failed: 0xA0000506 (the folder does not exist, or the script host (Java) cannot "
                          "be created)\n");
 }
@@ -204,14 +205,14 @@ TEST(Cfgsh, AServerEndedByItsScriptIsGoneQuietly) {
 // server registered in a scratch registry for each test, cfgsh from there.
 class StagedInstallation : public ::testing::Test {
 protected:
-    const std::string root = CFGSVR_STAGED;
-    const std::string server = root + "/packages/kor/orvane/config/vell/bin/OrvaneConfigSvrOutOfProc";
-    const std::string cfgsh = root + "/bin/cfgsh";
+    static constexpr const char kServer[] = ORV_LAYOUT_VELL_BIN "/OrvaneConfigSvrOutOfProc";
+    const std::string root = testutil::stagedInstallation(kServer);
+    const std::string server = root + "/" + kServer;
+    const std::string cfgsh = root + "/" ORV_LAYOUT_BIN "/cfgsh";
     testutil::Scratch scratch;
 
     void SetUp() override {
-        if (!std::filesystem::exists(server) || !std::filesystem::exists(cfgsh))
-            GTEST_SKIP() << "no staged installation with the server at " << root << " (scripts/setup stages it)";
+        if (root.empty()) GTEST_SKIP() << testutil::notStaged(kServer);
         ASSERT_EQ(testutil::run({server, "-RegServer"}).status, 0);
         registered = true;
     }
@@ -220,7 +221,7 @@ protected:
         EXPECT_EQ(testutil::run({server, "-UnregServer"}).status, 0);
         // Other tests may run servers of the same installation at the same
         // time: only this test's own (its scratch registry) are reaped.
-        svrtest::ReapServers(std::filesystem::canonical(server).string(), scratch.registry());
+        testutil::reapServers(server, scratch.registry());
     }
     bool registered = false;
 };
@@ -239,7 +240,7 @@ TEST_F(StagedInstallation, ServesThroughCfgsh) {
 // reads the file itself (-f): both write the same database, holding the
 // text in UTF-8.
 TEST_F(StagedInstallation, KeepsWindows1252Characters) {
-    ScratchDir work("cfgsh-text");
+    ScratchFolder work("cfgsh-text");
     const std::string script = "var params = {};\r\n"
                                "params.deviceName = \"3387\"; params.clockRate = 100;\r\n"
                                "utils.loadPlatform(\"kor.platforms.generic\", params);\r\n"
@@ -249,10 +250,10 @@ TEST_F(StagedInstallation, KeepsWindows1252Characters) {
     const std::string printed = "m\xc3\xa9moire partag\xc3\xa9" "e (\xc2\xb5s) \xe2\x82\xac 23\n";
     std::string lines = work.write("lines.tcf", script), whole = work.write("whole.tcf", script);
     auto named = [](const std::string &file) { return "environment['config.scriptName']='" + file + "'"; };
-    Result r = testutil::run({cfgsh, "-C", work.path(), "-e", named(lines), lines}, "", 60000);
+    Result r = testutil::run({cfgsh, "-C", work.dir(), "-e", named(lines), lines}, "", 60000);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, printed);
-    r = testutil::run({cfgsh, "-C", work.path(), "--args", "-e " + named(whole) + " -f " + whole}, "", 60000);
+    r = testutil::run({cfgsh, "-C", work.dir(), "--args", "-e " + named(whole) + " -f " + whole}, "", 60000);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, printed);
     const std::string cdbtool = root + "/bin/cdbtool";
@@ -266,7 +267,7 @@ TEST_F(StagedInstallation, KeepsWindows1252Characters) {
 // names as UTF-8: its folder "w\xc3\xb6rk" is user.dir as it is, and -f
 // finds a file there by a relative name.
 TEST_F(StagedInstallation, ReadsFileNamesAsUtf8WithoutALocale) {
-    ScratchDir parent("cfgsh-locale");
+    ScratchFolder parent("cfgsh-locale");
     std::string folder = parent / "w\xc3\xb6rk";
     std::filesystem::create_directory(folder);
     testutil::writeFile(folder + "/a.tcf", "print('read', environment['user.dir']);\n");

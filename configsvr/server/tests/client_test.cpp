@@ -28,10 +28,9 @@ extern char **environ;
 
 namespace {
 
-using svrtest::ScratchDir;
 using svrtest::ScratchInstall;
-using svrtest::ServerPids;
-using svrtest::WaitGone;
+using testutil::ScratchFolder;
+using testutil::waitGone;
 
 constexpr int kExitLimitMs = 20000;  // a released server ends well within this
 
@@ -120,9 +119,9 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
         install = new ScratchInstall();
-        work = new ScratchDir("cfgsvr-work");
+        work = new ScratchFolder("cfgsvr-work");
         object = NewObject();
-        std::vector<pid_t> pids = ServerPids(install->server());
+        std::vector<pid_t> pids = install->servers();
         ASSERT_EQ(pids.size(), 1u);
         pid = pids[0];
     }
@@ -131,8 +130,8 @@ protected:
         if (object) object->Release();
         object = nullptr;
         // The release ends the object; the lifetime rules end the process.
-        EXPECT_TRUE(WaitGone(pid, kExitLimitMs)) << "the released server " << pid << " is still running";
-        EXPECT_EQ(svrtest::ReapServers(install->server()), 0);
+        EXPECT_TRUE(waitGone(pid, kExitLimitMs)) << "the released server " << pid << " is still running";
+        EXPECT_EQ(install->reapServers(), 0);
         delete work;
         delete install;
         CoUninitialize();
@@ -162,14 +161,14 @@ protected:
     }
 
     static ScratchInstall *install;
-    static ScratchDir *work;
+    static ScratchFolder *work;
     static IOrvaneConfigOutOfProc *object;
     static pid_t pid;
     static bool created, started;
 };
 
 ScratchInstall *Session::install = nullptr;
-ScratchDir *Session::work = nullptr;
+ScratchFolder *Session::work = nullptr;
 IOrvaneConfigOutOfProc *Session::object = nullptr;
 pid_t Session::pid = 0;
 bool Session::created = false;
@@ -314,15 +313,15 @@ TEST_F(Session, ProcessRunsInTheWorkingFolderWithOneHost) {
     pid_t before = ServerPid(object);
 
     // A second Create moves the working folder and keeps the host.
-    ScratchDir other("cfgsvr-other");
-    Text otherDir(other.path()), missing((other / "not-there"));
+    ScratchFolder other("cfgsvr-other");
+    Text otherDir(other.dir()), missing((other / "not-there"));
     ASSERT_EQ(object->Create(otherDir.get()), S_OK);
-    EXPECT_EQ(Print(object, cwdLine), Canonical(other.path()) + "\n");
+    EXPECT_EQ(Print(object, cwdLine), Canonical(other.dir()) + "\n");
     EXPECT_EQ(Print(object, "print(java.lang.System.getProperty('cfgsvr.mark'))"), "first host\n");
     EXPECT_EQ(ServerPid(object), before);
     // A folder that is not there changes nothing.
     EXPECT_EQ(object->Create(missing.get()), ORVCFG_E_CREATE);
-    EXPECT_EQ(Print(object, cwdLine), Canonical(other.path()) + "\n");
+    EXPECT_EQ(Print(object, cwdLine), Canonical(other.dir()) + "\n");
     Text back(work->path());
     ASSERT_EQ(object->Create(back.get()), S_OK);
 }
@@ -362,12 +361,12 @@ TEST(TwoClients, EachObjectHasAProcessAndAVirtualMachineOfItsOwn) {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     {
         ScratchInstall install;
-        ScratchDir work("cfgsvr-work");
-        Text dir(work.path());
+        ScratchFolder work("cfgsvr-work");
+        Text dir(work.dir());
         IOrvaneConfigOutOfProc *a = NewObject();
         IOrvaneConfigOutOfProc *b = NewObject();
         ASSERT_TRUE(a && b);
-        EXPECT_EQ(ServerPids(install.server()).size(), 2u);
+        EXPECT_EQ(install.servers().size(), 2u);
         for (IOrvaneConfigOutOfProc *p : {a, b}) {
             ASSERT_EQ(p->Create(dir.get()), S_OK);
             ASSERT_EQ(p->Start(nullptr), S_OK);
@@ -379,9 +378,9 @@ TEST(TwoClients, EachObjectHasAProcessAndAVirtualMachineOfItsOwn) {
         EXPECT_EQ(Print(a, "print(java.lang.System.getProperty('cfgsvr.owner'))"), "a\n");
         a->Release();
         b->Release();
-        EXPECT_TRUE(WaitGone(pidA, kExitLimitMs));
-        EXPECT_TRUE(WaitGone(pidB, kExitLimitMs));
-        EXPECT_EQ(svrtest::ReapServers(install.server()), 0);
+        EXPECT_TRUE(waitGone(pidA, kExitLimitMs));
+        EXPECT_TRUE(waitGone(pidB, kExitLimitMs));
+        EXPECT_EQ(install.reapServers(), 0);
     }
     CoUninitialize();
 }
@@ -416,7 +415,7 @@ bool StartTestClient(const char *mode, pid_t &client, pid_t &server) {
 }
 
 TEST(Lifetime, ServersEndWhenTheirClientDiesOrGivesUp) {
-    svrtest::BecomeSubreaper();  // the killed clients' servers come to us
+    testutil::becomeSubreaper();  // the killed clients' servers come to us
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     {
         ScratchInstall install;
@@ -458,11 +457,11 @@ TEST(Lifetime, ServersEndWhenTheirClientDiesOrGivesUp) {
             ::kill(client, SIGKILL);
             while (::waitpid(client, nullptr, 0) < 0 && errno == EINTR) {}
         }
-        EXPECT_TRUE(WaitGone(idleServer, kExitLimitMs)) << "server of the killed idle client";
-        EXPECT_TRUE(WaitGone(loopServer, kExitLimitMs)) << "server of the client killed in a call";
-        EXPECT_TRUE(WaitGone(gaveUpServer, kExitLimitMs)) << "server of the client that gave up";
-        EXPECT_TRUE(WaitGone(threadServer, kExitLimitMs)) << "server whose script left a thread running";
-        EXPECT_EQ(svrtest::ReapServers(install.server()), 0);
+        EXPECT_TRUE(waitGone(idleServer, kExitLimitMs)) << "server of the killed idle client";
+        EXPECT_TRUE(waitGone(loopServer, kExitLimitMs)) << "server of the client killed in a call";
+        EXPECT_TRUE(waitGone(gaveUpServer, kExitLimitMs)) << "server of the client that gave up";
+        EXPECT_TRUE(waitGone(threadServer, kExitLimitMs)) << "server whose script left a thread running";
+        EXPECT_EQ(install.reapServers(), 0);
     }
     CoUninitialize();
 }
@@ -473,7 +472,7 @@ TEST(NoVirtualMachine, CreateFailsAndTheServerStillEnds) {
         ScratchInstall install(/*withJre=*/false);
         IOrvaneConfigOutOfProc *p = NewObject();
         ASSERT_NE(p, nullptr);
-        std::vector<pid_t> pids = ServerPids(install.server());
+        std::vector<pid_t> pids = install.servers();
         ASSERT_EQ(pids.size(), 1u);
         Text dir("/"), line("print(1)"), out;
         EXPECT_EQ(p->Create(dir.get()), ORVCFG_E_CREATE);
@@ -482,8 +481,8 @@ TEST(NoVirtualMachine, CreateFailsAndTheServerStillEnds) {
         EXPECT_EQ(p->Process(line.get()), ORVCFG_E_NOHOST);
         EXPECT_EQ(p->GetOutput(1, out.out()), ORVCFG_E_NOHOST);
         p->Release();
-        EXPECT_TRUE(WaitGone(pids[0], kExitLimitMs));
-        EXPECT_EQ(svrtest::ReapServers(install.server()), 0);
+        EXPECT_TRUE(waitGone(pids[0], kExitLimitMs));
+        EXPECT_EQ(install.reapServers(), 0);
     }
     CoUninitialize();
 }

@@ -24,7 +24,7 @@
 namespace {
 
 using cfgsvr::COrvaneConfigOutOfProc;
-using svrtest::ScratchDir;
+using testutil::ScratchFolder;
 
 // ---- Start's arguments ----
 
@@ -133,7 +133,7 @@ TEST(CommandLine, FindsTheSwitchInAnyCase) {
 }
 
 TEST(InstallRoot, IsSixFoldersAboveTheServer) {
-    ScratchDir tree;
+    ScratchFolder tree;
     std::string bin = tree / "root/packages/kor/orvane/config/vell/bin";
     std::filesystem::create_directories(bin);
     std::string root = std::filesystem::canonical(tree / "root").string();

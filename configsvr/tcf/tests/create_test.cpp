@@ -14,7 +14,7 @@
 namespace {
 
 using tcftest::captured;
-using tcftest::ScratchDir;
+using tcftest::ScratchFolder;
 
 const std::string kFakeJvm = TCF_FAKE_JVM;  // JNI_CreateJavaVM records and answers
 const std::string kNoJvm = TCF_NO_JVM;      // loads, but without JNI_CreateJavaVM
@@ -64,7 +64,7 @@ protected:
         attrs.dirs = dirs;
         return attrs;
     }
-    ScratchDir scratch;
+    ScratchFolder scratch;
     std::string dir;
     const char *dirs[2] = {nullptr, nullptr};
     size_t baseline = 0;

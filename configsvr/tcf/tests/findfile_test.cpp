@@ -7,7 +7,7 @@
 namespace {
 
 using tcftest::captured;
-using tcftest::ScratchDir;
+using tcftest::ScratchFolder;
 
 class FindFile : public ::testing::Test {
 protected:
@@ -26,7 +26,7 @@ protected:
         tcftest::stopCapturing();
         TCF_exit();
     }
-    ScratchDir scratch;
+    ScratchFolder scratch;
     std::string a, b;
 };
 

@@ -5,6 +5,7 @@
 #include "gs.h"
 #include "tcf.h"
 #include "tcf_internal.h"
+#include "orvlayout.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 namespace {
 
 using tcftest::captured;
-using tcftest::ScratchDir;
+using tcftest::ScratchFolder;
 
 struct Scenario {
     std::vector<std::pair<std::string, std::string>> links;  // name in the installation -> target
@@ -88,7 +89,7 @@ std::string quarniniThrowLine() {
 class JvmHost : public ::testing::Test {
 protected:
     static inline TCF_Host *host;
-    static inline ScratchDir *install;
+    static inline ScratchFolder *install;
     static inline size_t baseline;
     static inline std::string createdIn;  // the current folder at creation
     static inline bool tried;  // a process tries to make its machine once
@@ -101,7 +102,7 @@ protected:
     // option stands for its folder.
     static void createHost(const Scenario &scenario, std::vector<std::string> options = {}) {
         if (tried) return;  // another suite of this process made the machine
-        install = new ScratchDir;
+        install = new ScratchFolder;
         for (const auto &[name, target] : scenario.links) install->link(name, target);
         if (scenario.quarnini) std::filesystem::copy_file(TCF_QUARNINI, *install / "quarnini.tcf");
         for (std::string &option : options) {
@@ -640,15 +641,14 @@ TEST_F(NoRhino, TheShellCannotBeMade) {
 class StagedInstall : public JvmHost {
 protected:
     static void SetUpTestSuite() {
-        std::string tools = std::string(TCF_STAGED_INSTALL) + "/ynktools";
+        std::string tools = testutil::stagedRoot() + "/" ORV_LAYOUT_YNKTOOLS;
         std::string missing;
         for (const char *part : {"jre", "quarnini.tcf", "packages/ynk/shelf/java/js.jar",
                                  "packages/ynk/shelf/java/config.jar"}) {
             if (!std::filesystem::exists(tools + "/" + part)) missing += std::string(" ynktools/") + part;
         }
         if (!missing.empty()) {
-            skipReason = "the staged installation at " + std::string(TCF_STAGED_INSTALL) +
-                         " (scripts/setup stages it) lacks" + missing;
+            skipReason = testutil::notStaged(ORV_LAYOUT_YNKTOOLS) + ": it lacks" + missing;
             return;
         }
         createHostIn({tools, tools + "/packages/ynk/shelf/java"}, {"js.jar", "config.jar"}, {}, 0, tools.c_str());
@@ -656,7 +656,7 @@ protected:
 };
 
 TEST_F(StagedInstall, ShellStartsWithItsQuarnini) {
-    std::string tools = std::string(TCF_STAGED_INSTALL) + "/ynktools";
+    std::string tools = testutil::stagedRoot() + "/" ORV_LAYOUT_YNKTOOLS;
     TCF_Shell *shell = start({"-e", "environment['X']='staged'"});
     ASSERT_NE(shell, nullptr);
     LineResult r = run(shell, "print(environment['X'], typeof utils.importFile, environment['config.rootDir'])");

@@ -11,7 +11,7 @@
 namespace {
 
 using tcftest::captured;
-using tcftest::ScratchDir;
+using tcftest::ScratchFolder;
 
 std::map<std::string, std::string> environment;
 
@@ -78,7 +78,7 @@ protected:
         tcftest::stopCapturing();
         TCF_exit();
     }
-    ScratchDir scratch;
+    ScratchFolder scratch;
     std::string jars, debugJars, empty, kor;
     size_t baseline = 0;
 };

@@ -1,61 +1,22 @@
-// Script shell host tests: scratch folders and trace capture shared by the
-// test programs. Touches only the scratch folders it makes.
+// Script shell host tests: trace capture shared by the test programs, and
+// the scratch folders of the shared test support. Touches only the trace
+// hooks.
 #ifndef ORV_TCF_TEST_UTIL_H
 #define ORV_TCF_TEST_UTIL_H
 
 #include "gt.h"
+#include "testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace tcftest {
 
-// A folder under the system's temporary folder, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tcf-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-    // Writes a file (folders made as needed) and returns its path.
-    std::string write(const std::string &name, const std::string &text) const {
-        std::string file = *this / name;
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }
-    // Makes a symbolic link `name` to `target` (folders made as needed).
-    std::string link(const std::string &name, const std::string &target) const {
-        std::string file = *this / name;
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        std::filesystem::create_symlink(target, file);
-        return file;
-    }
-    std::string mkdir(const std::string &name) const {
-        std::filesystem::create_directories(*this / name);
-        return *this / name;
-    }
-
-private:
-    std::string path_;
-};
+using testutil::ScratchFolder;
 
 // Collects what the trace facility prints (trace lines and reports).
 inline std::string &captured() {

@@ -2,6 +2,7 @@
 // database: the exact files it writes, a database without memory segments,
 // and its refusals (no path, no database, an output it cannot write).
 #include "cdb.h"
+#include "testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,11 @@ namespace {
 
 const std::string kFixtures = std::string(ORVANECFG_FIXTURES) + "/";
 
-std::string slurp(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testutil::readFile;
 
 // An expected output with the tool set's version filled in.
 std::string expected(const std::string &name) {
-    std::string text = slurp(kFixtures + name);
+    std::string text = readFile(kFixtures + name);
     for (size_t at = text.find("@VERSION@"); at != std::string::npos; at = text.find("@VERSION@"))
         text.replace(at, 9, ORV_TOOLSET_VERSION);
     return text;
@@ -44,8 +40,6 @@ protected:
         generate_ = reinterpret_cast<int (*)(char *, char *, int)>(dlsym(lib_, "CFG_generate"));
         exit_ = reinterpret_cast<void (*)()>(dlsym(lib_, "CFG_exit"));
         ASSERT_TRUE(init_ && generate_ && exit_);
-        char pattern[] = "/tmp/orvanecfg-test.XXXXXX";
-        dir_ = mkdtemp(pattern);
         CDB_init();
         init_();
     }
@@ -53,14 +47,12 @@ protected:
         exit_();
         CDB_exit();
         dlclose(lib_);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
 
     // Copies a fixture into the scratch folder and loads it; its path.
     std::string load(const std::string &fixture) {
         std::string path = dir_ + "/" + fixture;
-        std::ofstream(path) << slurp(kFixtures + fixture);
+        std::ofstream(path) << readFile(kFixtures + fixture);
         EXPECT_EQ(CDB_namedLoad(path.c_str()), CDB_OK);
         return path;
     }
@@ -94,7 +86,8 @@ protected:
     void (*init_)() = nullptr;
     int (*generate_)(char *, char *, int) = nullptr;
     void (*exit_)() = nullptr;
-    std::string dir_;
+    testutil::ScratchFolder scratch_{"orvanecfg"};
+    const std::string dir_ = scratch_.dir();
 };
 
 TEST_F(Generator, WritesHeaderAndLinkerFileBesideTheDatabase) {
@@ -102,11 +95,11 @@ TEST_F(Generator, WritesHeaderAndLinkerFileBesideTheDatabase) {
     std::string messages;
     EXPECT_EQ(run(path, &messages), 0);
     EXPECT_EQ(messages, "");
-    EXPECT_EQ(slurp(dir_ + "/boardcfg.h"), expected("boardcfg.h"));
-    EXPECT_EQ(slurp(dir_ + "/boardcfg.cmd"), expected("boardcfg.cmd"));
+    EXPECT_EQ(readFile(dir_ + "/boardcfg.h"), expected("boardcfg.h"));
+    EXPECT_EQ(readFile(dir_ + "/boardcfg.cmd"), expected("boardcfg.cmd"));
     EXPECT_EQ(listing(), "board.cdb boardcfg.cmd boardcfg.h") << "no temporary file is left";
     EXPECT_EQ(run(path), 0) << "a second run replaces the files";
-    EXPECT_EQ(slurp(dir_ + "/boardcfg.h"), expected("boardcfg.h"));
+    EXPECT_EQ(readFile(dir_ + "/boardcfg.h"), expected("boardcfg.h"));
 }
 
 TEST_F(Generator, DatabaseWithoutSegments) {
@@ -114,9 +107,9 @@ TEST_F(Generator, DatabaseWithoutSegments) {
     std::ofstream(path) << "type GBL { global X :: 1 }\n";
     ASSERT_EQ(CDB_namedLoad(path.c_str()), CDB_OK);
     EXPECT_EQ(run(path), 0);
-    std::string cmd = slurp(dir_ + "/Appcfg.cmd");
+    std::string cmd = readFile(dir_ + "/Appcfg.cmd");
     EXPECT_NE(cmd.find("\nMEMORY\n{\n}\n\nSECTIONS\n{\n}\n"), std::string::npos) << cmd;
-    EXPECT_NE(slurp(dir_ + "/Appcfg.h").find("\n/* GBL */\n#define GBL_X 1\n"), std::string::npos);
+    EXPECT_NE(readFile(dir_ + "/Appcfg.h").find("\n/* GBL */\n#define GBL_X 1\n"), std::string::npos);
 }
 
 TEST_F(Generator, RefusesWithAClearMessage) {
@@ -139,7 +132,7 @@ TEST_F(Generator, RefusesWithAClearMessage) {
     EXPECT_EQ(run(path, &messages), 1);
     EXPECT_EQ(messages, "orvanecfg: cannot write " + dir_ + "/boardcfg.cmd: Is a directory\n");
     EXPECT_EQ(listing(), "board.cdb boardcfg.cmd boardcfg.h");
-    EXPECT_EQ(slurp(dir_ + "/boardcfg.h"), expected("boardcfg.h"));
+    EXPECT_EQ(readFile(dir_ + "/boardcfg.h"), expected("boardcfg.h"));
     CDB_delete(other);
 }
 

@@ -26,7 +26,7 @@ const char kOutput[] = "9579 256 7\n";
 
 // An installation's ynktools in the scratch folder, with its own copy of
 // quarn (which works from the folder it lies in).
-fs::path makeTools(const Scratch &scratch, const std::string &name) {
+fs::path makeTools(const ScratchFolder &scratch, const std::string &name) {
     fs::path root = scratch / name, tools = root / "ynktools";
     fs::path tree = QUARN_TREE;
     fs::create_directories(tools);
@@ -37,7 +37,7 @@ fs::path makeTools(const Scratch &scratch, const std::string &name) {
     return tools;
 }
 
-Result quarnIn(const fs::path &tools, const Scratch &scratch, std::vector<std::string> args,
+Result quarnIn(const fs::path &tools, const ScratchFolder &scratch, std::vector<std::string> args,
                std::map<std::string, std::string> env = {}) {
     args.insert(args.begin(), (tools / "quarn").string());
     std::map<std::string, std::string> environment = childEnvironment(scratch);
@@ -52,7 +52,7 @@ bool fromArchive(const Result &r) {
 }
 
 TEST(QuarnClassArchive, WrittenUsedAndNeverInTheWay) {
-    Scratch scratch;
+    ScratchFolder scratch;
     writeFile(scratch / "s.tcf", kScript);
     fs::path tools = makeTools(scratch, "one");
     const std::map<std::string, std::string> logClasses = {{"JAVA_TOOL_OPTIONS", "-Xlog:class+load"}};
@@ -101,7 +101,7 @@ TEST(QuarnClassArchive, WrittenUsedAndNeverInTheWay) {
 
 // A script that fails writes no archive and leaves the one there alone.
 TEST(QuarnClassArchive, AFailedRunKeepsTheArchive) {
-    Scratch scratch;
+    ScratchFolder scratch;
     fs::path tools = makeTools(scratch, "one");
     writeFile(tools / "quarn.jsa", "an earlier archive");
     writeFile(scratch / "bad.tcf", "orvane.NOSUCH.len = 1;\n");
@@ -118,7 +118,7 @@ TEST(QuarnClassArchive, AFailedRunKeepsTheArchive) {
 // only, half of the memory for the heap, the build tree's archive; 52 -D
 // options leave no room for them, and the run goes on without.
 TEST(QuarnStartup, OptionsGiveWayToTheScripts) {
-    Scratch scratch;
+    ScratchFolder scratch;
     writeFile(scratch / "opt.tcf",
               "var bean = java.lang.management.ManagementFactory.getPlatformMXBean("
               "Packages.com.sun.management.HotSpotDiagnosticMXBean);\n"

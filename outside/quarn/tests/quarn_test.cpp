@@ -19,7 +19,7 @@ using namespace qtest;
 const int kWait = 120;   // seconds a quarn run may take before the test fails
 
 // Writes `script` as NAME in the scratch folder and runs quarn on it.
-Result quarn(const Scratch &scratch, const std::string &name, const std::string &script,
+Result quarn(const ScratchFolder &scratch, const std::string &name, const std::string &script,
              std::vector<std::string> options = {}) {
     writeFile(scratch / name, script);
     std::vector<std::string> args = {QUARN_PROGRAM};
@@ -43,7 +43,7 @@ struct UsageCase {
 };
 
 TEST(Quarn, RefusesWhatItCannotRun) {
-    Scratch scratch;
+    ScratchFolder scratch;
     writeFile(scratch / "a.tcf", "print(1);\n");
     const std::string hint = "(quarn --help shows the usage)\n";
     const UsageCase cases[] = {
@@ -102,7 +102,7 @@ TEST(Quarn, RefusesWhatItCannotRun) {
 // reads every file).
 TEST(QuarnAsUser, FilesItCannotReadAreRefused) {
     ORV_SKIP_AS_ROOT();
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string hint = "(quarn --help shows the usage)\n";
     writeFile(scratch / "secret.tcf", "print(1);\n");
     fs::permissions(scratch / "secret.tcf", fs::perms::owner_write);
@@ -126,7 +126,7 @@ TEST(QuarnAsUser, FilesItCannotReadAreRefused) {
 }
 
 TEST(Quarn, HelpAndVersion) {
-    Scratch scratch;
+    ScratchFolder scratch;
     Result help = run({QUARN_PROGRAM, "--help"}, scratch.path(), {}, kWait);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: quarn [-DNAME=VALUE]... [--time-limit SECONDS] SCRIPT\n", 0), 0u) << help.out;
@@ -143,7 +143,7 @@ TEST(Quarn, HelpAndVersion) {
 // loads the generic one, and prog.gen() writes the database and the
 // generated files beside the script.
 TEST(Quarn, StarterScriptWritesTheDatabase) {
-    Scratch scratch;
+    ScratchFolder scratch;
     fs::copy(std::string(QUARN_FIXTURES) + "/platforms", scratch / "platforms", fs::copy_options::recursive);
     writeFile(scratch / "work/start.tco",
               "# GENERATED FILE -- DO NOT EDIT!\n-Dconfig.importPath=../platforms; -Dboard.note=\"two words\"\n");
@@ -175,7 +175,7 @@ TEST(Quarn, StarterScriptWritesTheDatabase) {
 
 // The objects of the library, read and written, in one script.
 TEST(Quarn, LibraryObjects) {
-    Scratch scratch;
+    ScratchFolder scratch;
     Result r = quarn(scratch, "objects.tcf", R"(
 var params = { clockRate: 100, deviceName: "9579", catalogName: "kor.catalog.k9544", regs: { pllcr: 0x8 } };
 var ext = [];
@@ -222,7 +222,7 @@ print(environment["my.setting"], environment["config.scriptName"] == java.lang.S
 // numbered and deleted properties, Java values written, values no field
 // holds, and an object that was destroyed.
 TEST(Quarn, LibraryObjectsAsScriptObjects) {
-    Scratch scratch;
+    ScratchFolder scratch;
     Result r = quarn(scratch, "shapes.tcf", R"(
 function t(label, f) { try { print(label + ": " + f()); } catch (e) { print(label + ": " + e.message); } }
 utils.loadPlatform("kor.platforms.generic", { deviceName: "9579" });
@@ -302,7 +302,7 @@ struct FailingScript {
 // config.hasReportedError, and the script goes on (the trailer then skips
 // the generation).
 TEST(Quarn, ErrorsAndRefusals) {
-    Scratch scratch;
+    ScratchFolder scratch;
     std::string platform = "utils.loadPlatform(\"kor.platforms.generic\", { deviceName: \"9579\" });\n";
     std::string trailer = "if (config.hasReportedError == false) {\n    prog.gen();\n}\n";
     Result r = quarn(scratch, "x.tcf",
@@ -347,7 +347,7 @@ TEST(Quarn, ErrorsAndRefusals) {
     };
     for (const FailingScript &c : cases) {
         SCOPED_TRACE(c.name);
-        Scratch one;
+        ScratchFolder one;
         std::string text = std::string(c.name) == "no platform"
                                ? "utils.loadPlatform(\"acme.boards.nosuch\");\nprog.gen();\n"
                                : platform + c.script;
@@ -374,7 +374,7 @@ TEST(Quarn, ErrorsAndRefusals) {
 // arguments, print, reportError; numbers written through config.CDBFile
 // as integers; and the true line of an error past line 65,536.
 TEST(Quarn, LoadValuesAndLongScripts) {
-    Scratch scratch;
+    ScratchFolder scratch;
     writeFile(scratch / "lib/outer.tci", "load('inner.tci');\n");
     writeFile(scratch / "lib/inner.tci", "var fromInner = 'beside';\n");
     writeFile(scratch / "inner.tci", "var fromInner = 'current folder';\n");
@@ -419,7 +419,7 @@ TEST(Quarn, ExitStatusOfExit) {
         {"exit(256)", 1},  {"exit(-256)", 1},   {"exit(300)", 44},  {"exit(-1)", 255},
         {"exit(4294967299)", 3},  {"exit(2.9)", 2},
     };
-    Scratch scratch;
+    ScratchFolder scratch;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.call);
         Result r = quarn(scratch, "exit.tcf", std::string("print('before');\n") + c.call + ";\nprint('after');\n");
@@ -432,7 +432,7 @@ TEST(Quarn, ExitStatusOfExit) {
 // A -D value in double quotes loses them, on the command line as in the
 // options file; blanks inside stay, and a lone quote is kept.
 TEST(Quarn, QuotedOptionValues) {
-    Scratch scratch;
+    ScratchFolder scratch;
     writeFile(scratch / "props.tco", "-Dfile.quoted=\"c d\" -Dfile.plain=e\n");
     Result r = quarn(scratch, "props.tcf",
                      "var S = java.lang.System;\n"
@@ -450,7 +450,7 @@ TEST(Quarn, QuotedOptionValues) {
 }
 
 TEST(Quarn, TimeLimit) {
-    Scratch scratch;
+    ScratchFolder scratch;
     Result r = quarn(scratch, "loop.tcf", "print(\"before\");\nwhile (true) {\n}\nprog.gen();\n",
                      {"--time-limit", "1"});
     EXPECT_EQ(r.status, 1);

@@ -213,19 +213,19 @@ bool matches(const std::string &pattern, const std::string &change) {
 class RoundTrip : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        scratch = new Scratch;
-        install = (scratch->path() / "install").string();
-        staged = stageInstallation(CMAKE_PROGRAM, ORV_BUILD_DIR, install, kInstallWait);
+        tree = new testutil::ScratchInstallation("install", "quarn-roundtrip");
+        install = tree->root().string();
+        staged = tree->stage(kInstallWait);
     }
     static void TearDownTestSuite() {
-        delete scratch;
-        scratch = nullptr;
+        delete tree;
+        tree = nullptr;
     }
-    static Scratch *scratch;
+    static testutil::ScratchInstallation *tree;
     static std::string install, staged;
 };
 
-Scratch *RoundTrip::scratch = nullptr;
+testutil::ScratchInstallation *RoundTrip::tree = nullptr;
 std::string RoundTrip::install, RoundTrip::staged;
 
 TEST_F(RoundTrip, EverySampleApplication) {
@@ -238,11 +238,11 @@ TEST_F(RoundTrip, EverySampleApplication) {
     std::string cdbupd = install + "/bin/cdbupd", cdbtool = install + "/bin/cdbtool";
     for (const std::string &app : apps) {
         SCOPED_TRACE(app);
-        fs::path folder = scratch->path() / "apps" / app;
+        fs::path folder = tree->scratch.path() / "apps" / app;
         fs::create_directories(folder);
         fs::copy_file(std::string(ORV_EXAMPLES) + "/apps/" + app + ".cdb", folder / (app + ".cdb"));
         Result r = run({cdbupd, "--root", install, (folder / (app + ".cdb")).string()}, folder,
-                       childEnvironment(*scratch), kConvertWait);
+                       childEnvironment(tree->scratch), kConvertWait);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         ASSERT_TRUE(fs::exists(folder / (app + ".cdb"))) << "quarn wrote no database:\n" << r.out;
         EXPECT_TRUE(fs::exists(folder / (app + "cfg.h")));
@@ -295,13 +295,13 @@ TEST_F(RoundTrip, StarterScriptsOfTheSamplePlatforms) {
         std::replace(tci.begin(), tci.end(), '.', '/');
         if (!fs::exists(install + "/packages/" + tci + "/platform.tci")) continue;
         ran++;
-        fs::path folder = scratch->path() / "starters" / p.name;
+        fs::path folder = tree->scratch.path() / "starters" / p.name;
         fs::create_directories(folder);
         Result made = run({newconfig, "--select", p.name, "--accept", "--out", folder.string()},
-                          folder, childEnvironment(*scratch), kConvertWait);
+                          folder, childEnvironment(tree->scratch), kConvertWait);
         ASSERT_EQ(made.status, 0) << made.err;
         std::string script = made.out.substr(0, made.out.find('\n'));
-        Result r = run({install + "/ynktools/quarn", script}, folder, childEnvironment(*scratch), kConvertWait);
+        Result r = run({install + "/ynktools/quarn", script}, folder, childEnvironment(tree->scratch), kConvertWait);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.err, "");
         std::string db = fs::path(script).replace_extension(".cdb").string();

@@ -3,8 +3,9 @@
 // cdbupd with the real Quarn of the staged installation, and a script
 // holding such bytes run by quarn, keep every character: the new database
 // holds their UTF-8 form and `cdbtool diff` finds no text changed. The
-// installation is this build's install/ (scripts/setup stages it), else one
-// staged into a scratch folder. One virtual machine per quarn run.
+// installation is this build's install/ (scripts/setup and scripts/test
+// stage it), else one staged into a scratch folder. One virtual machine per quarn run.
+#include "orvlayout.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -28,22 +29,22 @@ const std::string kSaramUtf8 = "\"\xe2\x80\x9clente\xe2\x80\x9d \xe2\x82\xac, d\
 class Texts : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        scratch = new Scratch;
-        install = std::string(ORV_BUILD_DIR) + "/install";
-        if (fs::exists(install + "/ynktools/quarn") && fs::exists(install + "/bin/cdbupd")) return;
-        install = (scratch->path() / "install").string();
-        staged = stageInstallation(CMAKE_PROGRAM, ORV_BUILD_DIR, install, kInstallWait);
+        tree = new testutil::ScratchInstallation("install", "quarn-text");
+        install = testutil::stagedInstallation(ORV_LAYOUT_QUARN);
+        if (!install.empty() && fs::exists(install + "/" ORV_LAYOUT_BIN "/cdbupd")) return;
+        install = tree->root().string();
+        staged = tree->stage(kInstallWait);
     }
     static void TearDownTestSuite() {
-        delete scratch;
-        scratch = nullptr;
+        delete tree;
+        tree = nullptr;
     }
     void SetUp() override { ASSERT_EQ(staged, ""); }
 
     static Result tool(const std::string &name, const std::vector<std::string> &args, const fs::path &cwd) {
         std::vector<std::string> argv = {install + "/bin/" + name};
         argv.insert(argv.end(), args.begin(), args.end());
-        return run(argv, cwd, childEnvironment(*scratch), kRunWait);
+        return run(argv, cwd, childEnvironment(tree->scratch), kRunWait);
     }
     static std::string get(const fs::path &db, const std::string &what) {
         Result r = tool("cdbtool", {"get", db.string(), what}, db.parent_path());
@@ -57,7 +58,7 @@ protected:
         return "";
     }
 
-    static inline Scratch *scratch;
+    static inline testutil::ScratchInstallation *tree;
     static inline std::string install, staged;
 };
 
@@ -76,7 +77,7 @@ std::string commentChanges(const std::string &diff) {
 }
 
 TEST_F(Texts, AConversionKeepsWindows1252Characters) {
-    fs::path folder = scratch->path() / "cdbupd";
+    fs::path folder = tree->scratch.path() / "cdbupd";
     fs::create_directories(folder);
     fs::path app = folder / "accents.cdb";
     fs::copy_file(std::string(ORV_EXAMPLES) + kFixture, app);
@@ -98,7 +99,7 @@ TEST_F(Texts, AConversionKeepsWindows1252Characters) {
 // Two scripts alike but for the code of their texts, one written on Windows
 // (Windows-1252) and one in UTF-8, make the same database.
 TEST_F(Texts, QuarnReadsAWindows1252ScriptAsItsCharacters) {
-    fs::path folder = scratch->path() / "quarn";
+    fs::path folder = tree->scratch.path() / "quarn";
     fs::create_directories(folder);
     auto script = [](const std::string &comment) {
         return "var params = {};\r\nparams.clockRate = 100;\r\nparams.deviceName = \"3387\";\r\n"
@@ -109,7 +110,7 @@ TEST_F(Texts, QuarnReadsAWindows1252ScriptAsItsCharacters) {
     writeFile(folder / "windows.tcf", script(kDaramBytes));
     writeFile(folder / "utf8.tcf", script("m\xc3\xa9moire partag\xc3\xa9" "e (\xc2\xb5s)"));
     for (const char *name : {"windows.tcf", "utf8.tcf"}) {
-        Result r = run({install + "/ynktools/quarn", name}, folder, childEnvironment(*scratch), kRunWait);
+        Result r = run({install + "/ynktools/quarn", name}, folder, childEnvironment(tree->scratch), kRunWait);
         EXPECT_EQ(r.status, 0) << name << ": " << r.out << r.err;
         EXPECT_EQ(r.err, "") << name;
     }
@@ -123,11 +124,11 @@ TEST_F(Texts, QuarnReadsAWindows1252ScriptAsItsCharacters) {
 // UTF-8: in a folder "w\xc3\xb6rk" user.dir is that folder and the script,
 // named relative to it, is found and read.
 TEST_F(Texts, QuarnReadsFileNamesAsUtf8WithoutALocale) {
-    fs::path folder = scratch->path() / "w\xc3\xb6rk";
+    fs::path folder = tree->scratch.path() / "w\xc3\xb6rk";
     fs::create_directories(folder);
     writeFile(folder / "a.tcf", "print('read', environment['user.dir']);\n");
     std::vector<std::string> argv = {"/usr/bin/env", "-i"};
-    for (const auto &[name, value] : childEnvironment(*scratch)) argv.push_back(name + "=" + value);
+    for (const auto &[name, value] : childEnvironment(tree->scratch)) argv.push_back(name + "=" + value);
     argv.push_back(install + "/ynktools/quarn");
     argv.push_back("a.tcf");
     Result r = run(argv, folder, {}, kRunWait);
