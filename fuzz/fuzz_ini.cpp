@@ -125,6 +125,10 @@ std::string unquoted(const std::string &v) {
 // Section and key names as the profile calls compare them.
 bool sameName(const std::string &a, const std::string &b) { return orvplat::sameName(trimmed(a), trimmed(b)); }
 
+constexpr char kBom[] = "\xEF\xBB\xBF";
+bool startsWithBom(const std::string &text) { return text.compare(0, 3, kBom) == 0; }
+std::string withoutBom(const std::string &text) { return startsWithBom(text) ? text.substr(3) : text; }
+
 bool hasBreak(const std::string &s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 enum class Write { Value, RemoveKey, RemoveSection };
@@ -169,7 +173,9 @@ void checkWrite(const Request &r) {
         return;
     }
 
-    std::vector<std::string> old = linesOf(before), now = linesOf(after);
+    // A byte-order mark stays where it was and is no part of the first line.
+    if (startsWithBom(before) != startsWithBom(after)) fuzz::violated("the write added or dropped the byte-order mark");
+    std::vector<std::string> old = linesOf(withoutBom(before)), now = linesOf(withoutBom(after));
     std::string readBack = readWhole(r.section.c_str(), r.key.c_str());
     switch (r.what) {
     case Write::Value:

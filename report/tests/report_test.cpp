@@ -129,7 +129,9 @@ TEST(Report, FormatsAndFiles) {
     for (const Case &c : cases) {
         orv::report::Format format{};
         EXPECT_EQ(orv::report::FormatFor(c.name, format), c.known) << c.name;
-        if (c.known) EXPECT_EQ(format, c.format) << c.name;
+        if (c.known) {
+            EXPECT_EQ(format, c.format) << c.name;
+        }
     }
 
     testutil::Scratch scratch;

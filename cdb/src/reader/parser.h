@@ -1,6 +1,6 @@
-// Reader layer: the parser of .cdb files, written by hand. Reads the tokens
-// of the scanner (scanner.h) and builds through the builder (builder.h);
-// reports syntax errors and never recovers from them.
+// Reader layer: the parser of .cdb files, an LALR(1) parser that bison makes
+// from grammar.y at build time. Reads the tokens of the scanner (scanner.h)
+// and builds through the builder (builder.h); never recovers from an error.
 #pragma once
 
 #include "reader_state.h"
@@ -8,14 +8,9 @@
 namespace cdb {
 
 // Parses the whole input of `rs` (whose scanner is open): true when it is a
-// database, false after the message of its first error.
-//
-// The parser behaves as an LALR(1) parser of the grammar would, step for
-// step: it asks for a token only where such a parser needs one to decide
-// (so a message names the same token and line), runs each action at the
-// same point, and counts the states such a parser would stack: 200 at
-// first, doubled up to kParserStackLimit, beyond which the input is refused
-// with "parser stack overflow".
+// database, false after the message of its first error. The parser's stack
+// holds 200 states at first and doubles up to kParserStackLimit, beyond
+// which the input is refused with "parser stack overflow".
 bool parseDatabase(ReaderState *rs);
 
 } // namespace cdb

@@ -18,9 +18,9 @@ namespace cdb {
 // the stack allows is accepted.
 constexpr uint32_t kMaxExpressionDepth = 10000;
 
-// The parser's stack (parser.h): the states an LALR(1) parser of the grammar
-// would hold, 200 at first and doubling up to 10000; deeper input gets
-// "parser stack overflow" instead of more memory.
+// The parser's stack (grammar.y): the states of the LALR(1) parser, 200 at
+// first and doubling up to 10000; deeper input gets "parser stack overflow"
+// instead of more memory.
 constexpr int kParserStackStart = 200;
 constexpr int kParserStackLimit = 10000;
 
@@ -99,6 +99,19 @@ struct DefaultValue {
     Node *node;
     bool derived;
 };
+
+// The value of a grammar symbol: what the scanner gives with a token (a token
+// record, or a plain integer's value), or what the parser's actions built.
+// The parser copies one per shift and per reduction: it stays 16 bytes.
+union SymbolValue {
+    Token tok;
+    int32_t integer;   // of T_INTEGER
+    ExprValue expr;
+    ArgsValue args;
+    DefaultValue dflt;
+    Property *prop;
+};
+static_assert(sizeof(SymbolValue) == 16);
 
 // The one-line message of a load whose input could not be read (or held:
 // no memory for the scanner's buffer). The text is the format's own.

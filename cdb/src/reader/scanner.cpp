@@ -5,6 +5,7 @@
 #include "scanner.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -70,6 +71,25 @@ constexpr Classes makeClasses() {
     return c;
 }
 constexpr Classes kClass = makeClasses();
+
+// The token code of each one-character operator or punctuation mark (0 for
+// the other characters).
+struct CharTokens {
+    uint8_t of[256];
+};
+constexpr CharTokens makeCharTokens() {
+    CharTokens t{};
+    for (int i = 0; i < 256; ++i) t.of[i] = uint8_t(charTokenCode(static_cast<unsigned char>(i)));
+    return t;
+}
+constexpr CharTokens kCharToken = makeCharTokens();
+constexpr bool everyMarkHasItsCode() {
+    for (int i = 0; i < 256; ++i)
+        if ((kClass.of[i] == C_PUNCT || kClass.of[i] == C_OPERATOR) && kCharToken.of[i] == 0) return false;
+    return kCharToken.of[uint8_t('.')] && kCharToken.of[uint8_t('/')];
+}
+static_assert(everyMarkHasItsCode());
+static_assert(T_AT < 256, "codes fit the table");
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -234,6 +254,29 @@ Token makeToken(ReaderState *rs, Name *text, TokenCategory category, int code) {
     return token;
 }
 
+// The parser takes a token's value with one 16-byte load right after the
+// scanner stored it. A value stored in pieces cannot be forwarded to that
+// load, which then waits for the pieces to reach the cache: a third of the
+// parser's time on a large file. So every value is stored whole, in one
+// 16-byte store.
+using ValueBits = uint64_t __attribute__((vector_size(16)));
+static_assert(sizeof(ValueBits) == sizeof(SymbolValue));
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the packing below is little-endian");
+static_assert(offsetof(Token, text) == 0 && offsetof(Token, line) == 8 && offsetof(Token, category) == 12 &&
+              offsetof(Token, origin) == 13 && offsetof(Token, code) == 14 && sizeof(Token) == 16);
+
+void putToken(SymbolValue *lval, const Token &token) {
+    uint64_t high = uint64_t(token.line) | uint64_t(token.category) << 32 | uint64_t(token.origin) << 40 |
+                    uint64_t(uint16_t(token.code)) << 48;
+    ValueBits bits = {uint64_t(reinterpret_cast<uintptr_t>(token.text)), high};
+    std::memcpy(static_cast<void *>(lval), &bits, sizeof bits);
+}
+
+void putInteger(SymbolValue *lval, int32_t value) {
+    ValueBits bits = {uint64_t(uint32_t(value)), 0};
+    std::memcpy(static_cast<void *>(lval), &bits, sizeof bits);
+}
+
 // The first `length` (at most eight) characters of a text in the buffer.
 uint64_t shortKey(const char *text, size_t length) {
     uint64_t key;
@@ -260,24 +303,24 @@ Name *enterText(ReaderState *rs, const char *text, size_t length) {
 // The token for an entered text; a text that cannot be entered (no memory)
 // makes no token, and the parser reports the illegal one in its place.
 int namedToken(ReaderState *rs, const char *text, size_t length, TokenCategory category,
-               int code, TokenValue *lval) {
+               int code, SymbolValue *lval) {
     Name *name = enterText(rs, text, length);
     if (!name) {
-        lval->tok = makeToken(rs, nullptr, category, T_ILLEGAL);
+        putToken(lval, makeToken(rs, nullptr, category, T_ILLEGAL));
         return T_ILLEGAL;
     }
-    lval->tok = makeToken(rs, name, category, code);
+    putToken(lval, makeToken(rs, name, category, code));
     return code;
 }
 
-int operatorToken(ReaderState *rs, char *start, size_t length, int code, TokenValue *lval) {
-    lval->tok = makeToken(rs, nullptr, TC_OPERATOR, code);
+int operatorToken(ReaderState *rs, char *start, size_t length, int code, SymbolValue *lval) {
+    putToken(lval, makeToken(rs, nullptr, TC_OPERATOR, code));
     return finish(rs, start, start + length, code);
 }
 
 // A compound assignment operator: one token kind carrying its operator.
-int assignmentToken(ReaderState *rs, char *start, size_t length, Op op, TokenValue *lval) {
-    lval->tok = makeToken(rs, nullptr, TC_OPERATOR, op);
+int assignmentToken(ReaderState *rs, char *start, size_t length, Op op, SymbolValue *lval) {
+    putToken(lval, makeToken(rs, nullptr, TC_OPERATOR, op));
     return finish(rs, start, start + length, T_ASSIGNOP);
 }
 
@@ -299,7 +342,7 @@ unsigned char peek(ReaderState *rs, char **start, size_t i) {
 }
 
 // A letter or underscore word: one of the reserved words, else an identifier.
-int scanWord(ReaderState *rs, char *s, TokenValue *lval) {
+int scanWord(ReaderState *rs, char *s, SymbolValue *lval) {
     char *e = s + 1;
     for (;;) {
         e = wordEnd(e);
@@ -313,7 +356,7 @@ int scanWord(ReaderState *rs, char *s, TokenValue *lval) {
     int code = reservedCodeInBuffer(s, length);
     if (code == 0) code = namedToken(rs, s, length, TC_IDENT, T_NAME, lval);
     else if (code == T_BUILTIN) code = namedToken(rs, s, length, TC_KEYWORD, T_BUILTIN, lval);
-    else lval->tok = makeToken(rs, nullptr, TC_KEYWORD, code);
+    else putToken(lval, makeToken(rs, nullptr, TC_KEYWORD, code));
     return finish(rs, s, e, code);
 }
 
@@ -333,21 +376,21 @@ size_t exponentEnd(ReaderState *rs, char **s, size_t i) {
 // Digits only. Most numbers in a file are plain decimal integers that print
 // back exactly as "%d" prints their value; those are kept as values (token
 // T_INTEGER) and their texts are not entered. Others are kept as texts.
-int decimalToken(ReaderState *rs, char *text, size_t length, TokenValue *lval) {
+int decimalToken(ReaderState *rs, char *text, size_t length, SymbolValue *lval) {
     // No leading zero (that would be octal, or print differently) and at
     // most INT32_MAX, so that the text is the value's "%d".
     bool plain = length <= 10 && (text[0] != '0' || length == 1);
     uint64_t value = 0;
     for (size_t i = 0; plain && i < length; ++i) value = value * 10 + uint64_t(text[i] - '0');
     if (!plain || value > uint64_t(INT32_MAX)) return namedToken(rs, text, length, TC_NUMBER, T_NUMBER, lval);
-    lval->integer = int32_t(value);
+    putInteger(lval, int32_t(value));
     return T_INTEGER;
 }
 
 // A number: decimal digits; "0x" and hexadecimal digits; a decimal fraction
 // (digits, a point, at least one digit; the leading digits may be absent)
 // with an optional exponent; or digits with an exponent.
-int scanNumber(ReaderState *rs, char *s, TokenValue *lval) {
+int scanNumber(ReaderState *rs, char *s, SymbolValue *lval) {
     // Most numbers are digits followed by what cannot go on with them.
     char *e = s;
     while (isDigit(static_cast<unsigned char>(*e))) ++e;
@@ -403,7 +446,7 @@ size_t unquote(char *text, size_t length) {
 // A double quote, then characters where a backslash always takes the next
 // one with it (line ends included), then a double quote. A quote that opens
 // no complete string is an illegal character.
-int scanString(ReaderState *rs, char *s, TokenValue *lval) {
+int scanString(ReaderState *rs, char *s, SymbolValue *lval) {
     size_t i = 1;
     for (;;) {
         char *q = s + i;
@@ -411,14 +454,14 @@ int scanString(ReaderState *rs, char *s, TokenValue *lval) {
         i = size_t(q - s);
         if (q == rs->scan.limit) {
             if (fill(rs, &s)) continue;
-            lval->tok = makeToken(rs, nullptr, TC_OPERATOR, T_ILLEGAL);
+            putToken(lval, makeToken(rs, nullptr, TC_OPERATOR, T_ILLEGAL));
             return finish(rs, s, s + 1, T_ILLEGAL);
         }
         if (*q == '"') break;
         if (*q == '\\') {
             peek(rs, &s, i + 1);   // what the backslash takes, whatever it is
             if (s + i + 1 >= rs->scan.limit) {
-                lval->tok = makeToken(rs, nullptr, TC_OPERATOR, T_ILLEGAL);
+                putToken(lval, makeToken(rs, nullptr, TC_OPERATOR, T_ILLEGAL));
                 return finish(rs, s, s + 1, T_ILLEGAL);
             }
             i += 2;
@@ -440,7 +483,7 @@ int scanString(ReaderState *rs, char *s, TokenValue *lval) {
 
 // "$0".."$9" (argument registers) and "$a".."$j" (local registers); a "$"
 // before anything else is a token no rule accepts.
-int scanDollar(ReaderState *rs, char *s, TokenValue *lval) {
+int scanDollar(ReaderState *rs, char *s, SymbolValue *lval) {
     unsigned char next = peek(rs, &s, 1);
     TokenCategory category;
     int code, number;
@@ -456,12 +499,16 @@ int scanDollar(ReaderState *rs, char *s, TokenValue *lval) {
         return operatorToken(rs, s, 1, T_ILLEGAL, lval);
     }
     int result = namedToken(rs, s, 2, category, code, lval);
-    if (result == code) lval->tok.code = int16_t(number);
+    if (result == code) {
+        Token token = lval->tok;
+        token.code = int16_t(number);
+        putToken(lval, token);
+    }
     return finish(rs, s, s + 2, result);
 }
 
 // Operators that may be longer than their first character; the longest wins.
-int scanOperator(ReaderState *rs, char *s, TokenValue *lval) {
+int scanOperator(ReaderState *rs, char *s, SymbolValue *lval) {
     unsigned char first = static_cast<unsigned char>(s[0]);
     unsigned char second = peek(rs, &s, 1);
     auto two = [&](int code) { return operatorToken(rs, s, 2, code, lval); };
@@ -510,13 +557,13 @@ int scanOperator(ReaderState *rs, char *s, TokenValue *lval) {
         if (second == ':') return two(T_COLONCOLON);
         break;
     }
-    return operatorToken(rs, s, 1, first, lval);
+    return operatorToken(rs, s, 1, kCharToken.of[first], lval);
 }
 
 // A "/": a block comment, a line comment (only when a line end follows on
 // its line), "/=" or the operator. Comments are skipped; null is returned
 // for them, and the token's code otherwise through `code`.
-bool scanSlash(ReaderState *rs, char **at, int *code, TokenValue *lval) {
+bool scanSlash(ReaderState *rs, char **at, int *code, SymbolValue *lval) {
     char *s = *at;
     unsigned char second = peek(rs, &s, 1);
     if (second == '*') {
@@ -553,10 +600,10 @@ bool scanSlash(ReaderState *rs, char **at, int *code, TokenValue *lval) {
             if (!fill(rs, &s)) break;
         }
         // No line end follows: "//" is no comment on the last line.
-        *code = operatorToken(rs, s, 1, '/', lval);
+        *code = operatorToken(rs, s, 1, T_SLASH, lval);
         return true;
     }
-    *code = second == '=' ? assignmentToken(rs, s, 2, OP_DIV_ASSIGN, lval) : operatorToken(rs, s, 1, '/', lval);
+    *code = second == '=' ? assignmentToken(rs, s, 2, OP_DIV_ASSIGN, lval) : operatorToken(rs, s, 1, T_SLASH, lval);
     return true;
 }
 
@@ -594,7 +641,7 @@ void scanClose(ReaderState *rs) {
     rs->scan = ScanBuffer{};
 }
 
-int scanToken(ReaderState *rs, TokenValue *lval) {
+inline int scanToken(ReaderState *rs, SymbolValue *lval) {
     ScanBuffer &b = rs->scan;
     char *p = b.pos;
     for (;;) {
@@ -612,7 +659,7 @@ int scanToken(ReaderState *rs, TokenValue *lval) {
         case C_DIGIT: return scanNumber(rs, p, lval);
         case C_DOT:
             if (isDigit(peek(rs, &p, 1))) return scanNumber(rs, p, lval);
-            return operatorToken(rs, p, 1, '.', lval);
+            return operatorToken(rs, p, 1, T_DOT, lval);
         case C_QUOTE: return scanString(rs, p, lval);
         case C_DOLLAR: return scanDollar(rs, p, lval);
         case C_SLASH: {
@@ -620,7 +667,7 @@ int scanToken(ReaderState *rs, TokenValue *lval) {
             if (scanSlash(rs, &p, &code, lval)) return code;
             continue;
         }
-        case C_PUNCT: return operatorToken(rs, p, 1, c, lval);
+        case C_PUNCT: return operatorToken(rs, p, 1, kCharToken.of[c], lval);
         case C_OPERATOR: return scanOperator(rs, p, lval);
         default: return operatorToken(rs, p, 1, T_ILLEGAL, lval);
         }

@@ -18,6 +18,8 @@ void scanClose(ReaderState *rs);
 // The next token: its code, with its text entered and its line in `lval`.
 // 0 at the end of the input; T_READFAILED after a failed read or when the
 // buffer cannot grow for a long token (rs->inputFailed is then set).
-int scanToken(ReaderState *rs, TokenValue *lval);
+// Only the parser calls it, once per token: scanner.cpp is compiled in the
+// parser's unit (reader.cmake) and the call is inlined there.
+[[gnu::always_inline]] inline int scanToken(ReaderState *rs, SymbolValue *lval);
 
 } // namespace cdb
