@@ -6,6 +6,7 @@
 #include "convert.h"
 #include "eval.h"
 #include "reader/reader.h"
+#include "tracking.h"
 
 using namespace cdb;
 
@@ -69,6 +70,7 @@ int CDB_set(CDB_Elem *owner, CDB_Elem *field, CDB_Value *value) {
     if (status != CDB_OK) return status;   // -4 or -2; the cell keeps its value
     Value previous = cellValue(cell);
     cellStore(cell, converted);
+    noteWrite(cell);
     if (changeLogOn()) changeLogSet(cellOwner, fieldRecord, converted);
     traceValue("CDB_set : ", tokenText(ownerRecord->name), tokenText(fieldRecord->name), converted);
     // A script running below this call (the host called us back) may still

@@ -14,6 +14,7 @@
 #include "eval.h"
 #include "gs.h"
 #include "names.h"
+#include "tracking.h"
 
 namespace cdb {
 
@@ -76,6 +77,7 @@ void dbDestroy(Db *db) {
     Db *previous = gCurrentDb;
     gCurrentDb = db;
     descReleaseAll(db);
+    writeNotesFree(db);
     memFreeAll(&db->memory);
     gCurrentDb = previous == db ? nullptr : previous;
     for (size_t i = 0; i < gLiveDbs.size(); ++i)
@@ -105,6 +107,7 @@ bool dbReset(Db *db) {
     }
     Db *previous = gCurrentDb;
     gCurrentDb = db;
+    noteEverything(db);
     descReleaseAll(db);
     memFreeAll(&db->memory);
     db->nameSlots = nullptr;

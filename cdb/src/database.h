@@ -12,6 +12,7 @@
 namespace cdb {
 struct Name;
 struct NameSlot;
+struct WriteNotes;
 struct Binding;
 struct Record;
 }
@@ -64,6 +65,8 @@ struct CDB_Db {
 
     CDB_UpdateFxn hostUpdate;   // host change callback (CDB_argUpdate)
     void *hostData;
+
+    cdb::WriteNotes *writeNotes;   // what was written since CDB_takeWrites (tracking.h); null until asked
 
     const char *fileName;  // name used in load messages (the caller's text while loading)
 

@@ -14,6 +14,7 @@
 #include "convert.h"
 #include "eval_ops.h"
 #include "eval_internal.h"
+#include "tracking.h"
 #include "eval_quick.h"
 #include "failure_note.h"
 #include "printer.h"
@@ -99,6 +100,7 @@ COLD_FRAME void traceFailure(const Node *node) {
     // Past the depth limit every enclosing node fails; their traces would
     // repeat the whole expression thousands of times, so they are left out.
     if (!tracing() || gTooDeep) return;
+    noteUntracked();   // a kept result would leave these lines out
     traceExprLine(gTraceLevel, gFrame ? gFrame->root : node);
     traceExprLine(gTraceLevel + 1, node);
     traceValueLine(gTraceLevel + 1, valErr());
@@ -349,7 +351,10 @@ Value evalAssign(BinaryNode *node) {
     }
     Value previous = cellValue(cell);
     cellHold(cell, result);
-    if (cell->bound) changeNotify(owner, field, result, previous);
+    if (cell->bound) {
+        noteWrite(cell);
+        changeNotify(owner, field, result, previous);
+    }
     return result;
 }
 
@@ -362,6 +367,7 @@ Value evalIncDec(UnaryNode *node) {
     uint32_t step = node->op == OP_INC ? 1u : uint32_t(-1);
     Value next = valInt(int32_t(uint32_t(current.i) + step));
     cellStore(cell, next);
+    if (cell->bound) noteWrite(cell);
     return node->aux ? next : current;
 }
 
@@ -413,6 +419,7 @@ Value scanRecords(List *list, Cell *reg, Node *body) {
 }
 
 COLD_FRAME Value evalScan(TernaryNode *node) {
+    noteUntracked();   // what a scan walks changes with every instance made
     Value collection = evalRead(node->b);
     Value reg = evalTarget(node->a);
     if (reg.kind != VK_CELLREF) return valErr();
@@ -433,6 +440,7 @@ COLD_FRAME Value evalScan(TernaryNode *node) {
 
 COLD_FRAME Value evalTrace(UnaryNode *node) {
     if (!tracing()) return evalNode(node->a);
+    noteUntracked();
     ++gTraceLevel;
     traceExprLine(gTraceLevel, node->a);
     Value value = evalNode(node->a);
@@ -452,6 +460,7 @@ Value evalConst(LeafNode *leaf) {
 
 Value evalIdent(LeafNode *leaf) {
     if (!leaf->text) return gFrame->self ? valRef(gFrame->self) : valNil();
+    noteName(leaf->text);
     Record *record = bindingRecord(leaf->text, globalScope());
     return record ? valRef(record) : valNil();
 }
@@ -608,6 +617,7 @@ void cellHold(Cell *cell, const Value &value) {
 }
 
 Value cellRead(Cell *cell, Record *owner) {
+    noteRead(cell);
     Value value = cellValue(cell);
     if (value.kind == VK_REF && value.ref->removed) return valNil();   // a removed instance reads as nil
     if (value.kind != VK_NIL) return value;

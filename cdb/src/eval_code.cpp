@@ -15,6 +15,7 @@
 #include "builtins.h"
 #include "convert.h"
 #include "eval_internal.h"
+#include "tracking.h"
 #include "eval_ops.h"
 #include "memory.h"
 
@@ -98,6 +99,7 @@ Value runArgument(const Code *c, Exec &x) { return fetch<F_ARG>(c, x); }
 Value runIdent(const Code *c, Exec &x) {
     Name *name = static_cast<LeafNode *>(c->node)->text;
     if (!name) return x.self ? valRef(x.self) : valNil();
+    noteName(name);
     Record *record = bindingRecord(name, globalScope());
     return record ? valRef(record) : valNil();
 }

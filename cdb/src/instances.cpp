@@ -8,6 +8,7 @@
 #include "descriptors.h"
 #include "eval.h"
 #include "memory.h"
+#include "tracking.h"
 
 namespace cdb {
 namespace {
@@ -65,6 +66,7 @@ int instanceCreate(const char *name, Module *module, Instance **out) {
         auto *field = static_cast<Field *>(node->item);
         cellInit(&cells[slot], field, field->defaultExpr, false);
     }
+    noteCreated(instance);
     // Every instance field is computed once, in slot order, at creation.
     for (slot = 0; slot < instance->cellCount; ++slot) cellRead(&instance->cells[slot], instance);
     *out = instance;
@@ -74,6 +76,7 @@ int instanceCreate(const char *name, Module *module, Instance **out) {
 int instanceRemove(Instance *instance) {
     Db *db = currentDb();
     if (instance->removed || !instance->declNode) return CDB_FAILURE;
+    noteEverything(db);
     listRemoveNode(&db->declarations, instance->declNode);
     instance->declNode = nullptr;
     if (instance->module && instance->moduleNode) listRemoveNode(&instance->module->instances, instance->moduleNode);

@@ -2,6 +2,7 @@
 // reference fields, type changes and enumeration ranges over the change
 // stack, undo with `error` on. Engine access through cdb.h only.
 #include "gs.h"
+#include "member_cache.h"
 #include "session.h"
 
 #include <cstdarg>
@@ -39,9 +40,7 @@ const char *violation(UCDB_Session *s, const char *format, ...) {
 // violation text.
 const char *checkConstraint(UCDB_Session *s, UCDB_MemberTest &t) {
     bool global = t.field.kind == CDB_KIND_GLOBAL;
-    if (traceOn(kTraceChanges))
-        GT_trace(&gTraceUC, "checkConstraint(0x%lx, %s%s%s.MemberTest())\n", traceAddress(s),
-                 text(t.module.name), global ? "." : ".*.", text(t.field.name));
+    traceConstraint(s, t);
     if (global) {
         CDB_Value v{};
         if (CDB_get(&t.module, &t.field, &v) != CDB_OK) return "Can't get previous value of field";
@@ -130,6 +129,19 @@ void registerFields(UCDB_Session *s, CDB_Elem &module, int kind) {
 
 const char *violationPrefix(const UCDB_Session *s) { return s->error ? "" : "Warning: "; }
 
+void traceConstraint(UCDB_Session *s, const UCDB_MemberTest &t) {
+    if (traceOn(kTraceChanges))
+        GT_trace(&gTraceUC, "checkConstraint(0x%lx, %s%s%s.MemberTest())\n", traceAddress(s),
+                 text(t.module.name), t.field.kind == CDB_KIND_GLOBAL ? "." : ".*.", text(t.field.name));
+}
+
+const char *checkMemberTestsAll(UCDB_Session *s) {
+    const char *result = nullptr;
+    for (int32_t i = s->memberTestEnd - 1; i >= 0 && result == nullptr; i--)
+        result = checkConstraint(s, s->memberTests[i]);
+    return result;
+}
+
 const char *fieldText(const char *property, CDB_Elem *field, CDB_Elem *self) {
     CDB_Value v{};
     if (bindNone() != CDB_OK || CDB_prop(property, field, self, &v) != CDB_OK) return "";
@@ -185,7 +197,10 @@ const char *enumerationViolation(UCDB_Session *s, const char *object, const char
                      text(object), text(field), text(range));
 }
 
-void clearMemberTests(UCDB_Session *s) { s->memberTestEnd = 0; }
+void clearMemberTests(UCDB_Session *s) {
+    s->memberTestEnd = 0;
+    if (s->memberCache != nullptr) memberCacheClear(s->memberCache);
+}
 
 void registerMemberTests(UCDB_Session *s) {
     int count = 0;
@@ -200,9 +215,8 @@ void registerMemberTests(UCDB_Session *s) {
 const char *checkChanges(UCDB_Session *s) {
     if (traceOn(kTraceChanges)) GT_trace(&gTraceUC, "checkChanges(0x%lx)\n", traceAddress(s));
     dropStaleChanges(s);
-    const char *result = nullptr;
-    for (int32_t i = s->memberTestEnd - 1; i >= 0 && result == nullptr; i--)
-        result = checkConstraint(s, s->memberTests[i]);
+    const char *result =
+        s->memberCache != nullptr ? checkMemberTestsKept(s, s->memberCache) : checkMemberTestsAll(s);
     if (result == nullptr && s->check) {
         for (int32_t i = s->changeTop - 1; i >= 0 && result == nullptr; i--)
             result = checkRecord(s, s->changes[i]);

@@ -3,6 +3,7 @@
 // memory through the runtime allocator, and the generator layer's start/stop.
 #include "gen.h"
 #include "gs.h"
+#include "member_cache.h"
 #include "session.h"
 
 #include <cstdarg>
@@ -107,6 +108,7 @@ UCDB_Session *UCDB_create(const UCDB_Opts *opts) {
         return nullptr;
     }
     session->changeCapacity = kFirstChanges;
+    session->memberCache = memberCacheNew();   // none: every check runs every test
     session->watcher = nullptr;
     session->watcherData = nullptr;
     session->memberTestCapacity = kFirstMemberTests;
@@ -128,6 +130,7 @@ void UCDB_delete(UCDB_Session *session) {
     }
     GS_free(session->changes);
     GS_free(session->memberTests);
+    memberCacheFree(session->memberCache);
     GS_free(session);
 }
 

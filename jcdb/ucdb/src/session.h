@@ -21,6 +21,10 @@ struct UCDB_Change {
     CDB_Value newValue;
 };
 
+namespace ucdb {
+struct MemberCache;
+}
+
 // One reference field whose values are checked by its "MemberTest".
 struct UCDB_MemberTest {
     CDB_Elem module;      // carries the module's visible name
@@ -42,6 +46,7 @@ struct UCDB_Session {
     int16_t error;
     UCDB_ChangeFxn watcher;   // told of every change an operation keeps
     void *watcherData;
+    ucdb::MemberCache *memberCache;   // the member tests' kept results (member_cache.h); may be null
 };
 
 namespace ucdb {
@@ -108,6 +113,8 @@ bool sameValue(const CDB_Value &a, const CDB_Value &b);
 const char *fieldText(const char *property, CDB_Elem *field, CDB_Elem *self);
 // Runs "MemberTest" on one value; true when it says no (the integer 0).
 bool memberTestFails(CDB_Elem *field, CDB_Elem *self, const CDB_Value &value);
+// The trace line of one member-test record as a check reaches it.
+void traceConstraint(UCDB_Session *session, const UCDB_MemberTest &test);
 // True when `value` lies in the range text of an enumeration.
 bool inRange(const char *range, const CDB_Value &value, bool isString);
 // The kind of range a field's "Type" text gives: 0 none, 1 integer
