@@ -93,7 +93,9 @@ bool rebuild(UCDB_Session *s, MemberCache &cache) {
 // What the engine noted since the last check.
 bool takeWrites(UCDB_Session *s, MemberCache &cache) {
     CDB_Writes writes{};
-    if (CDB_takeWrites(&writes) != CDB_OK || writes.all || !cache.built) return rebuild(s, cache);
+    if (CDB_takeWrites(&writes) != CDB_OK || writes.all || !cache.built ||
+        cache.records.size() != size_t(s->memberTestEnd))
+        return rebuild(s, cache);
     for (int i = 0; i < writes.cellCount; i++) keyChanged(cache, writes.cells[i]);
     for (int i = 0; i < writes.createdCount; i++) {
         keyChanged(cache, writes.names[i]);
