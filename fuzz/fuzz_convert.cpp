@@ -11,12 +11,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "cdbconv.h"
@@ -42,34 +39,17 @@ fs::path gScratch, gWork, gApp, gScript;
 std::string gSeedArg;
 int gStartFolder = -1;
 
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path &path, const std::string &text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+std::string readFile(const fs::path &path) { return fuzz::readFile(path.string()); }
+void writeFile(const fs::path &path, const std::string &text) { fuzz::writeFile(path.string(), text); }
 
 bool endsWith(const std::string &text, const std::string &tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-void removeScratch() {
-    std::error_code ignored;
-    if (!gScratch.empty()) fs::remove_all(gScratch, ignored);
-}
-
 // root/packages -> the sample installation's packages; root/ynktools/quarn
 // a script that exits 0; work/ for the application.
 void makeInstallation() {
-    std::string pattern = (fs::temp_directory_path() / "orv-fuzz-convert-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) fuzz::violated("no scratch folder");
-    gScratch = fs::canonical(pattern);
-    std::atexit(removeScratch);
+    gScratch = fs::canonical(fuzz::scratchFolder("convert"));   // removed at exit and on a finding
     fs::path root = gScratch / "install";
     fs::create_directories(root / "ynktools");
     fs::create_symlink(fs::path(ORV_EXAMPLES) / "install/packages", root / "packages");
