@@ -4,6 +4,7 @@
 #include "value.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,10 +38,9 @@ QString unreadableReason(const QString &path) {
 
 StderrCapture::StderrCapture() {
     std::fflush(stderr);
-    char name[] = "/tmp/cfgedit-load.XXXXXX";
-    file_ = ::mkstemp(name);
+    // In memory: what a load prints reaches no file system.
+    file_ = ::memfd_create("cfgedit-load", MFD_CLOEXEC);
     if (file_ < 0) return;
-    ::unlink(name);
     saved_ = ::dup(2);
     if (saved_ < 0 || ::dup2(file_, 2) < 0) {
         if (saved_ >= 0) ::close(saved_);
