@@ -3,6 +3,8 @@
 // place by renaming. Touches only quarn.jsa, its stamp and their temporaries.
 #include "class_archive.h"
 
+#include "orvfile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,14 +43,6 @@ std::string readStamp(const std::string &path) {
     return line;
 }
 
-bool writeStamp(const std::string &path, const std::string &stamp) {
-    FILE *out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    bool written = std::fprintf(out, "%s\n", stamp.c_str()) > 0;
-    written = std::fflush(out) == 0 && ::fsync(fileno(out)) == 0 && written;
-    return std::fclose(out) == 0 && written;
-}
-
 }  // namespace
 
 std::vector<std::string> archiveOptions(const std::string &toolsFolder) {
@@ -60,15 +54,10 @@ std::vector<std::string> archiveOptions(const std::string &toolsFolder) {
 
 ArchiveWriter::ArchiveWriter(const std::string &toolsFolder)
     : archive_(toolsFolder + "/" + kClassArchive), stamp_(toolsFolder + "/" + kClassArchiveStamp) {
-    std::string suffix = "." + std::to_string(::getpid());
-    temporary_ = toolsFolder + "/." + kClassArchive + suffix;
-    temporaryStamp_ = toolsFolder + "/." + kClassArchiveStamp + suffix;
+    temporary_ = toolsFolder + "/." + kClassArchive + "." + std::to_string(::getpid());
 }
 
-ArchiveWriter::~ArchiveWriter() {
-    std::remove(temporary_.c_str());
-    std::remove(temporaryStamp_.c_str());
-}
+ArchiveWriter::~ArchiveWriter() { std::remove(temporary_.c_str()); }
 
 std::vector<std::string> ArchiveWriter::options() const {
     return {"-XX:ArchiveClassesAtExit=" + temporary_, kQuietArchive};
@@ -80,10 +69,18 @@ bool ArchiveWriter::commit(std::string &error) {
         error = "the virtual machine wrote no class archive";
         return false;
     }
-    // The stamp goes last: until it is in place the new archive is not used.
-    if (!writeStamp(temporaryStamp_, stamp) || std::rename(temporary_.c_str(), archive_.c_str()) != 0 ||
-        std::rename(temporaryStamp_.c_str(), stamp_.c_str()) != 0) {
-        error = "cannot put the class archive in place as " + archive_ + ": " + std::strerror(errno);
+    // The stamp is written first and put in place last: until it is there,
+    // the new archive is not used; when it cannot be written, the archive in
+    // place stays.
+    orvplat::WholeFile stampFile(stamp_);
+    int failure = stampFile.Open();
+    if (failure == 0 && (std::fprintf(stampFile.Stream(), "%s\n", stamp.c_str()) < 0 ||
+                         std::fflush(stampFile.Stream()) != 0))
+        failure = stampFile.WriteError() != 0 ? stampFile.WriteError() : EIO;
+    if (failure == 0 && std::rename(temporary_.c_str(), archive_.c_str()) != 0) failure = errno;
+    if (failure == 0) failure = stampFile.Commit();
+    if (failure != 0) {
+        error = "cannot put the class archive in place as " + archive_ + ": " + std::strerror(failure);
         return false;
     }
     return true;

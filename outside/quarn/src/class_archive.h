@@ -38,7 +38,7 @@ public:
     bool commit(std::string &error);
 
 private:
-    std::string archive_, stamp_, temporary_, temporaryStamp_;
+    std::string archive_, stamp_, temporary_;
 };
 
 }  // namespace quarn
