@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 extern char **environ;
@@ -218,8 +216,15 @@ int waitChild(int pid, int timeoutMs) {
 
 bool processGone(int pid) {
     if (::kill(pid, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Read with the system's calls: a process reaped meanwhile makes the read
+    // fail (ESRCH), which a file stream would throw as an exception.
+    int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    char buffer[512];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0) return true;
+    std::string all(buffer, size_t(n));
     size_t close = all.rfind(')');
     return close == std::string::npos || (close + 2 < all.size() && all[close + 2] == 'Z');
 }
